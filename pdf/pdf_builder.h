@@ -1,0 +1,98 @@
+// The in-memory PDF 1.3 writer: one JPEG image per page, stretched over the
+// whole page. Plain C++ (no Qt); nothing here throws.
+//
+// Calling order: PdfBuilderCreate once, PdfBuilderAddImage up to
+// kPdfMaxPages times, PdfBuilderFinalize once, then exactly one of
+// PdfBuilderExtract / PdfBuilderWrite, which always releases the builder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace quirelle {
+
+inline constexpr std::uint32_t kPdfMaxPages = 256;
+inline constexpr std::size_t kPdfHeaderTextSize = 64;
+inline constexpr std::size_t kPdfTrailerTextSize = 28476;
+inline constexpr std::size_t kPdfXrefSlotCount = 5 * kPdfMaxPages + 3;
+inline constexpr std::size_t kPdfXrefSlotSize = 21;
+inline constexpr std::size_t kPdfHeadTextSize = 256;
+inline constexpr std::size_t kPdfTailTextSize = 512;
+
+// How the JPEG's samples are declared. Three components is DeviceRGB; one is
+// DeviceGray; four is DeviceCMYK, with an inverting /Decode array when the
+// JPEG carries an Adobe APP14 segment.
+struct PdfImageColor {
+    int components = 3;
+    bool adobeInverted = false;
+};
+
+struct PdfImageEntry {
+    PdfImageEntry* next;
+    unsigned char* data;  // owned copy of the JPEG bytes
+    std::uint32_t size;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t pageObject;
+    char headText[kPdfHeadTextSize];
+    char tailText[kPdfTailTextSize];
+};
+
+struct PdfBuilder {
+    PdfImageEntry* firstEntry;
+    PdfImageEntry* lastEntry;
+    std::uint32_t pageCount;
+    char headerText[kPdfHeaderTextSize];
+    char trailerText[kPdfTrailerTextSize];
+    char xrefSlots[kPdfXrefSlotCount][kPdfXrefSlotSize];
+    std::uint32_t pageWidth;
+    std::uint32_t pageHeight;
+    std::uint32_t nextObject;
+    std::uint32_t offset;
+    std::int32_t imageIndex;
+};
+
+// A new document whose pages are width x height inches (truncated to whole
+// points). Null when memory runs out.
+PdfBuilder* PdfBuilderCreate(double widthInches, double heightInches);
+
+// Adds one page showing the JPEG. The bytes are copied; the caller keeps its
+// buffer. Returns 1 on success; 0 (document unchanged) for a null document,
+// a full document (also prints the page-limit line on stdout), a colour
+// layout that cannot be embedded, a document that would pass 4 GiB, or no
+// memory.
+int PdfBuilderAddImage(PdfBuilder* doc, unsigned width, unsigned height,
+                       const unsigned char* bytes, std::uint32_t count,
+                       PdfImageColor color = {});
+
+// Completes the trailer. Returns the document's size in bytes, or 0 for a
+// null document or one without pages.
+std::uint32_t PdfBuilderFinalize(PdfBuilder* doc);
+
+// Copies the finished document into buffer when capacity (in: bytes
+// available) is at least its size; then capacity is set to the bytes copied
+// and 1 is returned. Otherwise nothing is written, capacity is unchanged and
+// 0 is returned. The builder is released in every case.
+int PdfBuilderExtract(PdfBuilder* doc, unsigned char* buffer, std::uint32_t& capacity);
+
+// Streams the finished document piece by piece, the same bytes that
+// PdfBuilderExtract copies, without a buffer of the whole. `write` returns
+// false to stop. Returns 1 when every piece was accepted, 0 otherwise
+// (null document, unfinished document, or a failed write). The builder is
+// released in every case.
+using PdfWriteFn = bool (*)(void* context, const void* data, std::size_t size);
+int PdfBuilderWrite(PdfBuilder* doc, PdfWriteFn write, void* context);
+
+// PdfBuilderWrite into an open stream (fwrite); 1 when every byte was
+// written. The stream is neither flushed nor closed.
+int PdfBuilderWriteFile(PdfBuilder* doc, std::FILE* stream);
+
+// Releases a builder that is dropped without being extracted.
+struct PdfBuilderRelease {
+    void operator()(PdfBuilder* doc) const noexcept;
+};
+using PdfBuilderPtr = std::unique_ptr<PdfBuilder, PdfBuilderRelease>;
+
+}  // namespace quirelle

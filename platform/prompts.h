@@ -1,0 +1,52 @@
+// Everything the program tells or asks the user goes through Prompts: the
+// dialog installs one on Qt widgets, quirelle-cli one on the console, tests a
+// scripted one that answers dialogs and records every text.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quirelle {
+
+enum class MessageKind {
+    Information,  // a confirmation (information icon)
+    Warning,      // something was left out; the job went on
+    Error,        // the job or command could not do its work
+};
+
+struct FileFilter {
+    std::string description;            // "pdf Files"
+    std::vector<std::string> patterns;  // {"*.pdf"}
+};
+
+struct SaveDialogOptions {
+    std::filesystem::path initialPath;  // full path: the dialog opens in its folder
+    std::string defaultSuffix;          // added when the typed name has none
+    std::vector<FileFilter> filters;    // the first one is preselected
+};
+
+struct OpenDialogOptions {
+    std::vector<FileFilter> filters;  // the first one is preselected
+};
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+
+    // A modal message box with an OK button. An empty caption means the
+    // program's name.
+    virtual void Message(const std::string& text, MessageKind kind,
+                         const std::string& caption = {}) = 0;
+
+    // Save As with overwrite confirmation. Nothing when cancelled.
+    virtual std::optional<std::filesystem::path> AskSavePath(const SaveDialogOptions& options) = 0;
+
+    // Open of one or several existing files: full paths in the order the
+    // dialog shows them. Nothing when cancelled.
+    virtual std::optional<std::vector<std::filesystem::path>> AskOpenPaths(
+        const OpenDialogOptions& options) = 0;
+};
+
+}  // namespace quirelle

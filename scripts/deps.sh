@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the program need.
+# Quick when everything is there: apt-get runs only for what is missing.
+set -euo pipefail
+
+QUIRELLE_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev
+  qt6-base-dev qt6-image-formats-plugins
+  libturbojpeg0-dev
+  qpdf poppler-utils
+  clang libclang-rt-14-dev
+  locales
+  xvfb xauth
+)
+
+quirelle_missing_packages() {
+  local pkg
+  for pkg in "${QUIRELLE_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      echo "$pkg"
+    fi
+  done
+}
+
+quirelle_install_deps() {
+  local missing
+  missing=$(quirelle_missing_packages)
+  if [ -n "$missing" ]; then
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    echo "Installing: $(echo $missing)"
+    $sudo apt-get update -qq
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+  fi
+  # A locale with a decimal comma, for the locale-independence tests.
+  if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "note: de_DE.UTF-8 could not be generated"
+  fi
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  quirelle_install_deps
+fi

@@ -1,0 +1,135 @@
+#include "tests/support/jpeg_fixtures.h"
+
+#include <turbojpeg.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace quirelle::testing {
+namespace {
+
+Bytes Compress(int width, int height, FixtureColor color, int quality, int flags) {
+    int pixelFormat = TJPF_RGB;
+    int subsampling = TJSAMP_420;
+    int channels = 3;
+    if (color == FixtureColor::Gray) {
+        pixelFormat = TJPF_GRAY;
+        subsampling = TJSAMP_GRAY;
+        channels = 1;
+    } else if (color == FixtureColor::Cmyk) {
+        pixelFormat = TJPF_CMYK;
+        subsampling = TJSAMP_444;
+        channels = 4;
+    }
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * channels);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                pixels[(static_cast<size_t>(y) * width + x) * channels + c] =
+                    static_cast<unsigned char>((x * 255 / (width > 1 ? width - 1 : 1) + c * 60 +
+                                                y * 97 / (height > 0 ? height : 1)) & 0xFF);
+            }
+        }
+    }
+    tjhandle handle = tjInitCompress();
+    if (!handle) throw std::runtime_error("tjInitCompress failed");
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    int rc = tjCompress2(handle, pixels.data(), width, 0, height, pixelFormat, &out, &outSize,
+                         subsampling, quality, flags);
+    Bytes result;
+    if (rc == 0) result.assign(out, out + outSize);
+    tjFree(out);
+    tjDestroy(handle);
+    if (rc != 0) throw std::runtime_error("tjCompress2 failed");
+    return result;
+}
+
+// Length of the segment whose marker starts at `pos` (marker bytes excluded).
+size_t SegmentLength(const Bytes& jpeg, size_t pos) {
+    return (static_cast<size_t>(jpeg[pos + 2]) << 8) | jpeg[pos + 3];
+}
+
+Bytes JfifApp0() {
+    return {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01,
+            0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
+}
+
+}  // namespace
+
+Bytes MakeJfifJpeg(int width, int height, FixtureColor color, int quality) {
+    Bytes jpeg = Compress(width, height, color, quality, 0);
+    if (color == FixtureColor::Cmyk) {
+        // The encoder writes an Adobe APP14 segment but no JFIF header for
+        // CMYK; put a JFIF APP0 in front of it, as some editors do.
+        Bytes app0 = JfifApp0();
+        jpeg.insert(jpeg.begin() + 2, app0.begin(), app0.end());
+    }
+    return jpeg;
+}
+
+Bytes MakeProgressiveJpeg(int width, int height) {
+    return Compress(width, height, FixtureColor::Rgb, 75, TJFLAG_PROGRESSIVE);
+}
+
+Bytes MakeExifJpeg(int width, int height, int orientation) {
+    Bytes jpeg = Compress(width, height, FixtureColor::Rgb, 75, 0);
+    // Drop the APP0 JFIF segment that the encoder wrote after SOI.
+    if (jpeg.size() > 4 && jpeg[2] == 0xFF && jpeg[3] == 0xE0) {
+        size_t length = SegmentLength(jpeg, 2);
+        jpeg.erase(jpeg.begin() + 2, jpeg.begin() + 2 + 2 + static_cast<long>(length));
+    }
+    // APP1 "Exif\0\0" + big-endian TIFF header + one IFD entry (Orientation).
+    Bytes tiff = {'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,  // header, IFD at 8
+                  0x00, 0x01,                                    // one entry
+                  0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01,  // Orientation, SHORT, 1
+                  0x00, static_cast<unsigned char>(orientation), 0x00, 0x00,
+                  0x00, 0x00, 0x00, 0x00};  // no next IFD
+    Bytes payload = {'E', 'x', 'i', 'f', 0x00, 0x00};
+    payload.insert(payload.end(), tiff.begin(), tiff.end());
+    size_t length = payload.size() + 2;
+    Bytes app1 = {0xFF, 0xE1, static_cast<unsigned char>(length >> 8),
+                  static_cast<unsigned char>(length & 0xFF)};
+    app1.insert(app1.end(), payload.begin(), payload.end());
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    return jpeg;
+}
+
+Bytes ReadFileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::filesystem::path& file, const Bytes& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write fixture " + file.string());
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quirelle-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Tests may leave read-only folders behind; make them writable first.
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             m_path, std::filesystem::directory_options::skip_permission_denied, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
+    }
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(m_path, ec);
+}
+
+}  // namespace quirelle::testing

@@ -1,0 +1,59 @@
+// A Prompts for tests: answers the file dialogs from queues and records
+// every message. No test opens a real modal box.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/prompts.h"
+
+namespace quirelle::testing {
+
+struct RecordedMessage {
+    std::string text;
+    MessageKind kind;
+    std::string caption;
+};
+
+class ScriptedPrompts : public Prompts {
+public:
+    // Answers for the next dialogs; an empty optional stands for Cancel.
+    std::deque<std::optional<std::filesystem::path>> saveAnswers;
+    std::deque<std::optional<std::vector<std::filesystem::path>>> openAnswers;
+
+    std::vector<RecordedMessage> messages;
+    std::vector<SaveDialogOptions> saveRequests;
+    std::vector<OpenDialogOptions> openRequests;
+
+    void Message(const std::string& text, MessageKind kind, const std::string& caption) override {
+        messages.push_back({text, kind, caption});
+    }
+
+    std::optional<std::filesystem::path> AskSavePath(const SaveDialogOptions& options) override {
+        saveRequests.push_back(options);
+        if (saveAnswers.empty()) return std::nullopt;
+        auto answer = saveAnswers.front();
+        saveAnswers.pop_front();
+        return answer;
+    }
+
+    std::optional<std::vector<std::filesystem::path>> AskOpenPaths(
+        const OpenDialogOptions& options) override {
+        openRequests.push_back(options);
+        if (openAnswers.empty()) return std::nullopt;
+        auto answer = openAnswers.front();
+        openAnswers.pop_front();
+        return answer;
+    }
+
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const auto& m : messages) texts.push_back(m.text);
+        return texts;
+    }
+};
+
+}  // namespace quirelle::testing
