@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -34,6 +35,7 @@ QImage Paint(const Sample& sample, int number) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal w = sample.width;
     const qreal h = sample.height;
+    const qreal unit = std::min(w, h);
 
     QLinearGradient sky(0, 0, 0, h);
     sky.setColorAt(0, sample.sky.lighter(140));
@@ -58,17 +60,17 @@ QImage Paint(const Sample& sample, int number) {
     p.drawPath(hills);
 
     QFont big;
-    big.setPixelSize(static_cast<int>(h * 0.22));
+    big.setPixelSize(static_cast<int>(unit * 0.28));
     big.setBold(true);
     p.setFont(big);
     p.setPen(QColor(255, 255, 255, 230));
-    p.drawText(QRectF(0, h * 0.05, w, h * 0.4), Qt::AlignHCenter | Qt::AlignVCenter,
+    p.drawText(QRectF(0, h * 0.05, w * 0.55, h * 0.4), Qt::AlignHCenter | Qt::AlignVCenter,
                QString::number(number));
 
     QFont small;
-    small.setPixelSize(static_cast<int>(h * 0.06));
+    small.setPixelSize(static_cast<int>(unit * 0.05));
     p.setFont(small);
-    p.setPen(QColor(20, 30, 40));
+    p.setPen(QColor(255, 255, 255));
     p.drawText(QRectF(0, h * 0.84, w, h * 0.14), Qt::AlignHCenter | Qt::AlignVCenter,
                QString::fromUtf8(sample.caption));
     p.end();
@@ -90,15 +92,15 @@ int main(int argc, char** argv) {
     }
     const Sample samples[] = {
         {"1 Morning.jpg", "jpeg", 1200, 900, QColor(120, 170, 230), QColor(70, 140, 60),
-         "A JPEG: copied into the PDF byte for byte"},
+         "JPEG: copied into the PDF byte for byte"},
         {"2 Meadow.png", "png", 900, 1200, QColor(150, 200, 240), QColor(90, 160, 70),
-         "A PNG in portrait format: converted to JPEG first"},
+         "PNG: converted to JPEG first"},
         {"3 Dusk.bmp", "bmp", 800, 600, QColor(200, 110, 90), QColor(60, 70, 90),
-         "A Windows bitmap"},
-        {"4 Glacier.tiff", "tiff", 1000, 750, QColor(170, 210, 235), QColor(230, 240, 250),
-         "A TIFF picture"},
+         "BMP: converted to JPEG first"},
+        {"4 Glacier.tiff", "tiff", 1000, 750, QColor(170, 210, 235), QColor(120, 150, 170),
+         "TIFF: converted to JPEG first"},
         {"10 Night.webp", "webp", 1200, 800, QColor(30, 40, 90), QColor(20, 50, 40),
-         "A WebP picture: listed after 4, not after 1"},
+         "WebP: listed after 4, not after 1"},
     };
     int number = 0;
     for (const Sample& sample : samples) {
