@@ -1,0 +1,179 @@
+#include "platform/qt_image_converter.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QSet>
+
+#include <cerrno>
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/jpeg_writer.h"
+#include "platform/system_reason.h"
+
+namespace quirelle {
+namespace {
+
+ConversionResult Failure(std::string reason) { return {false, std::move(reason)}; }
+
+std::string Megapixels(std::uint64_t pixels) {
+    const std::uint64_t whole = pixels / 1'000'000;
+    if (whole * 1'000'000 == pixels) return std::to_string(whole) + " megapixels";
+    return std::to_string(pixels) + " pixels";
+}
+
+std::string TooLarge(std::uint64_t width, std::uint64_t height, std::uint64_t limit) {
+    return "is too large: " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, the limit is " + Megapixels(limit) + "; scale it down and add it again";
+}
+
+std::string ReadFailure(QImageReader::ImageReaderError error) {
+    switch (error) {
+    case QImageReader::UnsupportedFormatError:
+        return "is not a picture format this program can read";
+    case QImageReader::InvalidDataError:
+        return "cannot be decoded: the picture is damaged or incomplete";
+    case QImageReader::DeviceError:
+        return "cannot be read: the file is missing or unreadable";
+    default:
+        return "cannot be decoded";
+    }
+}
+
+// Lays every pixel over white, so that transparent areas come out white
+// (as they look on a page) rather than black. In premultiplied form a
+// channel over white is c + (255 - alpha), which cannot exceed 255.
+QImage OverWhite(const QImage& image) {
+    QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < result.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            const QRgb p = line[x];
+            const int cover = 255 - qAlpha(p);
+            line[x] = qRgb(qRed(p) + cover, qGreen(p) + cover, qBlue(p) + cover);
+        }
+    }
+    return result;
+}
+
+void AddPattern(std::vector<std::string>& patterns, const QString& pattern) {
+    const std::string text = pattern.toLower().toStdString();
+    for (const auto& known : patterns) {
+        if (known == text) return;
+    }
+    patterns.push_back(text);
+}
+
+}  // namespace
+
+QtImageConverter::QtImageConverter(std::uint64_t pixelLimit) : m_pixelLimit(pixelLimit) {
+    // Up to 8 bytes a pixel (16-bit channels with alpha), in megabytes. The
+    // limit is shared by the whole process: only ever raise it, so that a
+    // converter with a small limit does not hamper another one.
+    const std::uint64_t megabytes = pixelLimit * 8 / (1024 * 1024) + 1;
+    const int current = QImageReader::allocationLimit();
+    if (current == 0) return;  // already unlimited
+    if (megabytes > static_cast<std::uint64_t>(INT32_MAX)) {
+        QImageReader::setAllocationLimit(0);
+    } else if (static_cast<int>(megabytes) > current) {
+        QImageReader::setAllocationLimit(static_cast<int>(megabytes));
+    }
+}
+
+ConversionResult QtImageConverter::ConvertToJpeg(const std::filesystem::path& source,
+                                                 const std::filesystem::path& target) {
+    // Opened here rather than by name inside Qt, so that every file name
+    // works whatever its encoding, and the reason of a failure is known.
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return Failure(errno == ENOENT ? "cannot be read: the file is missing"
+                                       : "cannot be read: the file is unreadable (" +
+                                             SystemReason(errno) + ")");
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Failure("cannot be read: it is not a regular file");
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Failure("cannot be read: the file is missing or unreadable");
+    }
+
+    QImageReader reader(&file);
+    // A picture named .jpg that holds PNG data, or one without extension,
+    // is still read for what it is.
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        const auto pixels = static_cast<std::uint64_t>(size.width()) * size.height();
+        if (pixels > m_pixelLimit) return Failure(TooLarge(size.width(), size.height(), m_pixelLimit));
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        if (!size.isValid() && reader.error() == QImageReader::InvalidDataError) {
+            // Some formats only learn their size while decoding; Qt's
+            // allocation limit is what stopped a huge one.
+            return Failure("cannot be decoded: the picture is damaged, or larger than " +
+                           Megapixels(m_pixelLimit));
+        }
+        return Failure(ReadFailure(reader.error()));
+    }
+    const auto pixels = static_cast<std::uint64_t>(image.width()) * image.height();
+    if (pixels > m_pixelLimit) return Failure(TooLarge(image.width(), image.height(), m_pixelLimit));
+
+    if (image.hasAlphaChannel()) image = OverWhite(image);
+    JpegWriteResult written = WriteJpegFile(image, target);
+    return {written.ok, std::move(written.reason)};
+}
+
+std::vector<FileFilter> QtImageConverter::ReadableFormats() {
+    std::vector<FileFilter> filters;
+    FileFilter all{"All Images", {}};
+    const QMimeDatabase mimes;
+    QSet<QByteArray> covered;
+    for (const QByteArray& mimeName : QImageReader::supportedMimeTypes()) {
+        FileFilter filter;
+        const QMimeType mime = mimes.mimeTypeForName(QString::fromLatin1(mimeName));
+        const QList<QByteArray> formats = QImageReader::imageFormatsForMimeType(mimeName);
+        for (const QByteArray& format : formats) {
+            AddPattern(filter.patterns, "*." + QString::fromLatin1(format));
+            covered.insert(format);
+        }
+        if (mime.isValid()) {
+            for (const QString& glob : mime.globPatterns()) AddPattern(filter.patterns, glob);
+            filter.description = mime.comment().toStdString();
+        }
+        // Run-length encoded bitmaps carry their own extension; the BMP
+        // reader decodes them.
+        if (mimeName == "image/bmp") AddPattern(filter.patterns, "*.rle");
+        if (filter.patterns.empty()) continue;
+        if (filter.description.empty() && !formats.isEmpty()) {
+            filter.description = formats.front().toUpper().toStdString();
+        }
+        if (filter.description.empty()) filter.description = mimeName.toStdString();
+        filters.push_back(std::move(filter));
+    }
+    // Formats that no MIME type names get an entry of their own.
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        if (covered.contains(format)) continue;
+        filters.push_back({format.toUpper().toStdString(), {"*." + format.toLower().toStdString()}});
+    }
+    for (const auto& filter : filters) {
+        for (const auto& pattern : filter.patterns) {
+            if (std::find(all.patterns.begin(), all.patterns.end(), pattern) == all.patterns.end()) {
+                all.patterns.push_back(pattern);
+            }
+        }
+    }
+    filters.insert(filters.begin(), std::move(all));
+    return filters;
+}
+
+}  // namespace quirelle

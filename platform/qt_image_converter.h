@@ -1,0 +1,38 @@
+// ImageConverter on Qt's image readers (every installed format, plugins
+// included) and libjpeg-turbo.
+//
+// A QCoreApplication (or QGuiApplication) must exist while it is used: Qt
+// finds its image-format plugins through the application object, and
+// without one only the built-in formats (PNG, BMP, PPM, XBM, XPM) are read.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/image_converter.h"
+
+namespace quirelle {
+
+class QtImageConverter : public ImageConverter {
+public:
+    // Enough for a 10000 x 10000 scan; a picture above it is refused before
+    // its pixels are allocated.
+    static constexpr std::uint64_t kDefaultPixelLimit = 100'000'000;
+
+    // Also sets Qt's process-wide image allocation limit to match, as a
+    // backstop for formats that do not tell their size before decoding:
+    // make the converter before any thread starts converting.
+    explicit QtImageConverter(std::uint64_t pixelLimit = kDefaultPixelLimit);
+
+    // Holds no mutable state: one object may serve several threads at once.
+    ConversionResult ConvertToJpeg(const std::filesystem::path& source,
+                                   const std::filesystem::path& target) override;
+
+    std::vector<FileFilter> ReadableFormats() override;
+
+    std::uint64_t pixelLimit() const { return m_pixelLimit; }
+
+private:
+    const std::uint64_t m_pixelLimit;
+};
+
+}  // namespace quirelle

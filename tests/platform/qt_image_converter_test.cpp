@@ -1,0 +1,398 @@
+#include "platform/qt_image_converter.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+#include "pdf/jpeg_file.h"
+#include "tests/support/jpeg_fixtures.h"
+
+namespace quirelle {
+namespace {
+
+using testing::Bytes;
+using testing::TempDir;
+
+Bytes Encoded(const QImage& image, const char* format, int quality = -1) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format, quality)) << format;
+    return Bytes(data.begin(), data.end());
+}
+
+QImage Solid(int width, int height, QColor color, QImage::Format format = QImage::Format_RGB32) {
+    QImage image(width, height, format);
+    image.fill(color);
+    return image;
+}
+
+void PutBig16(Bytes& out, std::uint32_t v) {
+    out.push_back(static_cast<unsigned char>(v >> 8));
+    out.push_back(static_cast<unsigned char>(v));
+}
+void PutBig32(Bytes& out, std::uint32_t v) {
+    PutBig16(out, v >> 16);
+    PutBig16(out, v & 0xFFFF);
+}
+void PutLittle32(Bytes& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+void PutLittle16(Bytes& out, std::uint16_t v) {
+    out.push_back(static_cast<unsigned char>(v));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+}
+
+std::uint32_t Crc32(const unsigned char* bytes, size_t count) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count; ++i) {
+        crc ^= bytes[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void PutPngChunk(Bytes& out, const char* type, const Bytes& data) {
+    PutBig32(out, static_cast<std::uint32_t>(data.size()));
+    Bytes body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    out.insert(out.end(), body.begin(), body.end());
+    PutBig32(out, Crc32(body.data(), body.size()));
+}
+
+// A valid PNG header claiming the given size, with no pixel data behind it.
+Bytes PngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes ihdr;
+    PutBig32(ihdr, width);
+    PutBig32(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, not interlaced
+    PutPngChunk(png, "IHDR", ihdr);
+    PutPngChunk(png, "IDAT", {});
+    PutPngChunk(png, "IEND", {});
+    return png;
+}
+
+// An 8-bit BMP with a two-colour palette. With `rleRows` the pixel data is
+// BI_RLE8 and the caller gives the encoded rows (bottom row first).
+Bytes Bmp8(std::int32_t width, std::int32_t height, const Bytes& pixels, bool rle) {
+    const std::uint32_t offset = 14 + 40 + 8;
+    Bytes bmp = {'B', 'M'};
+    PutLittle32(bmp, offset + static_cast<std::uint32_t>(pixels.size()));
+    PutLittle32(bmp, 0);
+    PutLittle32(bmp, offset);
+    PutLittle32(bmp, 40);
+    PutLittle32(bmp, static_cast<std::uint32_t>(width));
+    PutLittle32(bmp, static_cast<std::uint32_t>(height));
+    PutLittle16(bmp, 1);
+    PutLittle16(bmp, 8);
+    PutLittle32(bmp, rle ? 1 : 0);
+    PutLittle32(bmp, static_cast<std::uint32_t>(pixels.size()));
+    PutLittle32(bmp, 2835);
+    PutLittle32(bmp, 2835);
+    PutLittle32(bmp, 2);
+    PutLittle32(bmp, 0);
+    bmp.insert(bmp.end(), {0xFF, 0x00, 0x00, 0x00});  // 0: blue (B, G, R, 0)
+    bmp.insert(bmp.end(), {0x00, 0x00, 0xFF, 0x00});  // 1: red
+    bmp.insert(bmp.end(), pixels.begin(), pixels.end());
+    return bmp;
+}
+
+// 16 x 16, BI_RLE8: the bottom half red (index 1), the top half blue.
+Bytes RleBmp() {
+    Bytes rows;
+    for (int y = 0; y < 16; ++y) rows.insert(rows.end(), {16, static_cast<unsigned char>(y < 8), 0, 0});
+    rows.insert(rows.end(), {0, 1});
+    return Bmp8(16, 16, rows, true);
+}
+
+// 1 x 1, its only colour red: the smallest GIF there is (Qt writes none).
+Bytes RedGif() {
+    return {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0,
+            0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+}
+
+::testing::AssertionResult Near(QColor actual, QColor expected, int tolerance = 16) {
+    const int d = std::max({std::abs(actual.red() - expected.red()),
+                            std::abs(actual.green() - expected.green()),
+                            std::abs(actual.blue() - expected.blue())});
+    if (d <= tolerance) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "got (" << actual.red() << ", " << actual.green() << ", " << actual.blue()
+           << "), expected (" << expected.red() << ", " << expected.green() << ", "
+           << expected.blue() << ")";
+}
+
+struct JpegLayout {
+    bool jfifFirst = false;
+    bool hasApp1 = false;
+    int sof = -1;  // the frame marker's low byte: 0xC0 for baseline
+    int components = 0;
+};
+
+JpegLayout Walk(const Bytes& jpeg) {
+    JpegLayout layout;
+    layout.jfifFirst = jpeg.size() > 11 && jpeg[0] == 0xFF && jpeg[1] == 0xD8 && jpeg[2] == 0xFF &&
+                       jpeg[3] == 0xE0 && std::equal(jpeg.begin() + 6, jpeg.begin() + 11, "JFIF");
+    size_t pos = 2;
+    while (pos + 4 <= jpeg.size() && jpeg[pos] == 0xFF) {
+        const int marker = jpeg[pos + 1];
+        const size_t length = (static_cast<size_t>(jpeg[pos + 2]) << 8) | jpeg[pos + 3];
+        if (marker == 0xE1) layout.hasApp1 = true;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC &&
+            layout.sof < 0) {
+            layout.sof = marker;
+            if (pos + 9 < jpeg.size()) layout.components = jpeg[pos + 9];
+        }
+        if (marker == 0xDA) break;
+        pos += 2 + length;
+    }
+    return layout;
+}
+
+class ConverterTest : public ::testing::Test {
+protected:
+    std::filesystem::path Source(const std::string& name, const Bytes& bytes) {
+        auto path = dir / name;
+        testing::WriteFileBytes(path, bytes);
+        return path;
+    }
+
+    // Converts and, on success, checks that the result is a JPEG the PDF
+    // writer takes as it is.
+    ConversionResult Convert(const std::filesystem::path& source) {
+        ConversionResult result = converter.ConvertToJpeg(source, target);
+        if (result.ok) {
+            output = QImage(QString::fromStdString(target.string()), "JPEG");
+            EXPECT_FALSE(output.isNull());
+            const Bytes jpeg = testing::ReadFileBytes(target);
+            std::uint16_t width = 0, height = 0;
+            EXPECT_EQ(JpegReadDimensions(jpeg.data(), static_cast<std::int32_t>(jpeg.size()), width,
+                                         height),
+                      1);
+            EXPECT_EQ(width, output.width());
+            EXPECT_EQ(height, output.height());
+        }
+        return result;
+    }
+
+    std::vector<std::filesystem::path> Entries() const {
+        std::vector<std::filesystem::path> names;
+        for (const auto& entry : std::filesystem::directory_iterator(outDir.path()))
+            names.push_back(entry.path().filename());
+        return names;
+    }
+
+    TempDir dir;
+    TempDir outDir;
+    std::filesystem::path target = outDir / "001.jpg";
+    QtImageConverter converter;
+    QImage output;
+};
+
+TEST_F(ConverterTest, ReadsEveryInstalledFormat) {
+    const QColor teal(30, 140, 150);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int width, height;
+        QColor color;
+    } cases[] = {
+        {"a.png", Encoded(Solid(40, 30, teal), "PNG"), 40, 30, teal},
+        {"a.bmp", Encoded(Solid(40, 30, teal), "BMP"), 40, 30, teal},
+        {"a.tif", Encoded(Solid(40, 30, teal), "TIFF"), 40, 30, teal},
+        {"a.webp", Encoded(Solid(40, 30, teal), "WEBP", 100), 40, 30, teal},
+        {"a.ico", Encoded(Solid(32, 32, teal), "ICO"), 32, 32, teal},
+        {"a.gif", RedGif(), 1, 1, QColor(255, 0, 0)},
+        {"a.JPG", testing::MakeJfifJpeg(24, 16), 24, 16, QColor(0, 60, 120)},
+        {"progressive.jpeg", testing::MakeProgressiveJpeg(24, 16), 24, 16, QColor(0, 60, 120)},
+        // The content decides, whatever the name says.
+        {"png-named.jpg", Encoded(Solid(40, 30, teal), "PNG"), 40, 30, teal},
+        {"no-extension", Encoded(Solid(40, 30, teal), "PNG"), 40, 30, teal},
+        {"bmp-named.png", Encoded(Solid(40, 30, teal), "BMP"), 40, 30, teal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConversionResult result = Convert(Source(c.name, c.bytes));
+        ASSERT_TRUE(result.ok) << result.reason;
+        EXPECT_EQ(output.width(), c.width);
+        EXPECT_EQ(output.height(), c.height);
+        EXPECT_TRUE(Near(output.pixelColor(0, 0), c.color, 24));
+        std::filesystem::remove(target);
+    }
+}
+
+TEST_F(ConverterTest, DecodesRunLengthEncodedBitmapsBottomRowFirst) {
+    ConversionResult result = Convert(Source("a.rle", RleBmp()));
+    ASSERT_TRUE(result.ok) << result.reason;
+    ASSERT_EQ(output.size(), QSize(16, 16));
+    EXPECT_TRUE(Near(output.pixelColor(2, 2), QColor(0, 0, 255), 40));
+    EXPECT_TRUE(Near(output.pixelColor(2, 13), QColor(255, 0, 0), 40));
+}
+
+TEST_F(ConverterTest, LaysTransparentPixelsOverWhite) {
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 16; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) image.setPixelColor(x, y, QColor(255, 0, 0, 128));
+    ConversionResult result = Convert(Source("alpha.png", Encoded(image, "PNG")));
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_TRUE(Near(output.pixelColor(4, 4), QColor(255, 255, 255), 6));
+    EXPECT_TRUE(Near(output.pixelColor(4, 28), QColor(255, 127, 127), 12));
+}
+
+TEST_F(ConverterTest, TurnsCameraPicturesUpright) {
+    // Orientation 6: the stored picture must be turned a quarter clockwise,
+    // so its bottom-left corner becomes the top-left one.
+    ConversionResult result = Convert(Source("camera.jpg", testing::MakeExifJpeg(64, 32, 6)));
+    ASSERT_TRUE(result.ok) << result.reason;
+    ASSERT_EQ(output.size(), QSize(32, 64));
+    QImage stored(QString::fromStdString(Source("plain.jpg", testing::MakeExifJpeg(64, 32, 1)).string()));
+    ASSERT_EQ(stored.size(), QSize(64, 32));
+    EXPECT_TRUE(Near(output.pixelColor(0, 0), stored.pixelColor(0, 31), 20));
+    EXPECT_TRUE(Near(output.pixelColor(31, 0), stored.pixelColor(0, 0), 20));
+    EXPECT_TRUE(Near(output.pixelColor(31, 63), stored.pixelColor(63, 0), 20));
+}
+
+TEST_F(ConverterTest, WritesBaselineJfifWithoutMetadata) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int components;
+    } cases[] = {
+        {"colour.png", Encoded(Solid(40, 30, QColor(10, 200, 30)), "PNG"), 3},
+        {"grey.png", Encoded(Solid(40, 30, QColor(90, 90, 90), QImage::Format_Grayscale8), "PNG"), 1},
+        {"grey.jpeg", testing::MakeJfifJpeg(40, 30, testing::FixtureColor::Gray), 1},
+        {"camera.JPG", testing::MakeExifJpeg(40, 30, 3), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConversionResult result = Convert(Source(c.name, c.bytes));
+        ASSERT_TRUE(result.ok) << result.reason;
+        const JpegLayout layout = Walk(testing::ReadFileBytes(target));
+        EXPECT_TRUE(layout.jfifFirst);
+        EXPECT_EQ(layout.sof, 0xC0);
+        EXPECT_EQ(layout.components, c.components);
+        EXPECT_FALSE(layout.hasApp1);
+        EXPECT_EQ(Entries(), std::vector<std::filesystem::path>{"001.jpg"});
+        std::filesystem::remove(target);
+    }
+}
+
+TEST_F(ConverterTest, RefusesWhatItCannotReadAndLeavesNothing) {
+    std::filesystem::create_directory(dir / "folder.png");
+    struct Case {
+        std::filesystem::path source;
+        const char* reason;
+    } cases[] = {
+        {dir / "missing.png", "cannot be read: the file is missing"},
+        {dir / "folder.png", "cannot be read: it is not a regular file"},
+        {Source("notes.png", Bytes{'J', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'}),
+         "is not a picture format this program can read"},
+        {Source("empty.bmp", {}), "is not a picture format this program can read"},
+        {Source("cut.png", [] {
+             Bytes png = Encoded(Solid(40, 30, Qt::red), "PNG");
+             png.resize(png.size() / 2);
+             return png;
+         }()),
+         "cannot be decoded"},
+        // Headers of pictures too large to decode: refused before any
+        // pixel memory is taken.
+        {Source("huge.png", PngHeaderOnly(100000, 100000)),
+         "is too large: 100000 x 100000 pixels, the limit is 100 megapixels"},
+        {Source("huge.bmp", Bmp8(16000, 16000, {}, false)),
+         "is too large: 16000 x 16000 pixels, the limit is 100 megapixels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.filename().string());
+        ConversionResult result = converter.ConvertToJpeg(c.source, target);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.reason.rfind(c.reason, 0), 0u) << result.reason;
+        EXPECT_TRUE(Entries().empty());
+    }
+}
+
+TEST_F(ConverterTest, HonoursItsPixelLimit) {
+    QtImageConverter small(1000);
+    auto source = Source("a.png", Encoded(Solid(40, 25, Qt::red), "PNG"));
+    EXPECT_TRUE(small.ConvertToJpeg(source, target).ok);
+    std::filesystem::remove(target);
+    source = Source("b.png", Encoded(Solid(40, 26, Qt::red), "PNG"));
+    ConversionResult result = small.ConvertToJpeg(source, target);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.reason.rfind("is too large: 40 x 26 pixels, the limit is 1000 pixels", 0), 0u)
+        << result.reason;
+    EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(ConverterTest, ReportsATargetThatCannotBeWritten) {
+    auto source = Source("a.png", Encoded(Solid(40, 30, Qt::red), "PNG"));
+    // Root may write anywhere, so aim below a regular file instead.
+    testing::WriteFileBytes(outDir / "file", {'x'});
+    ConversionResult result = converter.ConvertToJpeg(source, outDir / "file" / "001.jpg");
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.reason.find("cannot be created in"), std::string::npos) << result.reason;
+    EXPECT_NE(result.reason.find("Not a directory"), std::string::npos) << result.reason;
+    EXPECT_EQ(Entries(), std::vector<std::filesystem::path>{"file"});
+}
+
+TEST_F(ConverterTest, ConvertsOnSeveralThreadsAtOnce) {
+    const Bytes png = Encoded(Solid(300, 200, QColor(20, 90, 200)), "PNG");
+    const Bytes jpeg = testing::MakeExifJpeg(120, 80, 6);
+    constexpr int kThreads = 6, kEach = 4;
+    std::vector<std::filesystem::path> sources;
+    for (int i = 0; i < kThreads * kEach; ++i)
+        sources.push_back(Source(std::to_string(i) + (i % 2 ? ".png" : ".JPG"), i % 2 ? png : jpeg));
+    std::vector<int> ok(kThreads * kEach, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < kEach; ++k) {
+                const int i = t * kEach + k;
+                ok[i] = converter.ConvertToJpeg(sources[i], outDir / (std::to_string(i) + ".jpg")).ok;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int i = 0; i < kThreads * kEach; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(ok[i]);
+        QImage image(QString::fromStdString((outDir / (std::to_string(i) + ".jpg")).string()));
+        EXPECT_EQ(image.size(), i % 2 ? QSize(300, 200) : QSize(80, 120));
+    }
+    EXPECT_EQ(Entries().size(), static_cast<size_t>(kThreads * kEach));
+}
+
+TEST(ReadableFormats, OffersAllImagesFirstThenEachFormat) {
+    QtImageConverter converter;
+    const std::vector<FileFilter> filters = converter.ReadableFormats();
+    ASSERT_GT(filters.size(), 6u);
+    EXPECT_EQ(filters.front().description, "All Images");
+    const auto& all = filters.front().patterns;
+    for (const char* pattern : {"*.png", "*.jpg", "*.jpeg", "*.gif", "*.bmp", "*.rle", "*.tif", "*.tiff",
+                                "*.webp", "*.ico"}) {
+        EXPECT_NE(std::find(all.begin(), all.end(), pattern), all.end()) << pattern;
+    }
+    size_t perFormat = 0;
+    for (size_t i = 1; i < filters.size(); ++i) {
+        EXPECT_FALSE(filters[i].description.empty());
+        EXPECT_FALSE(filters[i].patterns.empty());
+        perFormat += filters[i].patterns.size();
+        for (const auto& pattern : filters[i].patterns)
+            EXPECT_NE(std::find(all.begin(), all.end(), pattern), all.end()) << pattern;
+    }
+    EXPECT_GE(perFormat, all.size());
+    const auto png = std::find_if(filters.begin() + 1, filters.end(), [](const FileFilter& f) {
+        return std::find(f.patterns.begin(), f.patterns.end(), "*.png") != f.patterns.end();
+    });
+    ASSERT_NE(png, filters.end());
+    EXPECT_NE(png->description.find("PNG"), std::string::npos) << png->description;
+}
+
+}  // namespace
+}  // namespace quirelle

@@ -1,0 +1,10 @@
+// Qt finds its image-format plugins through the application object, so the
+// converter tests need one, as quirelle-cli has.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
