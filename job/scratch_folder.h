@@ -1,0 +1,35 @@
+// The job's private scratch folder: made new for every run, readable by its
+// owner only, and removed with everything in it when the object goes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace quirelle {
+
+inline constexpr const char* kScratchFolderPattern = "Quirelle-XXXXXX";
+
+class ScratchFolder {
+public:
+    // Makes root/Quirelle-XXXXXX (mode 0700) with a fresh random suffix; an
+    // empty root means the system's temporary-files folder. A folder that
+    // already exists is never reused.
+    explicit ScratchFolder(const std::filesystem::path& root);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    bool ok() const { return !m_path.empty(); }
+    const std::filesystem::path& path() const { return m_path; }
+    // The folder under which the scratch folder was to be made, and the
+    // system's reason when it could not be (for the user).
+    const std::filesystem::path& root() const { return m_root; }
+    const std::string& failure() const { return m_failure; }
+
+private:
+    std::filesystem::path m_root;
+    std::filesystem::path m_path;
+    std::string m_failure;
+};
+
+}  // namespace quirelle

@@ -1,0 +1,136 @@
+#include "job/staging.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "job/file_helpers.h"
+#include "pdf/jpeg_file.h"
+
+namespace quirelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Frame headers nearly always sit in the first few kilobytes; only a file
+// with large segments before its frame header needs a second, whole read.
+constexpr std::size_t kProbePrefix = 64 * 1024;
+
+bool ProbeBytes(const std::vector<unsigned char>& bytes) {
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    return JpegReadDimensions(bytes.data(), static_cast<std::int32_t>(bytes.size()), width, height) == 1;
+}
+
+// True when the PDF writer would embed the file as it is.
+bool WriterAccepts(const fs::path& file) {
+    std::error_code ec;
+    std::uintmax_t size = fs::file_size(file, ec);
+    if (ec || size == 0 || size > static_cast<std::uintmax_t>(INT32_MAX)) return false;
+    std::ifstream in(file, std::ios::binary);
+    auto readUpTo = [&](std::size_t count) {
+        std::vector<unsigned char> bytes(count);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        return bytes;
+    };
+    std::vector<unsigned char> bytes = readUpTo(std::min<std::uintmax_t>(size, kProbePrefix));
+    if (ProbeBytes(bytes)) return true;
+    if (size <= kProbePrefix || !in) return false;
+    in.seekg(0);
+    return ProbeBytes(readUpTo(static_cast<std::size_t>(size)));
+}
+
+StagedPicture StageOne(const fs::path& source, const fs::path& staged, ImageConverter& converter) {
+    StagedPicture result;
+    result.staged = staged;
+    if (GetFileExtension(source.string()) == "jpg") {
+        std::error_code ec;
+        if (fs::copy_file(source, staged, fs::copy_options::overwrite_existing, ec) && WriterAccepts(staged)) {
+            result.ok = true;
+            return result;
+        }
+        // A camera picture (Exif first, progressive, ...) or one that could
+        // not be copied: the converter decodes it and says why if it can't.
+        fs::remove(staged, ec);
+    }
+    ConversionResult converted = converter.ConvertToJpeg(source, staged);
+    result.ok = converted.ok;
+    if (!converted.ok) {
+        result.reason = converted.reason.empty() ? "it could not be read or turned into a JPEG" : converted.reason;
+        std::error_code ec;
+        fs::remove(staged, ec);
+    }
+    return result;
+}
+
+void Report(const ProgressFn& progress, int position, int range) {
+    if (progress) progress(position, range);
+}
+
+}  // namespace
+
+std::string StagedFileName(int position) { return FormatString("%03d", position) + ".jpg"; }
+
+std::vector<StagedPicture> StagePictures(const std::vector<fs::path>& pictures, const fs::path& folder,
+                                         ImageConverter& converter, unsigned threads,
+                                         const ProgressFn& progress) {
+    const std::size_t count = pictures.size();
+    const int range = static_cast<int>(count);
+    std::vector<fs::path> targets(count);
+    for (std::size_t i = 0; i < count; ++i) targets[i] = folder / StagedFileName(static_cast<int>(i) + 1);
+    std::vector<StagedPicture> results(count);
+
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workerCount = std::min<std::size_t>(threads, count);
+    if (workerCount <= 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            results[i] = StageOne(pictures[i], targets[i], converter);
+            Report(progress, static_cast<int>(i) + 1, range);
+        }
+        return results;
+    }
+
+    // Workers take the next picture in list order; each result lands in its
+    // own slot, so names and page order do not depend on who finishes first.
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::vector<char> done(count, 0);
+    auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            StagedPicture staged = StageOne(pictures[i], targets[i], converter);
+            std::lock_guard<std::mutex> lock(mutex);
+            results[i] = std::move(staged);
+            done[i] = 1;
+            finished.notify_one();
+        }
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(workerCount);
+    for (std::size_t t = 0; t < workerCount; ++t) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the ones running do it all
+        }
+    }
+    if (workers.empty()) work();
+
+    for (std::size_t reported = 0; reported < count; ++reported) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            finished.wait(lock, [&] { return done[reported] != 0; });
+        }
+        Report(progress, static_cast<int>(reported) + 1, range);
+    }
+    for (auto& worker : workers) worker.join();
+    return results;
+}
+
+}  // namespace quirelle

@@ -1,0 +1,38 @@
+// An ImageConverter for job tests that needs no image library: a JPEG
+// source (any kind, Exif or progressive too) becomes a baseline JFIF JPEG
+// of the same size; a file holding "PICTURE <w>x<h>" becomes one of that
+// size; anything else fails with a reason. Every call is recorded.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/image_converter.h"
+
+namespace quirelle::testing {
+
+inline constexpr const char* kFakeUnreadableReason = "not a picture this program can read";
+
+// Writes a stand-in for a non-JPEG picture of the given size.
+void WriteFakePicture(const std::filesystem::path& file, int width, int height);
+
+class FakeConverter : public ImageConverter {
+public:
+    ConversionResult ConvertToJpeg(const std::filesystem::path& source,
+                                   const std::filesystem::path& target) override;
+    std::vector<FileFilter> ReadableFormats() override { return {}; }
+
+    std::vector<std::filesystem::path> Sources() const;
+    std::size_t ThreadCount() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::filesystem::path> m_sources;
+    std::set<std::thread::id> m_threads;
+};
+
+}  // namespace quirelle::testing

@@ -1,0 +1,28 @@
+// Reading produced PDFs back with real tools (qpdf, poppler's pdfimages).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quirelle::testing {
+
+struct CommandOutput {
+    int status = -1;  // the exit code, -1 when it did not run
+    std::string output;  // stdout and stderr
+};
+
+CommandOutput RunCommand(const std::string& command);
+
+// "qpdf --check" passes without warnings.
+bool QpdfCheckPasses(const std::filesystem::path& pdf, std::string* report = nullptr);
+
+// Width and height of every image, in page order (pdfimages -list).
+std::vector<std::pair<int, int>> ImageSizes(const std::filesystem::path& pdf);
+
+// The raw DCT stream of the image on 1-based `page`, as embedded.
+std::vector<unsigned char> EmbeddedJpeg(const std::filesystem::path& pdf, int page,
+                                        const std::filesystem::path& scratch);
+
+}  // namespace quirelle::testing
