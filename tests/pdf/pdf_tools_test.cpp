@@ -1,0 +1,120 @@
+// Real documents from real JPEGs, checked by the PDF tools that readers
+// of the output will meet.
+#include "pdf/jpeg_file.h"
+#include "pdf/pdf_builder.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/pdf/pdf_check.h"
+#include "tests/support/jpeg_fixtures.h"
+
+namespace quirelle {
+namespace {
+
+using testing::Bytes;
+using testing::FixtureColor;
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+
+ToolRun Command(const std::string& command) {
+    ToolRun run;
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return run;
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.out.append(chunk, got);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+bool OnPath(const std::string& tool) { return Command("command -v " + tool).status == 0; }
+
+// The value of one "Name:   value" line of pdfinfo's report.
+std::string InfoField(const std::string& report, const std::string& name) {
+    const std::size_t at = report.find("\n" + name + ":");
+    if (at == std::string::npos) return {};
+    const std::size_t begin = report.find_first_not_of(' ', at + name.size() + 2);
+    return report.substr(begin, report.find('\n', begin) - begin);
+}
+
+std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+struct NullSink : MessageSink {
+    std::vector<std::string> texts;
+    void Warn(const std::string& text) override { texts.push_back(text); }
+};
+
+class PdfToolsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"qpdf", "pdfinfo", "pdfimages"})
+            ASSERT_TRUE(OnPath(tool)) << tool << " is not on PATH; scripts/deps.sh installs it";
+    }
+    testing::TempDir dir;
+};
+
+TEST_F(PdfToolsTest, ThreePageDocumentPassesTheTools) {
+    const std::vector<std::pair<Bytes, int>> pictures = {
+        {testing::MakeJfifJpeg(64, 48), 2},
+        {testing::MakeJfifJpeg(30, 50, FixtureColor::Gray), 7},
+        {testing::MakeJfifJpeg(40, 30, FixtureColor::Cmyk), 12},
+    };
+    PdfBuilderPtr doc(PdfBuilderCreate(8.6, 11.3));
+    NullSink sink;
+    int number = 1;
+    for (const auto& [jpeg, object] : pictures) {
+        const auto file = dir / (std::to_string(number++) + ".jpg");
+        testing::WriteFileBytes(file, jpeg);
+        ASSERT_EQ(PdfAddJpegFile(file, static_cast<std::uint32_t>(jpeg.size()), doc.get(), sink),
+                  JpegAddResult::Added);
+    }
+    EXPECT_TRUE(sink.texts.empty());
+    const std::uint32_t size = PdfBuilderFinalize(doc.get());
+    const auto pdf = dir / "out.pdf";
+    std::FILE* stream = std::fopen(pdf.c_str(), "wb");
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(PdfBuilderWriteFile(doc.release(), stream), 1);
+    ASSERT_EQ(std::fclose(stream), 0);
+    ASSERT_EQ(std::filesystem::file_size(pdf), size);
+
+    const ToolRun check = Command("qpdf --check " + Quoted(pdf));
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_NE(check.out.find("No syntax or stream encoding errors found"), std::string::npos)
+        << check.out;
+
+    const ToolRun info = Command("pdfinfo " + Quoted(pdf));
+    EXPECT_EQ(info.status, 0) << info.out;
+    EXPECT_EQ(InfoField(info.out, "Pages"), "3") << info.out;
+    EXPECT_EQ(InfoField(info.out, "Page size"), "619 x 813 pts") << info.out;
+    EXPECT_EQ(InfoField(info.out, "PDF version"), "1.3") << info.out;
+    EXPECT_EQ(info.out.find("Syntax Error"), std::string::npos) << info.out;
+
+    // page num type width height color comp bpc enc ...
+    const ToolRun images = Command("pdfimages -list " + Quoted(pdf));
+    EXPECT_EQ(images.status, 0) << images.out;
+    for (const char* row : {"1     0 image      64    48  rgb     3   8  jpeg",
+                            "2     1 image      30    50  gray    1   8  jpeg",
+                            "3     2 image      40    30  cmyk    4   8  jpeg"})
+        EXPECT_NE(images.out.find(row), std::string::npos) << row << "\n" << images.out;
+
+    for (const auto& [jpeg, object] : pictures) {
+        const ToolRun raw = Command("qpdf --show-object=" + std::to_string(object) +
+                                " --raw-stream-data " + Quoted(pdf));
+        EXPECT_EQ(raw.status, 0);
+        EXPECT_TRUE(raw.out == std::string(jpeg.begin(), jpeg.end()))
+            << "object " << object << " does not hold the file's bytes unchanged";
+    }
+}
+
+}  // namespace
+}  // namespace quirelle
