@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Short bounded libFuzzer runs of the JPEG probe and of the PDF builder fed
+# by it, seeded with the probe tests' headers. Usage: fuzz.sh [SECONDS]
+# (per target, default 30). Exits non-zero when a target finds a crash.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-30}"
+build=build-fuzz
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUIRELLE_FUZZ=ON >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+seeds="$build/seeds"
+rm -rf "$seeds"
+"$build/bin/fuzz_seed_corpus" "$seeds"
+
+status=0
+for target in fuzz_jpeg_probe fuzz_probe_builder; do
+  corpus="$build/corpus/$target"
+  mkdir -p "$corpus"
+  echo "== $target: ${seconds} s =="
+  # The corpus grows across runs; the seeds are read but never written.
+  if ! "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$build/crash-$target-" -print_final_stats=1 "$corpus" "$seeds" \
+      2>"$build/$target.log"; then
+    tail -n 60 "$build/$target.log" >&2
+    echo "$target failed; the input that broke it is in $build/crash-$target-*" >&2
+    status=1
+  else
+    grep -E '^(stat::number_of_executed_units|Done)' "$build/$target.log" || true
+  fi
+done
+exit "$status"
