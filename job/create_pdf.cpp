@@ -149,6 +149,9 @@ CreatePdfResult CreatePdf(const CreatePdfRequest& request, Prompts& prompts, Ima
         report(++position);
     }
     report(0);
+    // The builder holds its own copy of every page: the staged files are
+    // done with, and need not wait for the user to close a message.
+    scratch.Remove();
     for (auto& picture : result.pictures) {
         if (!picture.hasPage && picture.reason.empty()) picture.reason = "its copy vanished from the working folder";
     }

@@ -19,6 +19,9 @@ public:
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
+    // Removes the folder now (the destructor does it otherwise).
+    void Remove();
+
     bool ok() const { return !m_path.empty(); }
     const std::filesystem::path& path() const { return m_path; }
     // The folder under which the scratch folder was to be made, and the

@@ -238,3 +238,35 @@ TEST_F(JobTest, ReplacesAnExistingOutputAndGivesNewFilesTheUsualMode) {
 
 }  // namespace
 }  // namespace quirelle::testing
+
+namespace quirelle::testing {
+namespace {
+
+// Notes, for every message, whether the temporary root was empty then.
+class FolderWatchingPrompts : public ScriptedPrompts {
+public:
+    explicit FolderWatchingPrompts(fs::path root) : m_root(std::move(root)) {}
+    void Message(const std::string& text, MessageKind kind, const std::string& caption) override {
+        rootEmpty.push_back(fs::is_empty(m_root));
+        ScriptedPrompts::Message(text, kind, caption);
+    }
+    std::vector<bool> rootEmpty;
+
+private:
+    fs::path m_root;
+};
+
+TEST_F(JobTest, TheWorkingFolderIsGoneBeforeTheClosingMessages) {
+    FolderWatchingPrompts watching(tempRoot());
+    CreatePdfRequest request;
+    request.pictures = {Jpeg("a.jpg", 8, 8), pictures() / "missing.png"};
+    request.output = dir() / "out.pdf";
+    request.tempRoot = tempRoot();
+
+    ASSERT_EQ(CreatePdf(request, watching, converter).status, CreatePdfStatus::Written);
+    ASSERT_EQ(watching.messages.size(), 2u);  // the left-out warning, then the confirmation
+    EXPECT_EQ(watching.rootEmpty, (std::vector<bool>{true, true}));
+}
+
+}  // namespace
+}  // namespace quirelle::testing
