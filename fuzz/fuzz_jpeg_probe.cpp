@@ -13,8 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint16_t height = 0;
     quirelle::JpegFrameInfo info;
     if (quirelle::JpegReadDimensions(data, count, width, height, &info) == 1) {
-        if (width == 0 || height == 0) __builtin_trap();
-        if (info.components != 1 && info.components != 3 && info.components != 4) __builtin_trap();
+        if (width == 0 || height == 0)
+            __builtin_trap();
+        if (info.components != 1 && info.components != 3 && info.components != 4)
+            __builtin_trap();
         // The same walk with the outputs alone must agree.
         std::uint16_t again = 0;
         std::uint16_t againHeight = 0;

@@ -19,9 +19,10 @@ using quirelle::PdfBuilder;
 // byte to the JPEG and the seeds usable as they are.
 PdfBuilder* Build(const std::uint8_t* data, std::size_t size, unsigned pages, bool landscape,
                   const quirelle::JpegFrameInfo& info, std::uint16_t width, std::uint16_t height) {
-    PdfBuilder* doc = landscape ? quirelle::PdfBuilderCreate(11.3, 8.6)
-                                : quirelle::PdfBuilderCreate(8.6, 11.3);
-    if (!doc) __builtin_trap();
+    PdfBuilder* doc =
+        landscape ? quirelle::PdfBuilderCreate(11.3, 8.6) : quirelle::PdfBuilderCreate(8.6, 11.3);
+    if (!doc)
+        __builtin_trap();
     const quirelle::PdfImageColor color{info.components, info.components == 4 && info.adobeApp14};
     for (unsigned page = 0; page < pages; ++page) {
         if (quirelle::PdfBuilderAddImage(doc, width, height, data, static_cast<std::uint32_t>(size),
@@ -39,7 +40,8 @@ bool Append(void* context, const void* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > (1u << 20)) return 0;
+    if (size > (1u << 20))
+        return 0;
     const unsigned pages = 1 + size % 3;
     const bool landscape = (size & 4) != 0;
     const std::uint8_t* jpeg = data;
@@ -48,12 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint16_t width = 0;
     std::uint16_t height = 0;
     quirelle::JpegFrameInfo info;
-    if (!quirelle::JpegReadDimensions(jpeg, static_cast<std::int32_t>(jpegSize), width, height, &info))
+    if (!quirelle::JpegReadDimensions(jpeg, static_cast<std::int32_t>(jpegSize), width, height,
+                                      &info))
         return 0;
 
     PdfBuilder* doc = Build(jpeg, jpegSize, pages, landscape, info, width, height);
     const std::uint32_t total = quirelle::PdfBuilderFinalize(doc);
-    if (total == 0) __builtin_trap();
+    if (total == 0)
+        __builtin_trap();
     std::string extracted(total, '\0');
     std::uint32_t capacity = total;
     if (quirelle::PdfBuilderExtract(doc, reinterpret_cast<unsigned char*>(extracted.data()),
@@ -62,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
 
     doc = Build(jpeg, jpegSize, pages, landscape, info, width, height);
-    if (quirelle::PdfBuilderFinalize(doc) != total) __builtin_trap();
+    if (quirelle::PdfBuilderFinalize(doc) != total)
+        __builtin_trap();
     std::string streamed;
     if (quirelle::PdfBuilderWrite(doc, &Append, &streamed) != 1 || streamed != extracted)
         __builtin_trap();

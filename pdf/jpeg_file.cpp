@@ -27,31 +27,34 @@ constexpr std::size_t kMessageSize = 256;
 
 std::string CutMessage(const char* text, int written) {
     std::size_t length = written < 0 ? 0 : static_cast<std::size_t>(written);
-    if (length < kMessageSize) return std::string(text, length);
+    if (length < kMessageSize)
+        return std::string(text, length);
     length = kMessageSize - 1;
     std::size_t start = length;
-    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
+    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
+        --start;
     if (start > 0) {
         const unsigned char lead = static_cast<unsigned char>(text[start - 1]);
         const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        if (length - (start - 1) < need) length = start - 1;
+        if (length - (start - 1) < need)
+            length = start - 1;
     }
     return std::string(text, length);
 }
 
 std::string ShortReadMessage(const std::string& name, std::uint32_t expected, std::size_t read) {
     char text[kMessageSize];
-    const int written =
-        std::snprintf(text, sizeof text,
-                      "Warning: File %s should be %u Bytes. But only read in %u Bytes.\n",
-                      name.c_str(), static_cast<unsigned>(expected), static_cast<unsigned>(read));
+    const int written = std::snprintf(
+        text, sizeof text, "Warning: File %s should be %u Bytes. But only read in %u Bytes.\n",
+        name.c_str(), static_cast<unsigned>(expected), static_cast<unsigned>(read));
     return CutMessage(text, written);
 }
 
 std::string NoDimensionMessage(const std::string& name) {
     char text[kMessageSize];
-    const int written = std::snprintf(
-        text, sizeof text, "Warning: Can't obtain image dimension from %s. Skipped.\n", name.c_str());
+    const int written =
+        std::snprintf(text, sizeof text,
+                      "Warning: Can't obtain image dimension from %s. Skipped.\n", name.c_str());
     return CutMessage(text, written);
 }
 
@@ -70,7 +73,8 @@ std::vector<unsigned char> ReadAtMost(const std::filesystem::path& file, std::ui
         return {};
     }
     std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
+    if (!in)
+        return {};
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
@@ -80,7 +84,8 @@ std::vector<unsigned char> ReadAtMost(const std::filesystem::path& file, std::ui
 
 int JpegReadDimensions(const unsigned char* bytes, std::int32_t count, std::uint16_t& width,
                        std::uint16_t& height, JpegFrameInfo* info) {
-    if (!bytes || count < 11) return 0;
+    if (!bytes || count < 11)
+        return 0;
     if (bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF || bytes[3] != 0xE0 ||
         std::memcmp(bytes + 6, "JFIF", 5) != 0)
         return 0;
@@ -96,14 +101,17 @@ int JpegReadDimensions(const unsigned char* bytes, std::int32_t count, std::uint
     // Each round moves on by at least the two bytes of a length field.
     while (position < size) {
         position += step;
-        if (position + 1 >= size || bytes[position] != kMarkerStart) return 0;
+        if (position + 1 >= size || bytes[position] != kMarkerStart)
+            return 0;
         const unsigned char marker = bytes[position + 1];
         if (marker == kSof0) {
-            if (position + 9 >= size) return 0;
+            if (position + 9 >= size)
+                return 0;
             const std::uint16_t lines = read16(position + 5);
             const std::uint16_t samples = read16(position + 7);
             const int components = bytes[position + 9];
-            if (lines == 0 || samples == 0 || !IsEmbeddableComponentCount(components)) return 0;
+            if (lines == 0 || samples == 0 || !IsEmbeddableComponentCount(components))
+                return 0;
             height = lines;
             width = samples;
             if (info) {
@@ -112,7 +120,8 @@ int JpegReadDimensions(const unsigned char* bytes, std::int32_t count, std::uint
             }
             return 1;
         }
-        if (position + 3 >= size) return 0;
+        if (position + 3 >= size)
+            return 0;
         step = read16(position + 2);
         if (marker == kApp14 && step >= 2 + kAdobeLength && position + 4 + kAdobeLength <= size &&
             std::memcmp(bytes + position + 4, kAdobe, kAdobeLength) == 0)
@@ -126,7 +135,8 @@ JpegAddResult PdfAddJpegFile(const std::filesystem::path& file, std::uint32_t ex
                              PdfBuilder* doc, MessageSink& messages) {
     const std::string name = FileNameText(file);
     const std::vector<unsigned char> bytes = ReadAtMost(file, expectedSize);
-    if (bytes.size() != expectedSize) messages.Warn(ShortReadMessage(name, expectedSize, bytes.size()));
+    if (bytes.size() != expectedSize)
+        messages.Warn(ShortReadMessage(name, expectedSize, bytes.size()));
 
     // The frame header sits near the start; the probe needs no more than
     // its signed count can say.

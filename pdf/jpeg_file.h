@@ -34,7 +34,9 @@ enum class JpegAddResult {
 // Reads the file whole (at most expectedSize bytes, one read), probes it and
 // adds it to doc. Warns through `messages` when fewer bytes were read than
 // expected and when the size cannot be found; the texts name the file by
-// its file name. A file that cannot be opened counts as 0 bytes read.
+// its file name (UTF-8) and are cut to 255 bytes at a character boundary.
+// A file that cannot be opened, or whose buffer cannot be had, counts as
+// 0 bytes read. A refusal by the builder is not shown to the user.
 JpegAddResult PdfAddJpegFile(const std::filesystem::path& file, std::uint32_t expectedSize,
                              PdfBuilder* doc, MessageSink& messages);
 

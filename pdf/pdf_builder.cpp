@@ -49,15 +49,17 @@ struct Text {
 struct Fixed2 {
     char text[40] = {};
     explicit Fixed2(double value) {
-        auto result = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 2);
+        auto result =
+            std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 2);
         *(result.ec == std::errc() ? result.ptr : text) = '\0';
     }
 };
 
 bool XrefLine(char (&slot)[kPdfXrefSlotSize], std::uint64_t offset) {
-    if (offset > kMaxDocumentSize) return false;
-    const int written = std::snprintf(slot, sizeof slot, "%010u 00000 %c\r\n",
-                                      static_cast<unsigned>(offset), 'n');
+    if (offset > kMaxDocumentSize)
+        return false;
+    const int written =
+        std::snprintf(slot, sizeof slot, "%010u 00000 %c\r\n", static_cast<unsigned>(offset), 'n');
     return written == static_cast<int>(kPdfXrefSlotSize - 1);
 }
 
@@ -84,7 +86,9 @@ bool DeclareColor(const PdfImageColor& color, ColorDeclaration& out) {
     }
 }
 
-bool IsFinalized(const PdfBuilder* doc) { return doc->trailerText[0] != '\0'; }
+bool IsFinalized(const PdfBuilder* doc) {
+    return doc->trailerText[0] != '\0';
+}
 
 void FreeBuilder(PdfBuilder* doc) {
     PdfImageEntry* entry = doc->firstEntry;
@@ -100,11 +104,11 @@ void FreeBuilder(PdfBuilder* doc) {
 // The document is these pieces in this order, nothing between them.
 template <typename Sink>
 bool ForEachPiece(const PdfBuilder* doc, Sink&& sink) {
-    if (!sink(doc->headerText, std::strlen(doc->headerText))) return false;
+    if (!sink(doc->headerText, std::strlen(doc->headerText)))
+        return false;
     for (const PdfImageEntry* entry = doc->firstEntry; entry; entry = entry->next) {
         if (!sink(entry->headText, std::strlen(entry->headText)) ||
-            !sink(entry->data, entry->size) ||
-            !sink(entry->tailText, std::strlen(entry->tailText)))
+            !sink(entry->data, entry->size) || !sink(entry->tailText, std::strlen(entry->tailText)))
             return false;
     }
     return sink(doc->trailerText, std::strlen(doc->trailerText));
@@ -131,10 +135,12 @@ PdfBuilder* PdfBuilderCreate(double widthInches, double heightInches) {
     const double height = heightInches * 72.0;
     // Truncation is only defined for values that fit the field.
     constexpr double kLimit = 4294967296.0;
-    if (!(width >= 0.0 && width < kLimit && height >= 0.0 && height < kLimit)) return nullptr;
+    if (!(width >= 0.0 && width < kLimit && height >= 0.0 && height < kLimit))
+        return nullptr;
 
     PdfBuilder* doc = new (std::nothrow) PdfBuilder{};
-    if (!doc) return nullptr;
+    if (!doc)
+        return nullptr;
     doc->pageWidth = static_cast<std::uint32_t>(width);
     doc->pageHeight = static_cast<std::uint32_t>(height);
 
@@ -147,23 +153,29 @@ PdfBuilder* PdfBuilderCreate(double widthInches, double heightInches) {
     return doc;
 }
 
-int PdfBuilderAddImage(PdfBuilder* doc, unsigned width, unsigned height,
-                       const unsigned char* bytes, std::uint32_t count, PdfImageColor color) {
-    if (!doc || IsFinalized(doc)) return 0;
+int PdfBuilderAddImage(PdfBuilder* doc, unsigned width, unsigned height, const unsigned char* bytes,
+                       std::uint32_t count, PdfImageColor color) {
+    if (!doc || IsFinalized(doc))
+        return 0;
     if (doc->pageCount >= kPdfMaxPages) {
-        std::printf("Add JPEG into PDF Skipped. Reason: Reached Max Page Number (%d) in single PDF.\n",
-                    static_cast<int>(kPdfMaxPages));
+        std::printf(
+            "Add JPEG into PDF Skipped. Reason: Reached Max Page Number (%d) in single PDF.\n",
+            static_cast<int>(kPdfMaxPages));
         std::fflush(stdout);
         return 0;
     }
     ColorDeclaration declared;
-    if (!DeclareColor(color, declared) || (!bytes && count > 0)) return 0;
+    if (!DeclareColor(color, declared) || (!bytes && count > 0))
+        return 0;
 
     std::unique_ptr<PdfImageEntry, EntryDeleter> entry(new (std::nothrow) PdfImageEntry{});
-    if (!entry) return 0;
+    if (!entry)
+        return 0;
     entry->data = new (std::nothrow) unsigned char[count > 0 ? count : 1];
-    if (!entry->data) return 0;
-    if (count > 0) std::memcpy(entry->data, bytes, count);
+    if (!entry->data)
+        return 0;
+    if (count > 0)
+        std::memcpy(entry->data, bytes, count);
     entry->size = count;
     entry->width = width;
     entry->height = height;
@@ -218,9 +230,11 @@ int PdfBuilderAddImage(PdfBuilder* doc, unsigned width, unsigned height,
                 n + 4, declared.procSet, image, n);
     offset += tail.length - before;
 
-    if (!ok || offset + kTrailerReserve > kMaxDocumentSize) return 0;
+    if (!ok || offset + kTrailerReserve > kMaxDocumentSize)
+        return 0;
 
-    for (std::uint32_t k = 0; k < 5; ++k) std::memcpy(doc->xrefSlots[n + k], slots[k], sizeof slots[k]);
+    for (std::uint32_t k = 0; k < 5; ++k)
+        std::memcpy(doc->xrefSlots[n + k], slots[k], sizeof slots[k]);
     entry->pageObject = n + 1;
     doc->offset = static_cast<std::uint32_t>(offset);
     doc->nextObject = n + 5;
@@ -236,9 +250,11 @@ int PdfBuilderAddImage(PdfBuilder* doc, unsigned width, unsigned height,
 }
 
 std::uint32_t PdfBuilderFinalize(PdfBuilder* doc) {
-    if (!doc) return 0;
+    if (!doc)
+        return 0;
     // A second call must not lay the trailer out again over the first.
-    if (IsFinalized(doc)) return FinalizedSize(doc);
+    if (IsFinalized(doc))
+        return FinalizedSize(doc);
 
     const std::uint32_t catalog = doc->nextObject;
     std::uint64_t offset = doc->offset;
@@ -252,7 +268,8 @@ std::uint32_t PdfBuilderFinalize(PdfBuilder* doc) {
     Text list(listBuffer, sizeof listBuffer);
     for (const PdfImageEntry* entry = doc->firstEntry; ok && entry; entry = entry->next)
         ok = Append(list, "%u 0 R ", entry->pageObject);
-    if (list.length > 1 && list.data[list.length - 1] == ' ') list.data[--list.length] = '\0';
+    if (list.length > 1 && list.data[list.length - 1] == ' ')
+        list.data[--list.length] = '\0';
 
     std::size_t before = trailer.length;
     ok = ok && XrefLine(doc->xrefSlots[1], offset) &&
@@ -281,12 +298,14 @@ std::uint32_t PdfBuilderFinalize(PdfBuilder* doc) {
 }
 
 int PdfBuilderExtract(PdfBuilder* doc, unsigned char* buffer, std::uint32_t& capacity) {
-    if (!doc) return 0;
+    if (!doc)
+        return 0;
     int result = 0;
     if (buffer && capacity >= doc->offset) {
         std::uint32_t copied = 0;
         ForEachPiece(doc, [&](const void* data, std::size_t size) {
-            if (size > 0) std::memcpy(buffer + copied, data, size);
+            if (size > 0)
+                std::memcpy(buffer + copied, data, size);
             copied += static_cast<std::uint32_t>(size);
             return true;
         });
@@ -298,12 +317,14 @@ int PdfBuilderExtract(PdfBuilder* doc, unsigned char* buffer, std::uint32_t& cap
 }
 
 int PdfBuilderWrite(PdfBuilder* doc, PdfWriteFn write, void* context) {
-    if (!doc) return 0;
+    if (!doc)
+        return 0;
     int result = 0;
     if (write && FinalizedSize(doc) != 0) {
-        result = ForEachPiece(doc, [&](const void* data, std::size_t size) {
-                     return size == 0 || write(context, data, size);
-                 })
+        result = ForEachPiece(doc,
+                              [&](const void* data, std::size_t size) {
+                                  return size == 0 || write(context, data, size);
+                              })
                      ? 1
                      : 0;
     }
@@ -312,7 +333,8 @@ int PdfBuilderWrite(PdfBuilder* doc, PdfWriteFn write, void* context) {
 }
 
 int PdfBuilderWriteFile(PdfBuilder* doc, std::FILE* stream) {
-    if (!stream) return PdfBuilderWrite(doc, nullptr, nullptr);
+    if (!stream)
+        return PdfBuilderWrite(doc, nullptr, nullptr);
     return PdfBuilderWrite(
         doc,
         [](void* context, const void* data, std::size_t size) {

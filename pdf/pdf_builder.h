@@ -55,20 +55,24 @@ struct PdfBuilder {
 };
 
 // A new document whose pages are width x height inches (truncated to whole
-// points). Null when memory runs out.
+// points). Null when memory runs out, or when a size is negative, not a
+// number, or more points than 32 bits hold.
 PdfBuilder* PdfBuilderCreate(double widthInches, double heightInches);
 
 // Adds one page showing the JPEG. The bytes are copied; the caller keeps its
 // buffer. Returns 1 on success; 0 (document unchanged) for a null document,
 // a full document (also prints the page-limit line on stdout), a colour
-// layout that cannot be embedded, a document that would pass 4 GiB, or no
-// memory.
+// layout that cannot be embedded, null bytes with a non-zero count, a
+// document already finalized, a document that together with the largest
+// possible trailer (kPdfTrailerTextSize - 1 bytes) would pass 4 GiB - 1, or
+// no memory.
 int PdfBuilderAddImage(PdfBuilder* doc, unsigned width, unsigned height,
                        const unsigned char* bytes, std::uint32_t count,
                        PdfImageColor color = {});
 
 // Completes the trailer. Returns the document's size in bytes, or 0 for a
-// null document or one without pages.
+// null document or one without pages. A second call changes nothing and
+// returns the same.
 std::uint32_t PdfBuilderFinalize(PdfBuilder* doc);
 
 // Copies the finished document into buffer when capacity (in: bytes
@@ -79,9 +83,9 @@ int PdfBuilderExtract(PdfBuilder* doc, unsigned char* buffer, std::uint32_t& cap
 
 // Streams the finished document piece by piece, the same bytes that
 // PdfBuilderExtract copies, without a buffer of the whole. `write` returns
-// false to stop. Returns 1 when every piece was accepted, 0 otherwise
-// (null document, unfinished document, or a failed write). The builder is
-// released in every case.
+// false to stop; no piece is empty. Returns 1 when every piece was accepted,
+// 0 otherwise (null document or `write`, a document not finalized or
+// without pages, or a failed write). The builder is released in every case.
 using PdfWriteFn = bool (*)(void* context, const void* data, std::size_t size);
 int PdfBuilderWrite(PdfBuilder* doc, PdfWriteFn write, void* context);
 

@@ -39,12 +39,15 @@ protected:
         testing::WriteFileBytes(file, bytes);
         return file;
     }
-    static std::uint32_t Size(const Bytes& bytes) { return static_cast<std::uint32_t>(bytes.size()); }
+    static std::uint32_t Size(const Bytes& bytes) {
+        return static_cast<std::uint32_t>(bytes.size());
+    }
 };
 
 TEST_F(PdfAddJpegFileTest, GoodFileBecomesAPageSilently) {
     const Bytes jpeg = testing::MakeJfifJpeg(64, 48);
-    EXPECT_EQ(PdfAddJpegFile(Write("001.jpg", jpeg), Size(jpeg), doc.get(), sink), JpegAddResult::Added);
+    EXPECT_EQ(PdfAddJpegFile(Write("001.jpg", jpeg), Size(jpeg), doc.get(), sink),
+              JpegAddResult::Added);
     EXPECT_TRUE(sink.texts.empty());
     ASSERT_EQ(doc->pageCount, 1u);
     EXPECT_EQ(doc->firstEntry->width, 64u);
@@ -95,7 +98,8 @@ TEST_F(PdfAddJpegFileTest, UnusableFilesAreSkippedWithTheirWarnings) {
         const std::uint32_t listed = c.listed ? c.listed : Size(c.bytes);
         EXPECT_EQ(PdfAddJpegFile(file, listed, doc.get(), sink), JpegAddResult::NotUsable);
         std::vector<std::string> expected;
-        if (c.shortRead) expected.push_back(ShortRead(name, listed, Size(c.bytes)));
+        if (c.shortRead)
+            expected.push_back(ShortRead(name, listed, Size(c.bytes)));
         expected.push_back(NoDimension(name));
         EXPECT_EQ(sink.texts, expected);
     }
@@ -114,7 +118,8 @@ TEST_F(PdfAddJpegFileTest, NamesAreShownAsTheyAre) {
 // Messages stop at 255 bytes, and never inside a letter.
 TEST_F(PdfAddJpegFileTest, LongNamesAreCutOnALetterBoundary) {
     std::string name = "x";  // makes the cut fall inside a letter
-    for (int i = 0; i < 110; ++i) name += "\xC3\xA4";  // ä
+    for (int i = 0; i < 110; ++i)
+        name += "\xC3\xA4";  // ä
     name += ".jpg";
     PdfAddJpegFile(dir / name, 0, doc.get(), sink);
     ASSERT_EQ(sink.texts.size(), 1u);
@@ -137,8 +142,10 @@ TEST_F(PdfAddJpegFileTest, RefusedByTheBuilderWithoutAMessage) {
 TEST_F(PdfAddJpegFileTest, ColourLayoutReachesTheDocument) {
     const Bytes gray = testing::MakeJfifJpeg(20, 10, testing::FixtureColor::Gray);
     const Bytes cmyk = testing::MakeJfifJpeg(20, 10, testing::FixtureColor::Cmyk);
-    ASSERT_EQ(PdfAddJpegFile(Write("1.jpg", gray), Size(gray), doc.get(), sink), JpegAddResult::Added);
-    ASSERT_EQ(PdfAddJpegFile(Write("2.jpg", cmyk), Size(cmyk), doc.get(), sink), JpegAddResult::Added);
+    ASSERT_EQ(PdfAddJpegFile(Write("1.jpg", gray), Size(gray), doc.get(), sink),
+              JpegAddResult::Added);
+    ASSERT_EQ(PdfAddJpegFile(Write("2.jpg", cmyk), Size(cmyk), doc.get(), sink),
+              JpegAddResult::Added);
     const std::string pdf = testing::FinishDocument(doc.release());
     EXPECT_NE(pdf.find("/ColorSpace/DeviceGray/Width 20/Height 10"), std::string::npos);
     EXPECT_NE(pdf.find("/ProcSet[/PDF/ImageB]/XObject<</I0 2 0 R>>"), std::string::npos);

@@ -3,8 +3,12 @@
 namespace quirelle::testing {
 namespace {
 
-unsigned char High(unsigned value) { return static_cast<unsigned char>(value >> 8); }
-unsigned char Low(unsigned value) { return static_cast<unsigned char>(value & 0xFF); }
+unsigned char High(unsigned value) {
+    return static_cast<unsigned char>(value >> 8);
+}
+unsigned char Low(unsigned value) {
+    return static_cast<unsigned char>(value & 0xFF);
+}
 
 Bytes Concat(Bytes first, const Bytes& second) {
     first.insert(first.end(), second.begin(), second.end());
@@ -24,10 +28,22 @@ Bytes Patched(Bytes bytes, std::size_t at, unsigned char value) {
 // An APP14 segment (as Adobe writes it: version 100, transform 0) placed
 // right after APP0; `maker` is the start of its data.
 Bytes WithApp14Segment(const Bytes& jpeg, const char (&maker)[6] = "Adobe") {
-    const Bytes app14 = {0xFF, 0xEE, 0x00, 0x0E, static_cast<unsigned char>(maker[0]),
-                         static_cast<unsigned char>(maker[1]), static_cast<unsigned char>(maker[2]),
-                         static_cast<unsigned char>(maker[3]), static_cast<unsigned char>(maker[4]),
-                         0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const Bytes app14 = {0xFF,
+                         0xEE,
+                         0x00,
+                         0x0E,
+                         static_cast<unsigned char>(maker[0]),
+                         static_cast<unsigned char>(maker[1]),
+                         static_cast<unsigned char>(maker[2]),
+                         static_cast<unsigned char>(maker[3]),
+                         static_cast<unsigned char>(maker[4]),
+                         0x00,
+                         0x64,
+                         0x00,
+                         0x00,
+                         0x00,
+                         0x00,
+                         0x00};
     Bytes out(jpeg.begin(), jpeg.begin() + 20);
     out = Concat(out, app14);
     out.insert(out.end(), jpeg.begin() + 20, jpeg.end());
@@ -37,13 +53,13 @@ Bytes WithApp14Segment(const Bytes& jpeg, const char (&maker)[6] = "Adobe") {
 }  // namespace
 
 Bytes MakeHeaderOnlyJpeg(std::uint16_t height, std::uint16_t width, unsigned char components) {
-    Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00,
-                  0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
+    Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',
+                  0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
     jpeg.insert(jpeg.end(), {0xFF, 0xDB, 0x00, 0x43, 0x00});
     jpeg.insert(jpeg.end(), 64, 0x10);
-    const Bytes sof0 = {0xFF, 0xC0, 0x00, 0x11, 0x08, High(height), Low(height),
-                        High(width), Low(width), components, 0x01, 0x22, 0x00,
-                        0x02, 0x11, 0x01, 0x03, 0x11, 0x01};
+    const Bytes sof0 = {0xFF,        0xC0,       0x00,       0x11, 0x08, High(height), Low(height),
+                        High(width), Low(width), components, 0x01, 0x22, 0x00,         0x02,
+                        0x11,        0x01,       0x03,       0x11, 0x01};
     return Concat(jpeg, sof0);
 }
 
@@ -87,7 +103,8 @@ std::vector<JpegSample> JpegSamples() {
 
 void WriteJpegSamples(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
-    for (const JpegSample& sample : JpegSamples()) WriteFileBytes(folder / (sample.name + ".jpg"), sample.bytes);
+    for (const JpegSample& sample : JpegSamples())
+        WriteFileBytes(folder / (sample.name + ".jpg"), sample.bytes);
 }
 
 }  // namespace quirelle::testing

@@ -24,7 +24,8 @@ constexpr double kPortraitHeight = 11.3;
 // The pictured bytes are not parsed by the builder; any 100 will do.
 std::vector<unsigned char> HundredBytes() {
     std::vector<unsigned char> bytes(100);
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 0xD8);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7 + 0xD8);
     bytes[0] = 0xFF;
     bytes[1] = 0xD8;
     return bytes;
@@ -52,8 +53,13 @@ struct Snapshot {
 };
 
 Snapshot Take(const PdfBuilder* doc) {
-    return {doc->offset,    doc->nextObject, doc->pageCount, doc->imageIndex, doc->lastEntry,
-            std::vector<char>(&doc->xrefSlots[0][0], &doc->xrefSlots[0][0] + sizeof doc->xrefSlots)};
+    return {
+        doc->offset,
+        doc->nextObject,
+        doc->pageCount,
+        doc->imageIndex,
+        doc->lastEntry,
+        std::vector<char>(&doc->xrefSlots[0][0], &doc->xrefSlots[0][0] + sizeof doc->xrefSlots)};
 }
 
 TEST(PdfBuilder, HeaderIsPdf13AndABannerLine) {
@@ -65,10 +71,11 @@ TEST(PdfBuilder, HeaderIsPdf13AndABannerLine) {
     const std::string banner = header.substr(12, header.size() - 15);
     EXPECT_FALSE(banner.empty());
     EXPECT_LE(banner.size(), 48u);
-    for (char c : banner) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "banner byte " << int(c);
+    for (char c : banner)
+        EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "banner byte " << int(c);
     EXPECT_EQ(doc->offset, header.size());
     EXPECT_EQ(std::string(doc->xrefSlots[0]), "0000000000 65535 f\r\n");
-    EXPECT_EQ(doc->pageWidth, 619u);  // 8.6 x 72 = 619.2, truncated
+    EXPECT_EQ(doc->pageWidth, 619u);   // 8.6 x 72 = 619.2, truncated
     EXPECT_EQ(doc->pageHeight, 813u);  // 11.3 x 72 = 813.6, not rounded
 }
 
@@ -96,9 +103,10 @@ std::string ExpectedExampleDocument(const std::string& header) {
         "1 0 obj\r\n<</Type /Pages /Kids [3 0 R] /Count 1>>\r\nendobj\r\n"
         "xref\r\n0 8\r\n"
         "0000000000 65535 f\r\n";
-    for (std::uint32_t offset : {666u, 58u, 318u, 417u, 532u, 553u, 618u}) expected += Line(offset + shift);
-    expected += "trailer\r\n<</Root 7 0 R /Size 8>>\r\nstartxref\r\n" + std::to_string(724 + shift) +
-                "\r\n%%EOF\r\n";
+    for (std::uint32_t offset : {666u, 58u, 318u, 417u, 532u, 553u, 618u})
+        expected += Line(offset + shift);
+    expected += "trailer\r\n<</Root 7 0 R /Size 8>>\r\nstartxref\r\n" +
+                std::to_string(724 + shift) + "\r\n%%EOF\r\n";
     EXPECT_EQ(expected.size(), 952 + shift);
     return expected;
 }
@@ -110,7 +118,9 @@ TEST(PdfBuilder, OnePageDocumentByteForByte) {
     EXPECT_EQ(size, expected.size());
     std::string pdf(size, '\0');
     std::uint32_t capacity = size;
-    ASSERT_EQ(PdfBuilderExtract(doc.release(), reinterpret_cast<unsigned char*>(pdf.data()), capacity), 1);
+    ASSERT_EQ(
+        PdfBuilderExtract(doc.release(), reinterpret_cast<unsigned char*>(pdf.data()), capacity),
+        1);
     EXPECT_EQ(capacity, size);
     EXPECT_EQ(pdf, expected);
     EXPECT_EQ(CheckCrossReferences(pdf), 8u);
@@ -139,17 +149,18 @@ TEST(PdfBuilder, SecondPageTakesTheNextFiveObjects) {
     EXPECT_EQ(doc->nextObject, 12u);
     const std::string pdf = FinishDocument(doc.release());
     EXPECT_EQ(CheckCrossReferences(pdf), 13u);
-    ExpectContainsAll(pdf, {
-        "\r\n7 0 obj\r\n<</Type/XObject/Subtype/Image/Filter/DCTDecode/BitsPerComponent 8"
-        "/ColorSpace/DeviceRGB/Width 10/Height 20/Length 50>>",
-        "8 0 obj\r\n<</Type/Page/Parent 1 0 R/MediaBox[0 0 619 813]/Contents 9 0 R"
-        "/Resources 11 0 R>>",
-        "/I1 Do\r\n",
-        "11 0 obj\r\n<</ProcSet[/PDF/ImageC]/XObject<</I1 7 0 R>>>>",
-        "12 0 obj\r\n<</Type/Catalog",
-        "/Kids [3 0 R 8 0 R] /Count 2>>",
-        "<</Root 12 0 R /Size 13>>",
-    });
+    ExpectContainsAll(
+        pdf, {
+                 "\r\n7 0 obj\r\n<</Type/XObject/Subtype/Image/Filter/DCTDecode/BitsPerComponent 8"
+                 "/ColorSpace/DeviceRGB/Width 10/Height 20/Length 50>>",
+                 "8 0 obj\r\n<</Type/Page/Parent 1 0 R/MediaBox[0 0 619 813]/Contents 9 0 R"
+                 "/Resources 11 0 R>>",
+                 "/I1 Do\r\n",
+                 "11 0 obj\r\n<</ProcSet[/PDF/ImageC]/XObject<</I1 7 0 R>>>>",
+                 "12 0 obj\r\n<</Type/Catalog",
+                 "/Kids [3 0 R 8 0 R] /Count 2>>",
+                 "<</Root 12 0 R /Size 13>>",
+             });
 }
 
 TEST(PdfBuilder, LandscapePages) {
@@ -180,22 +191,24 @@ TEST(PdfBuilder, TwoHundredFiftySixPagesThenTheLimit) {
     EXPECT_EQ(PdfBuilderAddImage(doc.get(), 8, 8, bytes.data(), 10), 0);
     EXPECT_EQ(PdfBuilderAddImage(doc.get(), 8, 8, bytes.data(), 10), 0);
     const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Add JPEG into PDF Skipped. Reason: Reached Max Page Number (256) in single PDF.\n"
-                       "Add JPEG into PDF Skipped. Reason: Reached Max Page Number (256) in single PDF.\n");
+    EXPECT_EQ(out,
+              "Add JPEG into PDF Skipped. Reason: Reached Max Page Number (256) in single PDF.\n"
+              "Add JPEG into PDF Skipped. Reason: Reached Max Page Number (256) in single PDF.\n");
     EXPECT_TRUE(Take(doc.get()) == before);
 
     const std::string pdf = FinishDocument(doc.release());
     EXPECT_EQ(CheckCrossReferences(pdf), 5 * kPdfMaxPages + 3);
-    ExpectContainsAll(pdf, {
-        "1282 0 obj\r\n<</Type/Catalog",
-        " 1273 0 R 1278 0 R] /Count 256>>",
-        "<</Root 1282 0 R /Size 1283>>",
-        "/XObject<</I255 1277 0 R>>",
-        // The content text grows by one byte from image 10 and from image 100.
-        "5 0 obj\r\n62\r\n",
-        "55 0 obj\r\n63\r\n",
-        "505 0 obj\r\n64\r\n",
-    });
+    ExpectContainsAll(pdf,
+                      {
+                          "1282 0 obj\r\n<</Type/Catalog",
+                          " 1273 0 R 1278 0 R] /Count 256>>",
+                          "<</Root 1282 0 R /Size 1283>>",
+                          "/XObject<</I255 1277 0 R>>",
+                          // The content text grows by one byte from image 10 and from image 100.
+                          "5 0 obj\r\n62\r\n",
+                          "55 0 obj\r\n63\r\n",
+                          "505 0 obj\r\n64\r\n",
+                      });
 }
 
 TEST(PdfBuilder, ExtractNeedsTheWholeSize) {
@@ -215,7 +228,8 @@ TEST(PdfBuilder, ExtractNeedsTheWholeSize) {
         EXPECT_EQ(capacity, size);
         EXPECT_EQ(std::memcmp(buffer.data(), "%PDF-1.3\r\n", 10), 0);
         EXPECT_EQ(std::memcmp(buffer.data() + size - 7, "%%EOF\r\n", 7), 0);
-        EXPECT_EQ(std::count(buffer.begin() + size, buffer.end(), 0xAB), 8) << "written past the size";
+        EXPECT_EQ(std::count(buffer.begin() + size, buffer.end(), 0xAB), 8)
+            << "written past the size";
     }
 }
 
@@ -249,15 +263,17 @@ TEST(PdfBuilder, ColourSpaceFollowsTheComponents) {
         {{3, true}, "/ColorSpace/DeviceRGB/Width", "/ProcSet[/PDF/ImageC]"},
         {{1, false}, "/ColorSpace/DeviceGray/Width", "/ProcSet[/PDF/ImageB]"},
         {{4, false}, "/ColorSpace/DeviceCMYK/Width", "/ProcSet[/PDF/ImageC]"},
-        {{4, true}, "/ColorSpace/DeviceCMYK/Decode[1 0 1 0 1 0 1 0]/Width", "/ProcSet[/PDF/ImageC]"},
+        {{4, true},
+         "/ColorSpace/DeviceCMYK/Decode[1 0 1 0 1 0 1 0]/Width",
+         "/ProcSet[/PDF/ImageC]"},
         {{2, false}, "", ""},
         {{0, false}, "", ""},
         {{5, true}, "", ""},
     };
     const auto bytes = HundredBytes();
     for (const ColorCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.color.components << " components, inverted "
-                                          << c.color.adobeInverted);
+        SCOPED_TRACE(::testing::Message()
+                     << c.color.components << " components, inverted " << c.color.adobeInverted);
         PdfBuilderPtr doc(PdfBuilderCreate(kPortraitWidth, kPortraitHeight));
         const Snapshot empty = Take(doc.get());
         const int added = PdfBuilderAddImage(doc.get(), 64, 48, bytes.data(), 100, c.color);

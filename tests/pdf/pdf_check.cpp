@@ -10,9 +10,11 @@ std::string FinishDocument(PdfBuilder* doc) {
     const std::uint32_t size = PdfBuilderFinalize(doc);
     std::string pdf(size, '\0');
     std::uint32_t capacity = size;
-    if (size == 0 || !PdfBuilderExtract(doc, reinterpret_cast<unsigned char*>(pdf.data()), capacity) ||
+    if (size == 0 ||
+        !PdfBuilderExtract(doc, reinterpret_cast<unsigned char*>(pdf.data()), capacity) ||
         capacity != size) {
-        if (size == 0) PdfBuilderExtract(doc, nullptr, capacity);
+        if (size == 0)
+            PdfBuilderExtract(doc, nullptr, capacity);
         return {};
     }
     return pdf;
@@ -56,7 +58,8 @@ std::uint32_t CheckCrossReferences(const std::string& pdf) {
         }
     }
     const std::string size = "/Size " + std::to_string(lines) + ">>";
-    if (pdf.compare(line + 20, 9, "trailer\r\n") != 0 || pdf.find(size, line) == std::string::npos) {
+    if (pdf.compare(line + 20, 9, "trailer\r\n") != 0 ||
+        pdf.find(size, line) == std::string::npos) {
         ADD_FAILURE() << "trailer after the lines, with " << size;
         return 0;
     }

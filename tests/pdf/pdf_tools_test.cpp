@@ -28,26 +28,33 @@ struct ToolRun {
 ToolRun Command(const std::string& command) {
     ToolRun run;
     std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return run;
+    if (!pipe)
+        return run;
     char chunk[4096];
     std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) run.out.append(chunk, got);
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        run.out.append(chunk, got);
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
 
-bool OnPath(const std::string& tool) { return Command("command -v " + tool).status == 0; }
+bool OnPath(const std::string& tool) {
+    return Command("command -v " + tool).status == 0;
+}
 
 // The value of one "Name:   value" line of pdfinfo's report.
 std::string InfoField(const std::string& report, const std::string& name) {
     const std::size_t at = report.find("\n" + name + ":");
-    if (at == std::string::npos) return {};
+    if (at == std::string::npos)
+        return {};
     const std::size_t begin = report.find_first_not_of(' ', at + name.size() + 2);
     return report.substr(begin, report.find('\n', begin) - begin);
 }
 
-std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const std::filesystem::path& path) {
+    return "'" + path.string() + "'";
+}
 
 struct NullSink : MessageSink {
     std::vector<std::string> texts;
@@ -109,7 +116,7 @@ TEST_F(PdfToolsTest, ThreePageDocumentPassesTheTools) {
 
     for (const auto& [jpeg, object] : pictures) {
         const ToolRun raw = Command("qpdf --show-object=" + std::to_string(object) +
-                                " --raw-stream-data " + Quoted(pdf));
+                                    " --raw-stream-data " + Quoted(pdf));
         EXPECT_EQ(raw.status, 0);
         EXPECT_TRUE(raw.out == std::string(jpeg.begin(), jpeg.end()))
             << "object " << object << " does not hold the file's bytes unchanged";

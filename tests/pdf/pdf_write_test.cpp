@@ -16,9 +16,11 @@ PdfBuilderPtr TwoPageDocument() {
     PdfBuilderPtr doc(PdfBuilderCreate(8.6, 11.3));
     const auto first = testing::MakeJfifJpeg(32, 24);
     const auto second = testing::MakeJfifJpeg(24, 32, testing::FixtureColor::Gray);
-    EXPECT_EQ(PdfBuilderAddImage(doc.get(), 32, 24, first.data(), static_cast<std::uint32_t>(first.size())), 1);
-    EXPECT_EQ(PdfBuilderAddImage(doc.get(), 24, 32, second.data(), static_cast<std::uint32_t>(second.size()),
-                                 {1, false}),
+    EXPECT_EQ(PdfBuilderAddImage(doc.get(), 32, 24, first.data(),
+                                 static_cast<std::uint32_t>(first.size())),
+              1);
+    EXPECT_EQ(PdfBuilderAddImage(doc.get(), 24, 32, second.data(),
+                                 static_cast<std::uint32_t>(second.size()), {1, false}),
               1);
     return doc;
 }
@@ -34,8 +36,10 @@ struct CappedSink {
     static bool Write(void* context, const void* data, std::size_t size) {
         auto* self = static_cast<CappedSink*>(context);
         ++self->calls;
-        if (self->refused) ++self->callsAfterRefusal;
-        if (size == 0) ADD_FAILURE() << "empty piece";
+        if (self->refused)
+            ++self->callsAfterRefusal;
+        if (size == 0)
+            ADD_FAILURE() << "empty piece";
         if (self->bytes.size() + size > self->limit) {
             self->refused = true;
             return false;
@@ -104,7 +108,8 @@ TEST(PdfBuilderWrite, IntoAFile) {
 
 TEST(PdfBuilderWrite, FullDeviceFails) {
     std::FILE* stream = std::fopen("/dev/full", "wb");
-    if (!stream) GTEST_SKIP() << "/dev/full is not available";
+    if (!stream)
+        GTEST_SKIP() << "/dev/full is not available";
     std::setvbuf(stream, nullptr, _IONBF, 0);  // so that fwrite itself reports it
     PdfBuilderPtr doc = TwoPageDocument();
     PdfBuilderFinalize(doc.get());
