@@ -34,14 +34,24 @@ mode_t ModeForOutput(const std::filesystem::path& target) {
     return 0666 & ~CurrentUmask();
 }
 
+// A link at the output path stays a link: the file it points to is the one
+// replaced, as writing through the path would do.
+std::filesystem::path ResolvedTarget(const std::filesystem::path& target) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) return target;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+    return ec ? target : resolved;
+}
+
 std::string Failure(const char* what, int error) {
     return std::string(what) + ": " + SystemErrorText(error != 0 ? error : EIO);
 }
 
 }  // namespace
 
-OutputWriteResult WriteDocumentAtomically(PdfBuilderPtr doc, const std::filesystem::path& target) {
+OutputWriteResult WriteDocumentAtomically(PdfBuilderPtr doc, const std::filesystem::path& output) {
     OutputWriteResult result;
+    const std::filesystem::path target = ResolvedTarget(output);
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     std::string tempName = (folder / ".Quirelle-XXXXXX").string();

@@ -18,7 +18,8 @@ struct OutputWriteResult {
 // folder, flushes it to the disk and renames it over `target`. The file
 // gets the mode of the file it replaces, or that of any new file (0666
 // less the umask). On failure the temporary file is removed and `target`
-// is as it was. `doc` is released in every case.
+// is as it was. When `target` is a symbolic link, the file it points to is
+// replaced and the link stays. `doc` is released in every case.
 OutputWriteResult WriteDocumentAtomically(PdfBuilderPtr doc, const std::filesystem::path& target);
 
 }  // namespace quirelle

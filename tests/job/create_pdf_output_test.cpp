@@ -236,11 +236,20 @@ TEST_F(JobTest, ReplacesAnExistingOutputAndGivesNewFilesTheUsualMode) {
     EXPECT_TRUE(NoTemporaryLeft(output().parent_path()));
 }
 
-}  // namespace
-}  // namespace quirelle::testing
+TEST_F(JobTest, AnOutputLinkStaysALinkToTheNewDocument) {
+    fs::path real = dir() / "elsewhere" / "real.pdf";
+    fs::create_directories(real.parent_path());
+    WriteFileBytes(real, kOldOutput);
+    fs::path link = dir() / "link.pdf";
+    fs::create_symlink(real, link);
 
-namespace quirelle::testing {
-namespace {
+    ASSERT_EQ(Run({Jpeg("a.jpg", 8, 8)}, Orientation::Portrait, 0, link).status, CreatePdfStatus::Written);
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(QpdfCheckPasses(real));
+    EXPECT_TRUE(NoTemporaryLeft(real.parent_path()));
+    EXPECT_TRUE(NoTemporaryLeft(dir().path()));
+}
 
 // Notes, for every message, whether the temporary root was empty then.
 class FolderWatchingPrompts : public ScriptedPrompts {
