@@ -22,9 +22,12 @@ std::size_t WholeUtf8Prefix(const char* text, std::size_t length) {
         auto byte = static_cast<unsigned char>(text[start]);
         if ((byte & 0xC0) != 0x80) {
             std::size_t need = 1;
-            if (byte >= 0xF0) need = 4;
-            else if (byte >= 0xE0) need = 3;
-            else if (byte >= 0xC0) need = 2;
+            if (byte >= 0xF0)
+                need = 4;
+            else if (byte >= 0xE0)
+                need = 3;
+            else if (byte >= 0xC0)
+                need = 2;
             return start + need <= length ? length : start;
         }
     }
@@ -41,9 +44,11 @@ bool ClearOpenFolder(int dirFd) {
     bool empty = true;
     while (dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
         // Files and links go with unlinkat, which never follows a link.
-        if (unlinkat(dirfd(dir), name, 0) == 0) continue;
+        if (unlinkat(dirfd(dir), name, 0) == 0)
+            continue;
         if (errno != EISDIR && errno != EPERM) {
             empty = false;
             continue;
@@ -56,7 +61,8 @@ bool ClearOpenFolder(int dirFd) {
             continue;
         }
         ClearOpenFolder(sub);
-        if (unlinkat(dirfd(dir), name, AT_REMOVEDIR) != 0) empty = false;
+        if (unlinkat(dirfd(dir), name, AT_REMOVEDIR) != 0)
+            empty = false;
     }
     closedir(dir);
     return empty;
@@ -65,27 +71,32 @@ bool ClearOpenFolder(int dirFd) {
 }  // namespace
 
 std::string FormatString(const char* format, ...) {
-    if (!format || !*format) return std::string(kFormatErrorText);
+    if (!format || !*format)
+        return std::string(kFormatErrorText);
     char buffer[kFormatStringLimit + 1];
     va_list args;
     va_start(args, format);
     int wanted = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    if (wanted < 0) return std::string(kFormatErrorText);
+    if (wanted < 0)
+        return std::string(kFormatErrorText);
     std::size_t length = static_cast<std::size_t>(wanted);
-    if (length > kFormatStringLimit) length = WholeUtf8Prefix(buffer, kFormatStringLimit);
+    if (length > kFormatStringLimit)
+        length = WholeUtf8Prefix(buffer, kFormatStringLimit);
     return std::string(buffer, length);
 }
 
 std::string GetFileExtension(const std::string& path) {
     std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos) return {};
+    if (dot == std::string::npos)
+        return {};
     return path.substr(dot + 1);
 }
 
 PathBuffer NewPathBuffer(const std::string& path) {
     PathBuffer result;
-    if (path.size() >= kPathBufferSize || path.find('\0') != std::string::npos) return result;
+    if (path.size() >= kPathBufferSize || path.find('\0') != std::string::npos)
+        return result;
     std::memcpy(result.chars.data(), path.data(), path.size());
     result.chars[path.size()] = '\0';
     result.length = path.size();
@@ -95,12 +106,14 @@ PathBuffer NewPathBuffer(const std::string& path) {
 
 bool ClearFolder(const std::filesystem::path& folder) {
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     return ClearOpenFolder(fd);
 }
 
 std::FILE* OpenFileStream(const std::filesystem::path& path, const char* mode) {
-    if (!mode) return nullptr;
+    if (!mode)
+        return nullptr;
     return std::fopen(path.c_str(), mode);
 }
 

@@ -40,7 +40,9 @@ struct PathBuffer {
 
     bool empty() const { return !valid; }
     const char* c_str() const { return chars.data(); }
-    std::filesystem::path path() const { return std::filesystem::path(std::string(chars.data(), length)); }
+    std::filesystem::path path() const {
+        return std::filesystem::path(std::string(chars.data(), length));
+    }
 };
 
 PathBuffer NewPathBuffer(const std::string& path);

@@ -21,7 +21,8 @@ mode_t CurrentUmask() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
     }
     mode_t mask = umask(022);
     umask(mask);
@@ -30,7 +31,8 @@ mode_t CurrentUmask() {
 
 mode_t ModeForOutput(const std::filesystem::path& target) {
     struct stat existing {};
-    if (stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) return existing.st_mode & 0777;
+    if (stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        return existing.st_mode & 0777;
     return 0666 & ~CurrentUmask();
 }
 
@@ -38,7 +40,8 @@ mode_t ModeForOutput(const std::filesystem::path& target) {
 // replaced, as writing through the path would do.
 std::filesystem::path ResolvedTarget(const std::filesystem::path& target) {
     std::error_code ec;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) return target;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec)))
+        return target;
     std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
     return ec ? target : resolved;
 }
@@ -53,7 +56,8 @@ OutputWriteResult WriteDocumentAtomically(PdfBuilderPtr doc, const std::filesyst
     OutputWriteResult result;
     const std::filesystem::path target = ResolvedTarget(output);
     std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
+    if (folder.empty())
+        folder = ".";
     std::string tempName = (folder / ".Quirelle-XXXXXX").string();
     int fd = mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0) {
@@ -87,7 +91,8 @@ OutputWriteResult WriteDocumentAtomically(PdfBuilderPtr doc, const std::filesyst
         std::fclose(stream);
         return discard("the document could not be saved to the disk", error);
     }
-    if (std::fclose(stream) != 0) return discard("the file could not be closed", errno);
+    if (std::fclose(stream) != 0)
+        return discard("the file could not be closed", errno);
     if (std::rename(tempName.c_str(), target.c_str()) != 0)
         return discard("the file could not be put in place", errno);
     // Make the new name itself last a power cut; failure here loses nothing.

@@ -12,11 +12,13 @@ unsigned char Lower(char c) {
     return (byte >= 'A' && byte <= 'Z') ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // Three-way comparison that treats digit runs as numbers and letters without
@@ -28,21 +30,27 @@ int NaturalCompare(std::string_view a, std::string_view b) {
     while (i < a.size() && j < b.size()) {
         if (IsDigit(a[i]) && IsDigit(b[j])) {
             std::size_t endA = i;
-            while (endA < a.size() && IsDigit(a[endA])) ++endA;
+            while (endA < a.size() && IsDigit(a[endA]))
+                ++endA;
             std::size_t endB = j;
-            while (endB < b.size() && IsDigit(b[endB])) ++endB;
+            while (endB < b.size() && IsDigit(b[endB]))
+                ++endB;
             // Compare by value without converting: drop leading zeros, then
             // the longer run is the larger number; equal lengths compare
             // digit by digit. No run is too long for this.
             std::size_t startA = i;
-            while (startA + 1 < endA && a[startA] == '0') ++startA;
+            while (startA + 1 < endA && a[startA] == '0')
+                ++startA;
             std::size_t startB = j;
-            while (startB + 1 < endB && b[startB] == '0') ++startB;
+            while (startB + 1 < endB && b[startB] == '0')
+                ++startB;
             std::size_t lengthA = endA - startA;
             std::size_t lengthB = endB - startB;
-            if (lengthA != lengthB) return lengthA < lengthB ? -1 : 1;
+            if (lengthA != lengthB)
+                return lengthA < lengthB ? -1 : 1;
             int digits = a.substr(startA, lengthA).compare(b.substr(startB, lengthB));
-            if (digits != 0) return digits < 0 ? -1 : 1;
+            if (digits != 0)
+                return digits < 0 ? -1 : 1;
             i = endA;
             j = endB;
             continue;
@@ -51,30 +59,37 @@ int NaturalCompare(std::string_view a, std::string_view b) {
         // start with, which keeps the order transitive.
         unsigned char x = Lower(a[i]);
         unsigned char y = Lower(b[j]);
-        if (x != y) return x < y ? -1 : 1;
+        if (x != y)
+            return x < y ? -1 : 1;
         ++i;
         ++j;
     }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
     return 0;
 }
 
 }  // namespace
 
 bool IsImageFileName(const std::string& name) {
-    if (name.empty() || name.front() == '.') return false;
+    if (name.empty() || name.front() == '.')
+        return false;
     std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return false;
+    if (dot == std::string::npos)
+        return false;
     std::string_view extension = std::string_view(name).substr(dot + 1);
-    if (extension.empty()) return false;
+    if (extension.empty())
+        return false;
     return std::any_of(kImageExtensions.begin(), kImageExtensions.end(),
                        [&](std::string_view known) { return EqualNoCase(extension, known); });
 }
 
 bool NaturalNameLess(const std::string& a, const std::string& b) {
     int order = NaturalCompare(a, b);
-    if (order != 0) return order < 0;
+    if (order != 0)
+        return order < 0;
     // Equal in the natural sense: fall back to the bytes, so that the order
     // is total and every listing comes out the same.
     return a < b;
@@ -84,18 +99,22 @@ std::vector<std::filesystem::path> ListPictureFolder(const std::filesystem::path
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path base = fs::absolute(folder, ec);
-    if (ec) return {};
+    if (ec)
+        return {};
     std::vector<std::string> names;
     fs::directory_iterator it(base, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (IsImageFileName(name)) names.push_back(std::move(name));
+        if (IsImageFileName(name))
+            names.push_back(std::move(name));
     }
-    if (ec) return {};
+    if (ec)
+        return {};
     std::sort(names.begin(), names.end(), NaturalNameLess);
     std::vector<fs::path> paths;
     paths.reserve(names.size());
-    for (const auto& name : names) paths.push_back(base / name);
+    for (const auto& name : names)
+        paths.push_back(base / name);
     return paths;
 }
 

@@ -29,10 +29,13 @@ ScratchFolder::ScratchFolder(const std::filesystem::path& root) : m_root(root) {
     m_path = pattern;
 }
 
-ScratchFolder::~ScratchFolder() { Remove(); }
+ScratchFolder::~ScratchFolder() {
+    Remove();
+}
 
 void ScratchFolder::Remove() {
-    if (m_path.empty()) return;
+    if (m_path.empty())
+        return;
     ClearFolder(m_path);
     std::error_code ec;
     std::filesystem::remove(m_path, ec);

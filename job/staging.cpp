@@ -24,14 +24,16 @@ constexpr std::size_t kProbePrefix = 64 * 1024;
 bool ProbeBytes(const std::vector<unsigned char>& bytes) {
     std::uint16_t width = 0;
     std::uint16_t height = 0;
-    return JpegReadDimensions(bytes.data(), static_cast<std::int32_t>(bytes.size()), width, height) == 1;
+    return JpegReadDimensions(bytes.data(), static_cast<std::int32_t>(bytes.size()), width,
+                              height) == 1;
 }
 
 // True when the PDF writer would embed the file as it is.
 bool WriterAccepts(const fs::path& file) {
     std::error_code ec;
     std::uintmax_t size = fs::file_size(file, ec);
-    if (ec || size == 0 || size > static_cast<std::uintmax_t>(INT32_MAX)) return false;
+    if (ec || size == 0 || size > static_cast<std::uintmax_t>(INT32_MAX))
+        return false;
     std::ifstream in(file, std::ios::binary);
     auto readUpTo = [&](std::size_t count) {
         std::vector<unsigned char> bytes(count);
@@ -40,8 +42,10 @@ bool WriterAccepts(const fs::path& file) {
         return bytes;
     };
     std::vector<unsigned char> bytes = readUpTo(std::min<std::uintmax_t>(size, kProbePrefix));
-    if (ProbeBytes(bytes)) return true;
-    if (size <= kProbePrefix || !in) return false;
+    if (ProbeBytes(bytes))
+        return true;
+    if (size <= kProbePrefix || !in)
+        return false;
     in.seekg(0);
     return ProbeBytes(readUpTo(static_cast<std::size_t>(size)));
 }
@@ -51,7 +55,8 @@ StagedPicture StageOne(const fs::path& source, const fs::path& staged, ImageConv
     result.staged = staged;
     if (GetFileExtension(source.string()) == "jpg") {
         std::error_code ec;
-        if (fs::copy_file(source, staged, fs::copy_options::overwrite_existing, ec) && WriterAccepts(staged)) {
+        if (fs::copy_file(source, staged, fs::copy_options::overwrite_existing, ec) &&
+            WriterAccepts(staged)) {
             result.ok = true;
             return result;
         }
@@ -62,7 +67,8 @@ StagedPicture StageOne(const fs::path& source, const fs::path& staged, ImageConv
     ConversionResult converted = converter.ConvertToJpeg(source, staged);
     result.ok = converted.ok;
     if (!converted.ok) {
-        result.reason = converted.reason.empty() ? "it could not be read or turned into a JPEG" : converted.reason;
+        result.reason = converted.reason.empty() ? "it could not be read or turned into a JPEG"
+                                                 : converted.reason;
         std::error_code ec;
         fs::remove(staged, ec);
     }
@@ -70,23 +76,28 @@ StagedPicture StageOne(const fs::path& source, const fs::path& staged, ImageConv
 }
 
 void Report(const ProgressFn& progress, int position, int range) {
-    if (progress) progress(position, range);
+    if (progress)
+        progress(position, range);
 }
 
 }  // namespace
 
-std::string StagedFileName(int position) { return FormatString("%03d", position) + ".jpg"; }
+std::string StagedFileName(int position) {
+    return FormatString("%03d", position) + ".jpg";
+}
 
-std::vector<StagedPicture> StagePictures(const std::vector<fs::path>& pictures, const fs::path& folder,
-                                         ImageConverter& converter, unsigned threads,
-                                         const ProgressFn& progress) {
+std::vector<StagedPicture> StagePictures(const std::vector<fs::path>& pictures,
+                                         const fs::path& folder, ImageConverter& converter,
+                                         unsigned threads, const ProgressFn& progress) {
     const std::size_t count = pictures.size();
     const int range = static_cast<int>(count);
     std::vector<fs::path> targets(count);
-    for (std::size_t i = 0; i < count; ++i) targets[i] = folder / StagedFileName(static_cast<int>(i) + 1);
+    for (std::size_t i = 0; i < count; ++i)
+        targets[i] = folder / StagedFileName(static_cast<int>(i) + 1);
     std::vector<StagedPicture> results(count);
 
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t workerCount = std::min<std::size_t>(threads, count);
     if (workerCount <= 1) {
         for (std::size_t i = 0; i < count; ++i) {
@@ -120,7 +131,8 @@ std::vector<StagedPicture> StagePictures(const std::vector<fs::path>& pictures, 
             break;  // no more threads to be had: the ones running do it all
         }
     }
-    if (workers.empty()) work();
+    if (workers.empty())
+        work();
 
     for (std::size_t reported = 0; reported < count; ++reported) {
         {
@@ -129,7 +141,8 @@ std::vector<StagedPicture> StagePictures(const std::vector<fs::path>& pictures, 
         }
         Report(progress, static_cast<int>(reported) + 1, range);
     }
-    for (auto& worker : workers) worker.join();
+    for (auto& worker : workers)
+        worker.join();
     return results;
 }
 

@@ -27,7 +27,8 @@ std::string StagedFileName(int position);
 // names do not depend on it. `progress` gets i + 1 after the i-th picture,
 // in order, on the calling thread.
 std::vector<StagedPicture> StagePictures(const std::vector<std::filesystem::path>& pictures,
-                                         const std::filesystem::path& folder, ImageConverter& converter,
-                                         unsigned threads, const ProgressFn& progress);
+                                         const std::filesystem::path& folder,
+                                         ImageConverter& converter, unsigned threads,
+                                         const ProgressFn& progress);
 
 }  // namespace quirelle

@@ -21,8 +21,10 @@ const Bytes kOldOutput = {'o', 'l', 'd', ' ', 'P', 'D', 'F'};
 // No temporary file of the atomic write is left in the folder.
 bool NoTemporaryLeft(const fs::path& folder) {
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        if (it->path().filename().string().rfind(".Quirelle-", 0) == 0) return false;
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        if (it->path().filename().string().rfind(".Quirelle-", 0) == 0)
+            return false;
     return true;
 }
 
@@ -56,7 +58,9 @@ TEST_F(JobTest, NoUsablePictureLeavesTheOutputAsItWas) {
     const RecordedMessage& error = prompts.messages[0];
     EXPECT_EQ(error.kind, MessageKind::Error);
     EXPECT_EQ(error.text.rfind("No page could be made", 0), 0u) << error.text;
-    EXPECT_NE(error.text.find("notes.png: " + std::string(kFakeUnreadableReason)), std::string::npos) << error.text;
+    EXPECT_NE(error.text.find("notes.png: " + std::string(kFakeUnreadableReason)),
+              std::string::npos)
+        << error.text;
     EXPECT_NE(error.text.find("missing.tif: "), std::string::npos) << error.text;
     EXPECT_TRUE(NoTemporaryLeft(output().parent_path()));
     EXPECT_TRUE(ScratchGone());
@@ -67,7 +71,8 @@ class WatchingConverter : public FakeConverter {
 public:
     ConversionResult ConvertToJpeg(const fs::path& source, const fs::path& target) override {
         struct stat info {};
-        if (stat(target.parent_path().c_str(), &info) == 0) modes.push_back(info.st_mode & 07777);
+        if (stat(target.parent_path().c_str(), &info) == 0)
+            modes.push_back(info.st_mode & 07777);
         folders.push_back(target.parent_path());
         workingDirectories.push_back(fs::current_path());
         return FakeConverter::ConvertToJpeg(source, target);
@@ -111,7 +116,8 @@ TEST_F(JobTest, EachRunMakesItsOwnPrivateFolderAndLeavesOthersAlone) {
     EXPECT_EQ(ReadFileBytes(stale / "001.jpg").size(), MakeJfifJpeg(64, 64).size());
     EXPECT_TRUE(fs::exists(victim / "keep.txt"));
     std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(tempRoot())) ++entries;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(tempRoot()))
+        ++entries;
     EXPECT_EQ(entries, 2u);
 }
 
@@ -128,7 +134,8 @@ TEST_F(JobTest, AScratchFolderThatCannotBeMadeStopsTheJob) {
     EXPECT_EQ(result.status, CreatePdfStatus::ScratchFailed);
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].kind, MessageKind::Error);
-    EXPECT_EQ(prompts.messages[0].text.rfind("Can't Create\nQuirelle-XXXXXX", 0), 0u) << prompts.messages[0].text;
+    EXPECT_EQ(prompts.messages[0].text.rfind("Can't Create\nQuirelle-XXXXXX", 0), 0u)
+        << prompts.messages[0].text;
     EXPECT_NE(prompts.messages[0].text.find("Not a directory"), std::string::npos);
     EXPECT_FALSE(fs::exists(request.output));
     EXPECT_TRUE(converter.Sources().empty());
@@ -192,7 +199,8 @@ TEST_F(JobTest, AWriteThatFailsHalfWayKeepsTheOldOutput) {
     fs::create_directories(output().parent_path());
     WriteFileBytes(output(), kOldOutput);
     std::vector<fs::path> list;
-    for (int i = 0; i < 12; ++i) list.push_back(Jpeg(std::to_string(i) + ".jpg", 16, 16));
+    for (int i = 0; i < 12; ++i)
+        list.push_back(Jpeg(std::to_string(i) + ".jpg", 16, 16));
     const std::uintmax_t limit = 4096;
     ASSERT_LT(fs::file_size(list[0]), limit);  // staging still works under the limit
 
@@ -209,7 +217,8 @@ TEST_F(JobTest, AWriteThatFailsHalfWayKeepsTheOldOutput) {
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].kind, MessageKind::Error);
     EXPECT_NE(prompts.messages[0].text.find(output().string()), std::string::npos);
-    EXPECT_NE(prompts.messages[0].text.find("File too large"), std::string::npos) << prompts.messages[0].text;
+    EXPECT_NE(prompts.messages[0].text.find("File too large"), std::string::npos)
+        << prompts.messages[0].text;
     EXPECT_TRUE(ScratchGone());
 }
 
@@ -243,7 +252,8 @@ TEST_F(JobTest, AnOutputLinkStaysALinkToTheNewDocument) {
     fs::path link = dir() / "link.pdf";
     fs::create_symlink(real, link);
 
-    ASSERT_EQ(Run({Jpeg("a.jpg", 8, 8)}, Orientation::Portrait, 0, link).status, CreatePdfStatus::Written);
+    ASSERT_EQ(Run({Jpeg("a.jpg", 8, 8)}, Orientation::Portrait, 0, link).status,
+              CreatePdfStatus::Written);
 
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_TRUE(QpdfCheckPasses(real));

@@ -15,7 +15,8 @@ using Sizes = std::vector<std::pair<int, int>>;
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
     return count;
 }
 
@@ -29,7 +30,8 @@ TEST_F(JobTest, CopiesLowerCaseJpgAndConvertsTheRestInListOrder) {
     ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
     EXPECT_EQ(result.pageCount, 3u);
     EXPECT_EQ(result.bytesWritten, fs::file_size(output()));
-    for (const auto& picture : result.pictures) EXPECT_TRUE(picture.hasPage) << picture.source;
+    for (const auto& picture : result.pictures)
+        EXPECT_TRUE(picture.hasPage) << picture.source;
     std::string report;
     EXPECT_TRUE(QpdfCheckPasses(output(), &report)) << report;
     EXPECT_EQ(ImageSizes(output()), (Sizes{{40, 30}, {20, 10}, {50, 20}}));
@@ -43,7 +45,8 @@ TEST_F(JobTest, CopiesLowerCaseJpgAndConvertsTheRestInListOrder) {
     EXPECT_EQ(prompts.messages[0].text, "PDF Saved in File:\n" + output().string());
     EXPECT_EQ(prompts.messages[0].kind, MessageKind::Information);
     EXPECT_EQ(prompts.messages[0].caption, "Saved:");
-    EXPECT_EQ(progress, (Sizes{{0, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 3}}));
+    EXPECT_EQ(progress,
+              (Sizes{{0, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 3}}));
     EXPECT_TRUE(ScratchGone());
 }
 
@@ -102,7 +105,8 @@ TEST_F(JobTest, PicturesThatFailAreNamedOnceAndTheOthersKeepTheirOrder) {
     ASSERT_EQ(warnings.size(), 1u);
     const std::string& text = warnings[0].text;
     EXPECT_EQ(text.rfind("3 pictures were left out of the PDF", 0), 0u) << text;
-    EXPECT_NE(text.find("broken.png: " + std::string(kFakeUnreadableReason)), std::string::npos) << text;
+    EXPECT_NE(text.find("broken.png: " + std::string(kFakeUnreadableReason)), std::string::npos)
+        << text;
     EXPECT_NE(text.find("missing.jpg: "), std::string::npos) << text;
     EXPECT_NE(text.find("folder.gif: "), std::string::npos) << text;
     EXPECT_EQ(text.find("a.jpg"), std::string::npos) << text;
@@ -119,7 +123,8 @@ TEST_F(JobTest, TakesTheFirst256PicturesAndNamesTheRest) {
         int width = 8 + i % 64;
         int height = 8 + i / 64;
         list.push_back(Jpeg("p" + std::to_string(i) + ".jpg", width, height));
-        if (i < 256) expected.emplace_back(width, height);
+        if (i < 256)
+            expected.emplace_back(width, height);
     }
 
     CreatePdfResult result = Run(list);

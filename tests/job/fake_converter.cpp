@@ -21,7 +21,8 @@ ConversionResult FakeConverter::ConvertToJpeg(const std::filesystem::path& sourc
         m_threads.insert(std::this_thread::get_id());
     }
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(source, ec)) return {false, "the file could not be opened"};
+    if (!std::filesystem::is_regular_file(source, ec))
+        return {false, "the file could not be opened"};
     Bytes bytes = ReadFileBytes(source);
     int width = 0;
     int height = 0;
@@ -29,14 +30,17 @@ ConversionResult FakeConverter::ConvertToJpeg(const std::filesystem::path& sourc
         tjhandle handle = tjInitDecompress();
         int subsampling = 0;
         int colorspace = 0;
-        if (tjDecompressHeader3(handle, bytes.data(), bytes.size(), &width, &height, &subsampling, &colorspace) != 0)
+        if (tjDecompressHeader3(handle, bytes.data(), bytes.size(), &width, &height, &subsampling,
+                                &colorspace) != 0)
             width = height = 0;
         tjDestroy(handle);
     } else {
         std::string text(bytes.begin(), bytes.end());
-        if (std::sscanf(text.c_str(), "PICTURE %dx%d", &width, &height) != 2) width = height = 0;
+        if (std::sscanf(text.c_str(), "PICTURE %dx%d", &width, &height) != 2)
+            width = height = 0;
     }
-    if (width <= 0 || height <= 0) return {false, kFakeUnreadableReason};
+    if (width <= 0 || height <= 0)
+        return {false, kFakeUnreadableReason};
     WriteFileBytes(target, MakeJfifJpeg(width, height));
     return {true, {}};
 }

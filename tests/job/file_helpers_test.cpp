@@ -25,7 +25,8 @@ TEST(FormatString, FormatsNumbersAndKeepsValuesAsText) {
     EXPECT_EQ(FormatString("/%03d", 1000), "/1000");
     // A value is never read as a format.
     EXPECT_EQ(FormatString("%s", "100% %s %n"), "100% %s %n");
-    EXPECT_EQ(FormatString("Warning: File %s should be %d Bytes.", "001.jpg", 12), "Warning: File 001.jpg should be 12 Bytes.");
+    EXPECT_EQ(FormatString("Warning: File %s should be %d Bytes.", "001.jpg", 12),
+              "Warning: File 001.jpg should be 12 Bytes.");
 }
 
 TEST(FormatString, CutsAt255BytesWithoutSplittingACharacter) {
@@ -37,9 +38,9 @@ TEST(FormatString, CutsAt255BytesWithoutSplittingACharacter) {
     const Case cases[] = {
         {std::string(255, 'x'), 255},
         {std::string(300, 'x'), 255},
-        {a254 + "\xC3\xA9", 254},              // two-byte é over the cut: dropped whole
+        {a254 + "\xC3\xA9", 254},                   // two-byte é over the cut: dropped whole
         {std::string(253, 'a') + "\xC3\xA9", 255},  // ends exactly at the cut: kept
-        {a254 + "\xE2\x82\xAC" + "zz", 254},   // three-byte €
+        {a254 + "\xE2\x82\xAC" + "zz", 254},        // three-byte €
         {std::string(252, 'a') + "\xF0\x9F\x98\x80", 252},  // four bytes, one past the cut
     };
     for (const Case& c : cases) {
@@ -51,11 +52,17 @@ TEST(FormatString, CutsAt255BytesWithoutSplittingACharacter) {
 
 TEST(GetFileExtension, TakesTheTextAfterTheLastDotOfThePath) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/pictures/a.JPG", "JPG"},      {"scan.jpeg", "jpeg"},          {"D:/My.Photos/scan", "Photos/scan"},
-        {"noext", ""},                   {"ends.", ""},                  {"j.tar.png", "png"},
-        {"/tmp/x/.hidden", "hidden"},    {"", ""},
+        {"/pictures/a.JPG", "JPG"},
+        {"scan.jpeg", "jpeg"},
+        {"D:/My.Photos/scan", "Photos/scan"},
+        {"noext", ""},
+        {"ends.", ""},
+        {"j.tar.png", "png"},
+        {"/tmp/x/.hidden", "hidden"},
+        {"", ""},
     };
-    for (const auto& [path, extension] : cases) EXPECT_EQ(GetFileExtension(path), extension) << path;
+    for (const auto& [path, extension] : cases)
+        EXPECT_EQ(GetFileExtension(path), extension) << path;
 }
 
 TEST(NewPathBuffer, CopiesPathsThatFitAndRefusesLongerOnes) {

@@ -39,8 +39,9 @@ protected:
         return file;
     }
 
-    CreatePdfResult Run(std::vector<std::filesystem::path> list, Orientation orientation = Orientation::Portrait,
-                        unsigned threads = 0, std::filesystem::path out = {}) {
+    CreatePdfResult Run(std::vector<std::filesystem::path> list,
+                        Orientation orientation = Orientation::Portrait, unsigned threads = 0,
+                        std::filesystem::path out = {}) {
         if (out.empty()) {
             out = output();
             std::filesystem::create_directories(out.parent_path());
@@ -59,7 +60,8 @@ protected:
     std::vector<RecordedMessage> MessagesOf(MessageKind kind) const {
         std::vector<RecordedMessage> found;
         for (const auto& m : prompts.messages)
-            if (m.kind == kind) found.push_back(m);
+            if (m.kind == kind)
+                found.push_back(m);
         return found;
     }
 

@@ -12,7 +12,8 @@ namespace {
 
 std::string Quote(const std::filesystem::path& path) {
     std::string quoted = "'";
-    for (char c : path.string()) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    for (char c : path.string())
+        quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 
@@ -21,10 +22,12 @@ std::string Quote(const std::filesystem::path& path) {
 CommandOutput RunCommand(const std::string& command) {
     CommandOutput result;
     std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
+    if (!pipe)
+        return result;
     char buffer[4096];
     std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, got);
     int status = pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
@@ -32,21 +35,25 @@ CommandOutput RunCommand(const std::string& command) {
 
 bool QpdfCheckPasses(const std::filesystem::path& pdf, std::string* report) {
     CommandOutput run = RunCommand("qpdf --check " + Quote(pdf));
-    if (report) *report = run.output;
-    return run.status == 0 && run.output.find("No syntax or stream encoding errors") != std::string::npos;
+    if (report)
+        *report = run.output;
+    return run.status == 0 &&
+           run.output.find("No syntax or stream encoding errors") != std::string::npos;
 }
 
 std::vector<std::pair<int, int>> ImageSizes(const std::filesystem::path& pdf) {
     std::vector<std::pair<int, int>> sizes;
     CommandOutput run = RunCommand("pdfimages -list " + Quote(pdf));
-    if (run.status != 0) return sizes;
+    if (run.status != 0)
+        return sizes;
     std::istringstream lines(run.output);
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
         int page = 0, number = 0, width = 0, height = 0;
         std::string type;
-        if (fields >> page >> number >> type >> width >> height) sizes.emplace_back(width, height);
+        if (fields >> page >> number >> type >> width >> height)
+            sizes.emplace_back(width, height);
     }
     return sizes;
 }
@@ -55,9 +62,10 @@ std::vector<unsigned char> EmbeddedJpeg(const std::filesystem::path& pdf, int pa
                                         const std::filesystem::path& scratch) {
     std::string pageText = std::to_string(page);
     std::filesystem::path prefix = scratch / "embedded";
-    CommandOutput run = RunCommand("pdfimages -j -f " + pageText + " -l " + pageText + " " + Quote(pdf) + " " +
-                                   Quote(prefix));
-    if (run.status != 0) return {};
+    CommandOutput run = RunCommand("pdfimages -j -f " + pageText + " -l " + pageText + " " +
+                                   Quote(pdf) + " " + Quote(prefix));
+    if (run.status != 0)
+        return {};
     return ReadFileBytes(scratch / "embedded-000.jpg");
 }
 

@@ -9,7 +9,7 @@
 namespace quirelle::testing {
 
 struct CommandOutput {
-    int status = -1;  // the exit code, -1 when it did not run
+    int status = -1;     // the exit code, -1 when it did not run
     std::string output;  // stdout and stderr
 };
 

@@ -14,16 +14,17 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(IsImageFileName, JudgesTheTextAfterTheLastDot) {
-    for (const char* name : {"a.JPG", "b.jpg", "c.Jpeg", "d.tiff", "j.tar.png", "k.gif", "x.Rle", "y.JFIF", "z.ico",
-                             "scan 100%.bmp", "é.wmf"})
+    for (const char* name : {"a.JPG", "b.jpg", "c.Jpeg", "d.tiff", "j.tar.png", "k.gif", "x.Rle",
+                             "y.JFIF", "z.ico", "scan 100%.bmp", "é.wmf"})
         EXPECT_TRUE(IsImageFileName(name)) << name;
-    for (const char* name : {"e.txt", "f", ".g.jpg", "h.", "i.jpg.txt", ".", "..", "", "jpg", "a.jp g", "a.webp"})
+    for (const char* name :
+         {"e.txt", "f", ".g.jpg", "h.", "i.jpg.txt", ".", "..", "", "jpg", "a.jp g", "a.webp"})
         EXPECT_FALSE(IsImageFileName(name)) << name;
 }
 
 TEST(NaturalNameLess, OrdersNumbersByValueAndLettersWithoutCase) {
-    const std::vector<std::string> expected = {"1.png", "002.png", "2.png", "10.png", "100.png",
-                                               "a.png", "B.png", "b2.png",  "b10.png", "c.png"};
+    const std::vector<std::string> expected = {"1.png", "002.png", "2.png",  "10.png",  "100.png",
+                                               "a.png", "B.png",   "b2.png", "b10.png", "c.png"};
     std::vector<std::string> names = expected;
     std::mt19937 random(7);
     for (int round = 0; round < 5; ++round) {
@@ -34,8 +35,9 @@ TEST(NaturalNameLess, OrdersNumbersByValueAndLettersWithoutCase) {
 }
 
 TEST(NaturalNameLess, IsAStrictTotalOrder) {
-    const std::vector<std::string> names = {"a", "A", "a1", "a01", "a001", "A1", "a1b", "a1B", "a10", "a9",
-                                            "_", "0", "00", "9", "a-1", "a.1", "",   "é",  "z", "99999999999999999999"};
+    const std::vector<std::string> names = {
+        "a", "A", "a1", "a01", "a001", "A1",  "a1b", "a1B", "a10", "a9",
+        "_", "0", "00", "9",   "a-1",  "a.1", "",    "é",   "z",   "99999999999999999999"};
     for (const auto& a : names) {
         EXPECT_FALSE(NaturalNameLess(a, a)) << a;
         for (const auto& b : names) {
@@ -53,14 +55,15 @@ TEST(NaturalNameLess, IsAStrictTotalOrder) {
 
 TEST(ListPictureFolder, ListsPictureNamesInNaturalOrderAsFullPaths) {
     testing::TempDir dir;
-    for (const char* name : {"a.JPG", "b.jpg", "c.Jpeg", "d.tiff", "e.txt", "f", ".g.jpg", "h.", "i.jpg.txt",
-                             "j.tar.png", "10.png", "2.png"})
+    for (const char* name : {"a.JPG", "b.jpg", "c.Jpeg", "d.tiff", "e.txt", "f", ".g.jpg", "h.",
+                             "i.jpg.txt", "j.tar.png", "10.png", "2.png"})
         std::ofstream(dir / name) << "x";
     fs::create_directory(dir / "k.gif");
     fs::create_directory(dir / "sub");
 
     std::vector<fs::path> expected;
-    for (const char* name : {"2.png", "10.png", "a.JPG", "b.jpg", "c.Jpeg", "d.tiff", "j.tar.png", "k.gif"})
+    for (const char* name :
+         {"2.png", "10.png", "a.JPG", "b.jpg", "c.Jpeg", "d.tiff", "j.tar.png", "k.gif"})
         expected.push_back(dir / name);
     EXPECT_EQ(ListPictureFolder(dir.path()), expected);
     EXPECT_TRUE(ListPictureFolder(dir / "missing").empty());

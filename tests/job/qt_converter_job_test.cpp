@@ -1,7 +1,7 @@
 // The three-picture run with the real converter instead of the fake one.
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QImage>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -39,7 +39,8 @@ TEST_F(JobTest, RealConverterStagesPngUpperCaseJpgAndCameraPictures) {
     CreatePdfResult result = CreatePdf(request, prompts, real);
 
     ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
-    EXPECT_EQ(ImageSizes(request.output), (std::vector<std::pair<int, int>>{{40, 30}, {20, 10}, {50, 20}, {16, 24}}));
+    EXPECT_EQ(ImageSizes(request.output),
+              (std::vector<std::pair<int, int>>{{40, 30}, {20, 10}, {50, 20}, {16, 24}}));
     EXPECT_EQ(EmbeddedJpeg(request.output, 1, dir().path()), ReadFileBytes(a));
     EXPECT_NE(EmbeddedJpeg(request.output, 3, dir().path()), ReadFileBytes(c));  // re-encoded
     std::string report;
