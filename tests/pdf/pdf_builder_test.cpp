@@ -180,6 +180,21 @@ TEST(PdfBuilder, PageSizesThatCannotBeRepresentedAreRefused) {
     }
 }
 
+// The widest numbers every field can take still fit the fixed texts.
+TEST(PdfBuilder, WidestFieldsFitTheirTexts) {
+    PdfBuilderPtr doc(PdfBuilderCreate(59652323.0, 59652323.0));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->pageWidth, 4294967256u);
+    const auto bytes = HundredBytes();
+    for (std::uint32_t page = 0; page < kPdfMaxPages; ++page)
+        ASSERT_EQ(
+            PdfBuilderAddImage(doc.get(), UINT32_MAX, UINT32_MAX, bytes.data(), 100, {4, true}), 1);
+    const std::string pdf = FinishDocument(doc.release());
+    EXPECT_EQ(CheckCrossReferences(pdf), 5 * kPdfMaxPages + 3);
+    ExpectContainsAll(pdf, {"4294967256.00 0 0 4294967256.00 0 0 cm\r\n/I255 Do",
+                            "/Width 4294967295/Height 4294967295/Length 100>>"});
+}
+
 TEST(PdfBuilder, TwoHundredFiftySixPagesThenTheLimit) {
     PdfBuilderPtr doc(PdfBuilderCreate(kPortraitWidth, kPortraitHeight));
     const auto bytes = HundredBytes();
