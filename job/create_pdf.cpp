@@ -156,7 +156,8 @@ CreatePdfResult CreatePdf(const CreatePdfRequest& request, Prompts& prompts,
                     break;
                 case JpegAddResult::Refused:
                     outcome.reason =
-                        full ? "a PDF holds at most 256 pages; put the rest in a second PDF"
+                        full ? "a PDF holds at most " + std::to_string(kPdfMaxPages) +
+                                   " pages; put the rest in a second PDF"
                              : "the PDF could not take it (not enough memory, or the PDF "
                                "would pass 4 GB); make a second PDF for it";
                     break;
