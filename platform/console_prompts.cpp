@@ -8,6 +8,7 @@ std::string OneLine(const std::string& text) {
     std::string line;
     line.reserve(text.size());
     bool pendingBreak = false;
+    bool joined = false;
     for (char c : text) {
         if (c == '\n' || c == '\r') {
             pendingBreak = !line.empty();
@@ -17,8 +18,11 @@ std::string OneLine(const std::string& text) {
             const char last = line.back();
             const bool punctuated = last == ':' || last == '.' || last == ';' || last == ',' ||
                                     last == '!' || last == '?';
-            line += punctuated ? " " : ": ";
+            // The first line is usually a heading for what follows; later
+            // ones are items of a list.
+            line += punctuated ? " " : joined ? "; " : ": ";
             pendingBreak = false;
+            joined = true;
         }
         line += c;
     }

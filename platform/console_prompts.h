@@ -44,9 +44,9 @@ private:
     int m_errors = 0;
 };
 
-// A message text as one line: line breaks inside it become ": ", or a
-// space where the line before already ends in punctuation; breaks at the
-// end are dropped.
+// A message text as one line: the first line break inside it becomes ": ",
+// later ones "; ", and any break after punctuation a space; breaks at the
+// start and end are dropped.
 std::string OneLine(const std::string& text);
 
 }  // namespace quirelle

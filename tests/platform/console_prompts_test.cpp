@@ -17,6 +17,8 @@ TEST(OneLine, JoinsLinesSoThatScriptsReadOneMessagePerLine) {
         {"Ends with a break\n", "Ends with a break"},
         {"Windows\r\nbreaks", "Windows: breaks"},
         {"Left out.\n\na.png: missing", "Left out. a.png: missing"},
+        {"2 left out\na.png: missing\nb.png: unreadable\nFix them.",
+         "2 left out: a.png: missing; b.png: unreadable; Fix them."},
         {"\nleading", "leading"},
         {"plain", "plain"},
         {"", ""},
@@ -28,11 +30,11 @@ TEST(ConsolePrompts, SendsProblemsToStandardErrorAndConfirmationsToStandardOutpu
     std::ostringstream out, err;
     ConsolePrompts prompts(out, err);
     prompts.Message("PDF Saved in File:\n/tmp/a.pdf", MessageKind::Information, "Saved:");
-    prompts.Message("These pictures have no page:\nb.png: is missing\n", MessageKind::Warning);
+    prompts.Message("1 picture was left out.\nb.png: is missing\n", MessageKind::Warning);
     prompts.Message("No page could be made.\n", MessageKind::Error);
     EXPECT_EQ(out.str(), "PDF Saved in File: /tmp/a.pdf\n");
     EXPECT_EQ(err.str(),
-              "quirelle-cli: warning: These pictures have no page: b.png: is missing\n"
+              "quirelle-cli: warning: 1 picture was left out. b.png: is missing\n"
               "quirelle-cli: error: No page could be made.\n");
     EXPECT_EQ(prompts.warningCount(), 1);
     EXPECT_EQ(prompts.errorCount(), 1);

@@ -1,0 +1,242 @@
+// quirelle-cli end to end: the real binary, real pictures, and the PDF
+// checked by qpdf and poppler's tools.
+#include <QImage>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/support/jpeg_fixtures.h"
+
+namespace quirelle {
+namespace {
+
+using testing::Bytes;
+using testing::TempDir;
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+Outcome Run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    Outcome outcome;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) return outcome;
+    outcome.code = process.exitCode();
+    outcome.out = process.readAllStandardOutput().toStdString();
+    outcome.err = process.readAllStandardError().toStdString();
+    return outcome;
+}
+
+Outcome Cli(const QStringList& arguments) { return Run(QUIRELLE_CLI, arguments); }
+
+QString Q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+// The value after "key:" in pdfinfo's report.
+std::string PdfInfo(const std::filesystem::path& pdf, const std::string& key) {
+    std::istringstream lines(Run("pdfinfo", {Q(pdf)}).out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(key + ":", 0) != 0) continue;
+        const size_t start = line.find_first_not_of(' ', key.size() + 1);
+        return start == std::string::npos ? std::string() : line.substr(start);
+    }
+    return "(no " + key + ")";
+}
+
+// Width x height of each embedded picture in page order, from pdfimages.
+std::vector<std::string> ImageSizes(const std::filesystem::path& pdf) {
+    std::istringstream lines(Run("pdfimages", {"-list", Q(pdf)}).out);
+    std::vector<std::string> sizes;
+    std::string line;
+    std::getline(lines, line);  // header
+    std::getline(lines, line);  // rule
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string page, num, type, width, height;
+        if (fields >> page >> num >> type >> width >> height) sizes.push_back(width + "x" + height);
+    }
+    return sizes;
+}
+
+void ExpectSoundPdf(const std::filesystem::path& pdf, int pages) {
+    const Outcome check = Run("qpdf", {"--check", Q(pdf)});
+    EXPECT_EQ(check.code, 0) << check.out << check.err;
+    EXPECT_EQ(PdfInfo(pdf, "Pages"), std::to_string(pages));
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    std::filesystem::path Png(const std::string& name, int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(40, 120, 200));
+        EXPECT_TRUE(image.save(Q(dir / name), "PNG"));
+        return dir / name;
+    }
+    std::filesystem::path Jpeg(const std::string& name, int width, int height) {
+        testing::WriteFileBytes(dir / name, testing::MakeJfifJpeg(width, height));
+        return dir / name;
+    }
+    std::filesystem::path Text(const std::string& name) {
+        testing::WriteFileBytes(dir / name, Bytes{'n', 'o', 't', 'e', '\n'});
+        return dir / name;
+    }
+
+    TempDir dir;
+    std::filesystem::path pdf = dir / "out.pdf";
+};
+
+TEST_F(CliTest, MakesOnePagePerPictureInTheOrderGiven) {
+    const auto a = Jpeg("a.jpg", 30, 20), b = Png("b.png", 40, 20), c = Jpeg("c.JPG", 50, 20);
+    const Outcome run = Cli({"-o", Q(pdf), Q(a), Q(b), Q(c)});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "PDF Saved in File: " + pdf.string() + "\n");
+    ExpectSoundPdf(pdf, 3);
+    EXPECT_EQ(PdfInfo(pdf, "Page size"), "619 x 813 pts");
+    EXPECT_EQ(ImageSizes(pdf), (std::vector<std::string>{"30x20", "40x20", "50x20"}));
+}
+
+TEST_F(CliTest, LandscapeQuietAndThreadsAreHonoured) {
+    const auto a = Png("a.png", 30, 20), b = Png("b.png", 40, 20);
+    for (const QString threads : {"1", "0", "3"}) {
+        SCOPED_TRACE(threads.toStdString());
+        std::filesystem::remove(pdf);
+        const Outcome run = Cli({"--landscape", "-q", "--threads", threads, "-o", Q(pdf), Q(a), Q(b)});
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.out + run.err, "");
+        ExpectSoundPdf(pdf, 2);
+        EXPECT_EQ(PdfInfo(pdf, "Page size"), "813 x 619 pts");
+        EXPECT_EQ(ImageSizes(pdf), (std::vector<std::string>{"30x20", "40x20"}));
+    }
+}
+
+TEST_F(CliTest, AFolderStandsForItsPicturesInNaturalOrder) {
+    std::filesystem::create_directory(dir / "pics");
+    Png("pics/10.png", 100, 10);
+    Png("pics/2.png", 20, 10);
+    Jpeg("pics/1.jpg", 10, 10);
+    Text("pics/notes.txt");
+    const auto last = Png("z.png", 7, 7);
+    const Outcome run = Cli({"-q", "-o", Q(pdf), Q(dir / "pics"), Q(last)});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ExpectSoundPdf(pdf, 4);
+    EXPECT_EQ(ImageSizes(pdf), (std::vector<std::string>{"10x10", "20x10", "100x10", "7x7"}));
+}
+
+TEST_F(CliTest, NamesEveryPictureLeftOutAndExitsWithOne) {
+    const auto a = Png("a.png", 30, 20), bad = Text("bad.png"), c = Png("c.png", 50, 20);
+    const Outcome run = Cli({"-q", "-o", Q(pdf), Q(a), Q(bad), Q(dir / "gone.jpg"), Q(c)});
+    EXPECT_EQ(run.code, 1);
+    ExpectSoundPdf(pdf, 2);
+    EXPECT_EQ(ImageSizes(pdf), (std::vector<std::string>{"30x20", "50x20"}));
+    ASSERT_EQ(run.err.rfind("quirelle-cli: warning: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_NE(run.err.find("bad.png: is not a picture format this program can read"), std::string::npos);
+    EXPECT_NE(run.err.find("gone.jpg: cannot be read: the file is missing"), std::string::npos);
+    EXPECT_EQ(run.err.find("a.png"), std::string::npos);
+}
+
+TEST_F(CliTest, AnEmptyFolderIsReportedButTheRestIsWritten) {
+    std::filesystem::create_directory(dir / "empty");
+    const auto a = Png("a.png", 30, 20);
+    const Outcome run = Cli({"-q", "-o", Q(pdf), Q(dir / "empty"), Q(a)});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("warning: the folder " + (dir / "empty").string() + " holds no pictures"),
+              std::string::npos)
+        << run.err;
+    ExpectSoundPdf(pdf, 1);
+}
+
+TEST_F(CliTest, BadUsageExitsWithTwoAndSaysWhy) {
+    const auto a = Png("a.png", 30, 20);
+    struct Case {
+        QStringList arguments;
+        const char* message;
+    } cases[] = {
+        {{}, "no output given"},
+        {{Q(a)}, "no output given"},
+        {{"-o", Q(pdf)}, "no pictures given"},
+        {{"--frobnicate", "-o", Q(pdf), Q(a)}, "Unknown option 'frobnicate'"},
+        {{"-o"}, "Missing value after '-o'"},
+        {{"-j", "many", "-o", Q(pdf), Q(a)}, "--threads takes a whole number"},
+        {{"-o", Q(pdf), "-o", Q(dir / "b.pdf"), Q(a)}, "-o was given more than once"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Outcome run = Cli(c.arguments);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("quirelle-cli: error: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(pdf));
+    }
+}
+
+TEST_F(CliTest, WritesNothingAndKeepsAnExistingOutputWhenNoPageCanBeMade) {
+    const Bytes old = {'%', 'o', 'l', 'd', '\n'};
+    testing::WriteFileBytes(pdf, old);
+    std::filesystem::create_directory(dir / "empty");
+    const auto bad = Text("bad.png");
+    const QStringList runs[] = {
+        {"-o", Q(pdf), Q(bad), Q(dir / "gone.png")},
+        {"-o", Q(pdf), Q(dir / "empty")},
+    };
+    for (const auto& arguments : runs) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const Outcome run = Cli(arguments);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("quirelle-cli: error: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(pdf.string()), std::string::npos) << run.err;
+        EXPECT_EQ(testing::ReadFileBytes(pdf), old);
+    }
+    const std::vector<std::filesystem::path> expected = {"bad.png", "empty", "out.pdf"};
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, expected);
+}
+
+TEST_F(CliTest, AnOutputThatCannotBeWrittenExitsWithTwo) {
+    const auto a = Png("a.png", 30, 20);
+    const auto file = Text("file");
+    std::filesystem::create_directory(dir / "folder.pdf");
+    struct Case {
+        std::filesystem::path output;
+        const char* message;
+    } cases[] = {
+        {file / "out.pdf", "is not a folder"},
+        {dir / "missing" / "out.pdf", "does not exist"},
+        {dir / "folder.pdf", "is a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output.string());
+        const Outcome run = Cli({"-o", Q(c.output), Q(a)});
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("quirelle-cli: error: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.pdf"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.pdf"));
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+    const Outcome help = Cli({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* text : {"Usage:", "PICTURE|FOLDER...", "--landscape", "--quiet", "--output", "--threads"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    const Outcome version = Cli({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, "quirelle-cli 1.0.0\n");
+    EXPECT_EQ(version.err, "");
+}
+
+}  // namespace
+}  // namespace quirelle
