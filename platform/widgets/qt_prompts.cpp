@@ -1,0 +1,101 @@
+#include "platform/widgets/qt_prompts.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "platform/widgets/qt_paths.h"
+
+namespace quirelle {
+
+namespace {
+
+// A box asks for the user's attention: show the normal arrow over it even
+// while a long job keeps the wait cursor up.
+class ArrowCursorWhileAsking {
+public:
+    ArrowCursorWhileAsking() : m_active(QApplication::overrideCursor() != nullptr) {
+        if (m_active) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~ArrowCursorWhileAsking() {
+        if (m_active) QApplication::restoreOverrideCursor();
+    }
+    ArrowCursorWhileAsking(const ArrowCursorWhileAsking&) = delete;
+    ArrowCursorWhileAsking& operator=(const ArrowCursorWhileAsking&) = delete;
+
+private:
+    bool m_active;
+};
+
+QMessageBox::Icon IconFor(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::Information: return QMessageBox::Information;
+        case MessageKind::Warning: return QMessageBox::Warning;
+        case MessageKind::Error: return QMessageBox::Critical;
+    }
+    return QMessageBox::Warning;
+}
+
+}  // namespace
+
+QStringList NameFilters(const std::vector<FileFilter>& filters) {
+    QStringList result;
+    for (const auto& filter : filters) {
+        QStringList patterns;
+        for (const auto& pattern : filter.patterns) patterns << FromUtf8(pattern);
+        result << FromUtf8(filter.description) + " (" + patterns.join(' ') + ")";
+    }
+    return result;
+}
+
+QtPrompts::QtPrompts(QWidget* parent) : m_parent(parent) {}
+
+void QtPrompts::SetParent(QWidget* parent) { m_parent = parent; }
+
+QWidget* QtPrompts::Owner() const {
+    if (m_parent) return m_parent.data();
+    return QApplication::activeWindow();
+}
+
+void QtPrompts::Message(const std::string& text, MessageKind kind, const std::string& caption) {
+    ArrowCursorWhileAsking arrow;
+    QMessageBox box(IconFor(kind), caption.empty() ? QString(kProgramName) : FromUtf8(caption),
+                    FromUtf8(text), QMessageBox::Ok, Owner());
+    box.exec();
+}
+
+std::optional<std::filesystem::path> QtPrompts::AskSavePath(const SaveDialogOptions& options) {
+    ArrowCursorWhileAsking arrow;
+    QFileDialog dialog(Owner());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(NameFilters(options.filters));
+    dialog.setDefaultSuffix(FromUtf8(options.defaultSuffix));
+    if (!options.initialPath.empty()) {
+        const QFileInfo initial(FromPath(options.initialPath));
+        dialog.setDirectory(initial.absolutePath());
+        dialog.selectFile(initial.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    return ToPath(chosen.front());
+}
+
+std::optional<std::vector<std::filesystem::path>> QtPrompts::AskOpenPaths(
+    const OpenDialogOptions& options) {
+    ArrowCursorWhileAsking arrow;
+    QFileDialog dialog(Owner());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(NameFilters(options.filters));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    std::vector<std::filesystem::path> paths;
+    for (const QString& file : dialog.selectedFiles()) paths.push_back(ToPath(file));
+    if (paths.empty()) return std::nullopt;
+    return paths;
+}
+
+}  // namespace quirelle

@@ -1,0 +1,36 @@
+// Prompts on Qt Widgets: QMessageBox for messages, QFileDialog for the open
+// and Save As dialogs. Every box is modal and owned by the parent window
+// (the main dialog), or by the active window when none was given.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "platform/prompts.h"
+
+namespace quirelle {
+
+// The caption of a message box given no caption of its own.
+inline constexpr const char* kProgramName = "Quirelle";
+
+class QtPrompts : public Prompts {
+public:
+    explicit QtPrompts(QWidget* parent = nullptr);
+    void SetParent(QWidget* parent);
+
+    void Message(const std::string& text, MessageKind kind, const std::string& caption = {}) override;
+    std::optional<std::filesystem::path> AskSavePath(const SaveDialogOptions& options) override;
+    std::optional<std::vector<std::filesystem::path>> AskOpenPaths(
+        const OpenDialogOptions& options) override;
+
+private:
+    QWidget* Owner() const;
+    QPointer<QWidget> m_parent;
+};
+
+// "pdf Files (*.pdf)": one QFileDialog name filter per FileFilter.
+QStringList NameFilters(const std::vector<FileFilter>& filters);
+
+}  // namespace quirelle

@@ -1,0 +1,46 @@
+// The menu bar, string table and accelerator table of the main dialog, kept
+// as data beside the forms so that texts and ids are defined once.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "res/resource_ids.h"
+
+namespace quirelle::res {
+
+// One line of a menu: a popup title (command 0, not a separator) starts a
+// new popup; command 0 with empty text is a separator.
+struct MenuLine {
+    bool popup;
+    int command;
+    std::string_view text;  // '&' marks the mnemonic; text after '\t' is the key shown
+};
+
+inline constexpr std::array<MenuLine, 14> kMenuMain = {{
+    {true, 0, "&File"},
+    {false, ID_FILE_APPEND_IMAGES, "&Append  Image(s)..."},
+    {false, ID_FILE_INSERT_IMAGES, "&Insert Image(s)..."},
+    {false, 0, ""},
+    {false, ID_FILE_DELETE_IMAGE, "&Delete Image"},
+    {false, ID_FILE_CLEAR_ALL, "&Clear All"},
+    {false, 0, ""},
+    {false, ID_FILE_CREATE_PDF, "Create Pd&f\tOK Button "},
+    {false, ID_FILE_PLAY, "&Play"},
+    {false, 0, ""},
+    {false, ID_APP_EXIT, "E&xit\tAlt+F4"},
+    {true, 0, "&Help"},
+    {false, ID_HELP, "Help\tF1"},
+    {false, ID_APP_ABOUT, "&About Quirelle..."},
+}};
+
+inline constexpr std::string_view kStringAboutBox = "&О проекте QuirelleDlg...";
+
+// Only F1 is bound: the dialog takes no other keys of its own.
+struct Accelerator {
+    std::string_view key;  // in QKeySequence's portable text form
+    int command;
+};
+inline constexpr std::array<Accelerator, 1> kAcceleratorMain = {{{"F1", ID_HELP}}};
+
+}  // namespace quirelle::res

@@ -1,0 +1,29 @@
+// The About box: icon, name and version, rights notice, credit line and
+// three links that open through the desktop. Modal; OK, Enter, Esc and the
+// close box end it.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "platform/shell.h"
+
+namespace Ui {
+class AboutDlg;
+}
+
+namespace quirelle {
+
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    CAboutDlg(Shell& shell, QWidget* parent = nullptr);
+    ~CAboutDlg() override;
+
+private:
+    std::unique_ptr<Ui::AboutDlg> m_ui;
+    Shell& m_shell;
+};
+
+}  // namespace quirelle

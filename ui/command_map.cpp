@@ -1,0 +1,79 @@
+#include "ui/command_map.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace quirelle {
+
+CommandMap& CommandMap::OnCommand(int id, Handler handler) {
+    m_handlers[id] = std::move(handler);
+    return *this;
+}
+
+CommandMap& CommandMap::OnUpdateCommandUi(int id, UpdateHandler handler) {
+    m_updates[id] = std::move(handler);
+    return *this;
+}
+
+const CommandMap* CommandMap::Owner(int id) const {
+    for (const CommandMap* map = this; map; map = map->m_next)
+        if (map->m_handlers.count(id)) return map;
+    return nullptr;
+}
+
+bool CommandMap::Handles(int id) const { return Owner(id) != nullptr; }
+
+bool CommandMap::IsEnabled(int id) const {
+    const CommandMap* owner = Owner(id);
+    if (!owner) return false;
+    // The update handler of the map that receives the command decides,
+    // as the first map on the chain with a rule for it.
+    for (const CommandMap* map = this; map; map = map->m_next) {
+        auto rule = map->m_updates.find(id);
+        if (rule != map->m_updates.end()) {
+            CCmdUI cmdUi(id);
+            rule->second(cmdUi);
+            return cmdUi.IsEnabled();
+        }
+        if (map == owner) break;
+    }
+    return true;
+}
+
+bool CommandMap::Route(int id) const {
+    if (!IsEnabled(id)) return false;
+    Owner(id)->m_handlers.at(id)();
+    return true;
+}
+
+QMenuBar* BuildMenuBar(std::span<const res::MenuLine> lines, const CommandMap& map,
+                       QWidget* parent) {
+    auto* bar = new QMenuBar(parent);
+    bar->setObjectName("IDR_MENU_MAIN");
+    QMenu* popup = nullptr;
+    for (const auto& line : lines) {
+        const QString text = QString::fromUtf8(line.text.data(), qsizetype(line.text.size()));
+        if (line.popup) {
+            popup = bar->addMenu(text);
+            QObject::connect(popup, &QMenu::aboutToShow, popup, [popup, &map] {
+                for (QAction* action : popup->actions())
+                    if (!action->isSeparator()) action->setEnabled(map.IsEnabled(action->data().toInt()));
+            });
+            continue;
+        }
+        if (!popup) continue;
+        if (line.command == 0) {
+            popup->addSeparator();
+            continue;
+        }
+        QAction* action = popup->addAction(text);
+        action->setData(line.command);
+        action->setObjectName(QString("command_%1").arg(line.command));
+        const int id = line.command;
+        QObject::connect(action, &QAction::triggered, popup, [&map, id] { map.Route(id); });
+    }
+    return bar;
+}
+
+}  // namespace quirelle

@@ -1,0 +1,63 @@
+// Command routing of a dialog: which handler a command id runs and which
+// update handler decides whether it may run now. Menu items and keys go
+// through Route(), so a refused command never runs; menus ask IsEnabled()
+// when they open and show refused commands greyed out.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <span>
+
+#include "res/resource_tables.h"
+
+class QMenuBar;
+class QWidget;
+
+namespace quirelle {
+
+// Handed to an update handler, which calls Enable once.
+class CCmdUI {
+public:
+    explicit CCmdUI(int id) : m_nID(id) {}
+    void Enable(bool on = true) { m_bEnabled = on; }
+    bool IsEnabled() const { return m_bEnabled; }
+    const int m_nID;
+
+private:
+    bool m_bEnabled = true;
+};
+
+class CommandMap {
+public:
+    using Handler = std::function<void()>;
+    using UpdateHandler = std::function<void(CCmdUI&)>;
+
+    // Commands this map does not hold go on to `next` (the application's
+    // map), as a dialog leaves Exit to the application.
+    explicit CommandMap(const CommandMap* next = nullptr) : m_next(next) {}
+
+    CommandMap& OnCommand(int id, Handler handler);
+    CommandMap& OnUpdateCommandUi(int id, UpdateHandler handler);
+
+    // True when some map on the chain has a handler for the command.
+    bool Handles(int id) const;
+    // Handled, and its update handler (if any) enables it.
+    bool IsEnabled(int id) const;
+    // Runs the command when it is enabled; true when a handler ran.
+    bool Route(int id) const;
+
+private:
+    const CommandMap* Owner(int id) const;
+
+    const CommandMap* m_next;
+    std::map<int, Handler> m_handlers;
+    std::map<int, UpdateHandler> m_updates;
+};
+
+// The dialog's menu bar from a menu table. Each action carries its command
+// id as data and routes through `map`; the items' enabled states are
+// refreshed from the update handlers every time a popup opens.
+QMenuBar* BuildMenuBar(std::span<const res::MenuLine> lines, const CommandMap& map,
+                       QWidget* parent);
+
+}  // namespace quirelle

@@ -1,0 +1,43 @@
+// The help window's table: each entry is the control's text, blanks, one
+// ':' and what the command does.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <string_view>
+
+namespace quirelle {
+
+inline constexpr std::array<std::string_view, 12> g_helpEntries = {
+    "File->Append  Image(s)... :Append  Image(s) to List Box",
+    "File->Insert  Image(s)...            :Insert  Image(s) into List Box before Selection",
+    "File->Delete  Image                 :Delete  Image Selected from List Box",
+    "File->Clear All    :Clear All Images from List Box",
+    "File->Create PDF file  (OK Button)    :Create PDF from Images from List Box",
+    "File->Play     :Start PDF Created",
+    "File->Exit (Alt + F4)   :Exit Prog",
+    "Help->Help  (F1)          :This Help",
+    "Help->Apout Quirelle        :About Box",
+    "Button 'Portrait'     :PDF Prfomance to Create as Portrait",
+    "Button 'Landscape'     :PDF Prfomance to Create as Landscape",
+    "",  // ends the table
+};
+
+// Entries are split in a 256-character buffer.
+inline constexpr std::size_t kHelpEntryLimit = 255;
+static_assert([] {
+    for (auto entry : g_helpEntries)
+        if (entry.size() > kHelpEntryLimit) return false;
+    return true;
+}());
+
+struct HelpRow {
+    QString control;  // column 0
+    QString action;   // column 1
+};
+
+// Column 0 is the text before the first ':', column 1 everything after it
+// (a further ':' stays); trailing blanks (U+0020 only) are cut from both.
+HelpRow SplitHelpEntry(std::string_view entry);
+
+}  // namespace quirelle

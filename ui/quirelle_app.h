@@ -1,0 +1,34 @@
+// The application object: makes the main dialog the main window, runs it
+// and ends with it. Commands that no dialog handles (Exit) reach it.
+#pragma once
+
+#include "ui/command_map.h"
+
+class QWidget;
+
+namespace quirelle {
+
+class CQuirelleApp {
+public:
+    CQuirelleApp();
+
+    // Runs the main dialog modally with the Qt prompts, the picture
+    // converter and the desktop shell; a QApplication must exist. Always
+    // false: there is no message loop of the application's own to run.
+    bool InitInstance();
+
+    // Asks the main window to close, which ends the program as Cancel does.
+    void OnAppExit();
+
+    // The application's own command map, where the dialogs' maps end.
+    const CommandMap& Commands() const { return m_commands; }
+
+    QWidget* m_pMainWnd = nullptr;
+
+private:
+    CommandMap m_commands;
+};
+
+CQuirelleApp* AfxGetApp();
+
+}  // namespace quirelle

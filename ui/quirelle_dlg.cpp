@@ -1,0 +1,252 @@
+#include "ui/quirelle_dlg.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QShortcut>
+
+#include "job/picture_names.h"
+#include "platform/widgets/qt_paths.h"
+#include "res/resource_ids.h"
+#include "res/resource_tables.h"
+#include "ui/about_dlg.h"
+#include "ui/dialog_units.h"
+#include "ui/dlg_help.h"
+#include "ui/quirelle_app.h"
+#include "ui_quirelle_dlg.h"
+
+// The icon resources live in this static library: make sure they are
+// registered before the first icon is loaded.
+static void InitProgramResources() { Q_INIT_RESOURCE(quirelle); }
+
+namespace quirelle {
+
+QString g_strPdfPath;
+QString g_strStartDir;
+
+QIcon ProgramIcon() {
+    InitProgramResources();
+    QIcon icon;
+    for (int size : {16, 24, 32, 48}) icon.addFile(QString(":/icons/quirelle-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+namespace {
+QString Utf8View(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+}  // namespace
+
+CQuirelleDlg::CQuirelleDlg(Prompts& prompts, ImageConverter& converter, Shell& shell, QWidget* parent)
+    : QDialog(parent),
+      m_ui(std::make_unique<Ui::QuirelleDlg>()),
+      m_prompts(prompts),
+      m_converter(converter),
+      m_shell(shell),
+      m_commands(&AfxGetApp()->Commands()) {
+    m_ui->setupUi(this);
+    // A resizable window with a minimise box and no maximise box.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    m_listImages = m_ui->IDC_LIST_IMAGES;
+    m_btnOk = m_ui->IDOK;
+    m_progress = m_ui->IDC_PROGRESS;
+
+    BuildCommandMap();
+    m_menuBar = BuildMenuBar(res::kMenuMain, m_commands, this);
+    LayOutForm();
+
+    connect(m_btnOk, &QPushButton::clicked, this, [this] { m_commands.Route(res::IDOK); });
+    connect(m_ui->IDCANCEL, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->IDC_RADIO_PORTRAIT, &QRadioButton::clicked, this,
+            [this] { m_commands.Route(res::IDC_RADIO_PORTRAIT); });
+    connect(m_ui->IDC_RADIO_LANDSCAPE, &QRadioButton::clicked, this,
+            [this] { m_commands.Route(res::IDC_RADIO_LANDSCAPE); });
+    for (const auto& accelerator : res::kAcceleratorMain) {
+        auto* key = new QShortcut(QKeySequence(Utf8View(accelerator.key)), this);
+        const int command = accelerator.command;
+        connect(key, &QShortcut::activated, this, [this, command] { m_commands.Route(command); });
+    }
+
+    OnInitDialog();
+}
+
+CQuirelleDlg::~CQuirelleDlg() = default;
+
+void CQuirelleDlg::BuildCommandMap() {
+    using namespace res;
+    m_commands.OnCommand(ID_FILE_APPEND_IMAGES, [this] { OnAppendImages(); })
+        .OnCommand(ID_FILE_INSERT_IMAGES, [this] { OnInsertImages(); })
+        .OnUpdateCommandUi(ID_FILE_INSERT_IMAGES, [this](CCmdUI& ui) { OnUpdateNeedsCurrentItem(ui); })
+        .OnCommand(ID_FILE_CREATE_PDF, [this] { OnCreatePdf(); })
+        .OnUpdateCommandUi(ID_FILE_CREATE_PDF, [this](CCmdUI& ui) { OnUpdateCreatePdf(ui); })
+        .OnCommand(ID_FILE_DELETE_IMAGE, [this] { OnDeleteImage(); })
+        .OnUpdateCommandUi(ID_FILE_DELETE_IMAGE, [this](CCmdUI& ui) { OnUpdateNeedsCurrentItem(ui); })
+        .OnCommand(ID_FILE_CLEAR_ALL, [this] { OnClearAll(); })
+        .OnUpdateCommandUi(ID_FILE_CLEAR_ALL, [this](CCmdUI& ui) { OnUpdateClearAll(ui); })
+        .OnCommand(ID_FILE_PLAY, [this] { OnPlay(); })
+        .OnUpdateCommandUi(ID_FILE_PLAY, [this](CCmdUI& ui) { OnUpdatePlay(ui); })
+        .OnCommand(IDOK, [this] { OnOK(); })
+        .OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); })
+        .OnCommand(IDC_RADIO_PORTRAIT, [this] { OnPortrait(); })
+        .OnCommand(IDC_RADIO_LANDSCAPE, [this] { OnLandscape(); })
+        .OnCommand(ID_HELP, [this] { OnShowHelp(); });
+}
+
+void CQuirelleDlg::LayOutForm() {
+    ScaleFormToFont(this);
+    for (QWidget* control : {static_cast<QWidget*>(m_ui->IDC_RADIO_PORTRAIT),
+                             static_cast<QWidget*>(m_ui->IDC_RADIO_LANDSCAPE),
+                             static_cast<QWidget*>(m_ui->IDOK), static_cast<QWidget*>(m_ui->IDCANCEL)})
+        WidenToFit(control);
+
+    // The form has no room for the menu bar: put it on top and move the
+    // controls down by its height.
+    const int menuHeight = m_menuBar->sizeHint().height();
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() || child == m_menuBar) continue;
+        child->move(child->x(), child->y() + menuHeight);
+        m_formGeometry[child] = child->geometry();
+    }
+    resize(width(), height() + menuHeight);
+    m_menuBar->setGeometry(0, 0, width(), menuHeight);
+    m_formSize = size();
+    setMinimumSize(m_formSize);
+}
+
+void CQuirelleDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (m_formGeometry.empty()) return;
+    // The list and the progress bar take the extra room; the bottom row
+    // keeps to the bottom edge, Cancel to the bottom right corner.
+    const int dx = width() - m_formSize.width();
+    const int dy = height() - m_formSize.height();
+    for (const auto& [control, rect] : m_formGeometry) {
+        QRect r = rect;
+        if (control == m_listImages) {
+            r.setSize(rect.size() + QSize(dx, dy));
+        } else if (control == m_progress) {
+            r.setWidth(rect.width() + dx);
+        } else if (control == m_ui->IDCANCEL) {
+            r.translate(dx, dy);
+        } else {
+            r.translate(0, dy);
+        }
+        control->setGeometry(r);
+    }
+    m_menuBar->setGeometry(0, 0, width(), m_menuBar->height());
+}
+
+void CQuirelleDlg::OnInitDialog() {
+    m_hIcon = ProgramIcon();
+    setWindowIcon(m_hIcon);
+
+    g_strStartDir = QDir::currentPath();
+    m_strImageFolder = QDir(g_strStartDir).filePath("PdfImages");
+    // Working inside the picture folder makes the open dialog start there;
+    // the list and the job use full paths, so nothing depends on it.
+    if (QDir::setCurrent(m_strImageFolder)) {
+        for (const auto& path : ListPictureFolder(ToPath(m_strImageFolder))) {
+            m_listImages->addItem(FromPath(path.filename()));
+            m_arrImagePaths << FromPath(path);
+        }
+    }
+    UpdateOkButton();
+    SetRadioChecks();
+    g_strPdfPath = QDir(g_strStartDir).filePath("MyPdfDemo.pdf");
+
+    m_pHelpDlg = new CDlgHelp(this);
+    m_pHelpDlg->m_pMainDlg = this;
+}
+
+int CQuirelleDlg::CurrentItem() const { return m_listImages->currentRow(); }
+
+void CQuirelleDlg::UpdateOkButton() { m_btnOk->setEnabled(m_listImages->count() > 1); }
+
+void CQuirelleDlg::SetRadioChecks() {
+    // Both buttons are set because the help window changes the orientation
+    // without a click on them.
+    m_ui->IDC_RADIO_PORTRAIT->setChecked(m_nPortrait != 0);
+    m_ui->IDC_RADIO_LANDSCAPE->setChecked(m_nPortrait == 0);
+}
+
+void CQuirelleDlg::OnUpdateCreatePdf(CCmdUI& cmdUi) const { cmdUi.Enable(m_listImages->count() > 1); }
+
+void CQuirelleDlg::OnUpdateNeedsCurrentItem(CCmdUI& cmdUi) const { cmdUi.Enable(CurrentItem() >= 0); }
+
+void CQuirelleDlg::OnUpdateClearAll(CCmdUI& cmdUi) const { cmdUi.Enable(m_listImages->count() != 0); }
+
+void CQuirelleDlg::OnUpdatePlay(CCmdUI& cmdUi) const { cmdUi.Enable(!g_strPdfPath.isEmpty()); }
+
+void CQuirelleDlg::OnOK() { OnCreatePdf(); }
+
+void CQuirelleDlg::OnPortrait() {
+    m_nPortrait = 1;
+    SetRadioChecks();
+}
+
+void CQuirelleDlg::OnLandscape() {
+    m_nPortrait = 0;
+    SetRadioChecks();
+}
+
+void CQuirelleDlg::OnPlay() {
+    if (g_strPdfPath.isEmpty()) return;
+    // Without a word the user could not tell a missing file from a slow
+    // viewer.
+    if (!QFileInfo::exists(g_strPdfPath)) {
+        m_prompts.Message("The PDF file does not exist yet:\n" + g_strPdfPath.toStdString() +
+                              "\nCreate it first with the OK button.",
+                          MessageKind::Warning);
+        return;
+    }
+    if (!m_shell.OpenFile(ToPath(g_strPdfPath)))
+        m_prompts.Message("No program could open the PDF file:\n" + g_strPdfPath.toStdString() +
+                              "\nInstall a PDF viewer, then try Play again.",
+                          MessageKind::Warning);
+}
+
+void CQuirelleDlg::OnShowHelp() {
+    if (!m_pHelpDlg) return;
+    m_pHelpDlg->showNormal();
+    m_pHelpDlg->raise();
+    m_pHelpDlg->activateWindow();
+}
+
+void CQuirelleDlg::OnAppAbout() { RunAboutBox(); }
+
+void CQuirelleDlg::RunAboutBox() {
+    CAboutDlg dlg(m_shell, this);
+    dlg.exec();
+}
+
+void CQuirelleDlg::OnSysCommand(unsigned nID, long /*lParam*/) {
+    if ((nID & 0xFFF0) == res::IDM_ABOUTBOX) {
+        RunAboutBox();
+        return;
+    }
+    // The rest keep their usual effect; moving and sizing are the window
+    // manager's own.
+    switch (nID & 0xFFF0) {
+        case kScClose: close(); break;
+        case kScMinimize: showMinimized(); break;
+        case kScRestore: showNormal(); break;
+        default: break;
+    }
+}
+
+void CQuirelleDlg::contextMenuEvent(QContextMenuEvent* event) {
+    // This desktop's window menu cannot take an item of a program's own, so
+    // the About item is offered on a right-click in the dialog.
+    QMenu menu(this);
+    menu.setObjectName("IDS_ABOUTBOX_MENU");
+    QAction* about = menu.addAction(Utf8View(res::kStringAboutBox));
+    if (menu.exec(event->globalPos()) == about) OnSysCommand(res::IDM_ABOUTBOX, 0);
+}
+
+}  // namespace quirelle
