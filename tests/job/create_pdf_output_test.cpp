@@ -104,6 +104,7 @@ TEST_F(JobTest, EachRunMakesItsOwnPrivateFolderAndLeavesOthersAlone) {
 
     ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
     EXPECT_EQ(ImageSizes(request.output), (std::vector<std::pair<int, int>>{{12, 12}, {14, 14}}));
+    EXPECT_TRUE(QpdfCheckPasses(request.output));
     ASSERT_EQ(watching.folders.size(), 2u);
     EXPECT_EQ(watching.folders[0], watching.folders[1]);
     EXPECT_EQ(watching.folders[0].parent_path(), tempRoot());
@@ -285,6 +286,7 @@ TEST_F(JobTest, TheWorkingFolderIsGoneBeforeTheClosingMessages) {
     ASSERT_EQ(CreatePdf(request, watching, converter).status, CreatePdfStatus::Written);
     ASSERT_EQ(watching.messages.size(), 2u);  // the left-out warning, then the confirmation
     EXPECT_EQ(watching.rootEmpty, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(QpdfCheckPasses(request.output));
 }
 
 }  // namespace

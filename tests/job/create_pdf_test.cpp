@@ -56,6 +56,7 @@ TEST_F(JobTest, PageSizeFollowsTheOrientation) {
     fs::path picture = Jpeg("p.jpg", 16, 16);
     for (const auto& [orientation, size] : cases) {
         ASSERT_EQ(Run({picture}, orientation).status, CreatePdfStatus::Written);
+        EXPECT_TRUE(QpdfCheckPasses(output()));
         CommandOutput info = RunCommand("pdfinfo '" + output().string() + "'");
         EXPECT_NE(info.output.find(size), std::string::npos) << info.output;
     }
@@ -189,6 +190,7 @@ TEST_F(JobTest, ParallelConversionsGiveTheSameDocumentAndProgress) {
     EXPECT_EQ(ReadFileBytes(output()), serial);
     EXPECT_EQ(progress, serialProgress);
     EXPECT_EQ(ImageSizes(output()).size(), 24u);
+    EXPECT_TRUE(QpdfCheckPasses(output()));
 }
 
 }  // namespace
