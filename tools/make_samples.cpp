@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
          "BMP: converted to JPEG first"},
         {"4 Glacier.tiff", "tiff", 1000, 750, QColor(170, 210, 235), QColor(120, 150, 170),
          "TIFF: converted to JPEG first"},
-        {"10 Night.webp", "webp", 1200, 800, QColor(30, 40, 90), QColor(20, 50, 40),
-         "WebP: listed after 4, not after 1"},
+        {"10 Night.png", "png", 1200, 800, QColor(30, 40, 90), QColor(20, 50, 40),
+         "PNG: listed after 4, not after 1"},
     };
     int number = 0;
     for (const Sample& sample : samples) {
