@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Times quirelle-cli against img2pdf, ImageMagick's convert and the floor of
+# copying the JPEGs and joining them into one file, on a corpus this script
+# makes itself in bench/out/. Run by hand (it takes a few minutes); it is not
+# part of the test suite.
+#
+#   bench/run.sh [RUNS]     timed runs of each command, default 5; the median counts
+#
+# QUIRELLE_CLI names the binary to time (default build/bin/quirelle-cli,
+# built here when missing).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=${1:-5}
+out=$PWD/bench/out
+cli=${QUIRELLE_CLI:-$PWD/build/bin/quirelle-cli}
+jpeg_count=200
+png_count=40
+size=2400x1800
+# The real ImageMagick, not whatever else answers to "convert" on PATH.
+magick=/usr/bin/convert
+
+# --- what the benchmark needs ------------------------------------------------
+missing=()
+command -v img2pdf >/dev/null || missing+=(img2pdf)
+[ -x "$magick" ] || missing+=(imagemagick)
+[ -x /usr/bin/time ] || missing+=(time)
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [ ! -x "$cli" ]; then
+  echo "Building quirelle-cli"
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build --target quirelle-cli
+fi
+
+# --- the corpus ----------------------------------------------------------------
+# Noise, slightly blurred, at quality 80: about 0.85 MB a picture, the size of
+# a real photo of this pixel count. ImageMagick writes JFIF baseline files.
+mkdir -p "$out/jpeg" "$out/png"
+stamp="$out/corpus-$jpeg_count-$png_count-$size"
+if [ ! -e "$stamp" ]; then
+  echo "Making the corpus in $out (once)"
+  rm -f "$out"/jpeg/* "$out"/png/* "$out"/corpus-*
+  seq 1 "$jpeg_count" | xargs -P "$(nproc)" -I{} sh -c \
+    'n=$(printf %04d "$1"); "$2" -size "$3" -seed "$1" xc:gray50 +noise Random -blur 0x1.2 -strip -quality 80 "$4/$n.jpg"' \
+    _ {} "$magick" "$size" "$out/jpeg"
+  seq 1 "$png_count" | xargs -P "$(nproc)" -I{} sh -c \
+    'n=$(printf %02d "$1"); "$2" -size "$3" -seed "$1" plasma:fractal -depth 8 -strip "$4/$n.png"' \
+    _ {} "$magick" "$size" "$out/png"
+  touch "$stamp"
+fi
+jpeg_bytes=$(cat "$out"/jpeg/*.jpg | wc -c)
+png_bytes=$(cat "$out"/png/*.png | wc -c)
+
+# --- timing --------------------------------------------------------------------
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+declare -A median peak
+
+# measure NAME COMMAND...: one warm-up run, then $runs timed ones; keeps the
+# median wall time (ms) and the highest peak resident memory (KB).
+measure() {
+  local name=$1
+  shift
+  "$@" >/dev/null 2>&1 || { echo "$name failed: $*" >&2; "$@" >/dev/null; exit 1; }
+  local times=() top=0 i start end rss
+  for ((i = 0; i < runs; i++)); do
+    start=$(date +%s%N)
+    /usr/bin/time -v -o "$work/time" "$@" >/dev/null 2>"$work/err" ||
+      { echo "$name failed:" >&2; cat "$work/err" >&2; exit 1; }
+    end=$(date +%s%N)
+    times+=($(((end - start) / 1000000)))
+    rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
+    ((rss > top)) && top=$rss
+  done
+  median[$name]=$(printf '%s\n' "${times[@]}" | sort -n | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}')
+  peak[$name]=$top
+  printf '  %-28s %8d ms  %8d KB\n' "$name" "${median[$name]}" "${peak[$name]}"
+}
+
+cores=$(nproc)
+echo "Runs: $runs, median kept; $cores cores; quirelle-cli: $cli"
+echo
+echo "$jpeg_count JPEGs of $size, $jpeg_bytes bytes in all"
+measure "quirelle-cli (all cores)" "$cli" -q -o "$work/q.pdf" "$out/jpeg"
+measure "quirelle-cli (1 thread)" "$cli" -q -j 1 -o "$work/q1.pdf" "$out/jpeg"
+measure "img2pdf" img2pdf --pagesize 8.6inx11.3in -o "$work/i.pdf" "$out"/jpeg/*.jpg
+measure "cp + cat" bash -c 'rm -rf "$1" && mkdir "$1" && cp "$2"/*.jpg "$1"/ && cat "$1"/*.jpg >"$3"' \
+  _ "$work/copies" "$out/jpeg" "$work/joined"
+measure "cp + cat + fsync" bash -c 'rm -rf "$1" && mkdir "$1" && cp "$2"/*.jpg "$1"/ && cat "$1"/*.jpg >"$3" && sync "$3"' \
+  _ "$work/copies" "$out/jpeg" "$work/joined"
+
+echo
+echo "$png_count PNGs of $size, $png_bytes bytes in all"
+measure "quirelle-cli (all cores) " "$cli" -q -o "$work/p.pdf" "$out/png"
+measure "quirelle-cli (1 thread) " "$cli" -q -j 1 -o "$work/p1.pdf" "$out/png"
+measure "convert, per picture" bash -c 'for f in "$1"/*.png; do "$3" "$f" -quality 75 "$2/${f##*/}.jpg" || exit; done' \
+  _ "$out/png" "$work" "$magick"
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+verdict() { awk -v r="$1" -v t="$2" 'BEGIN {print (r <= t) ? "met" : "MISSED"}'; }
+line() {  # line TEXT VALUE TARGET
+  printf '  %-52s %6s  (target <= %s: %s)\n' "$1" "$2" "$3" "$(verdict "$2" "$3")"
+}
+
+q=${median["quirelle-cli (all cores)"]}
+q1=${median["quirelle-cli (1 thread)"]}
+echo
+echo "Ratios"
+line "200 JPEGs, quirelle-cli / img2pdf" "$(ratio "$q" "${median[img2pdf]}")" 0.4
+line "200 JPEGs, quirelle-cli / (cp + cat)" "$(ratio "$q" "${median["cp + cat"]}")" 1.5
+line "200 JPEGs, quirelle-cli / (cp + cat + fsync)" "$(ratio "$q" "${median["cp + cat + fsync"]}")" 1.5
+line "200 JPEGs, quirelle-cli 1 thread / img2pdf" "$(ratio "$q1" "${median[img2pdf]}")" 0.4
+line "40 PNGs, quirelle-cli all cores / convert" \
+  "$(ratio "${median["quirelle-cli (all cores) "]}" "${median["convert, per picture"]}")" 0.35
+line "40 PNGs, quirelle-cli 1 thread / convert" \
+  "$(ratio "${median["quirelle-cli (1 thread) "]}" "${median["convert, per picture"]}")" 0.35
+
+limit_kb=$((jpeg_bytes / 1024 + 40 * 1024))
+echo
+echo "Peak memory, 200 JPEGs"
+printf '  quirelle-cli %d KB, input + 40 MB = %d KB: %s\n' "${peak["quirelle-cli (all cores)"]}" "$limit_kb" \
+  "$( ((${peak["quirelle-cli (all cores)"]} <= limit_kb)) && echo met || echo MISSED)"
+printf '  quirelle-cli %d KB, img2pdf %d KB: %s\n' "${peak["quirelle-cli (all cores)"]}" "${peak[img2pdf]}" \
+  "$( ((${peak["quirelle-cli (all cores)"]} < ${peak[img2pdf]})) && echo "met (below)" || echo MISSED)"
