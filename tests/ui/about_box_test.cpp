@@ -1,0 +1,85 @@
+// The About box's texts and its links, which open through the desktop.
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+#include "tests/ui/ui_test_support.h"
+#include "tests/ui/ui_tests.h"
+#include "ui/about_dlg.h"
+
+namespace quirelle::testing {
+
+namespace {
+
+QString Href(QLabel* link) {
+    const QString text = link->text();
+    const int start = text.indexOf("href=\"") + 6;
+    return text.mid(start, text.indexOf('"', start) - start);
+}
+
+}  // namespace
+
+class AboutBoxTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void textsAndLinks() {
+        RecordingShell shell;
+        CAboutDlg about(shell);
+        QCOMPARE(about.windowTitle(), QString("About QuirelleDlg"));
+        QCOMPARE(about.findChild<QLabel*>("IDC_STATIC_VERSION")->text(), QString("Quirelle, Version 1.0"));
+        QCOMPARE(about.findChild<QPushButton*>("IDOK")->text(), QString::fromUtf8("ОК"));
+        QVERIFY(about.findChild<QLabel*>("IDC_STATIC_NOTICE")->text().startsWith("Copyright (c) 2026 The Quirelle project"));
+        QVERIFY(about.findChild<QLabel*>("IDC_STATIC_CREDIT")->text().endsWith(':'));
+        QCOMPARE(about.findChild<QLabel*>("IDC_STATIC_LICENCE")->text(), QString("Lisence"));
+
+        auto* licence = about.findChild<QLabel*>("IDC_MFCLINK_LICENCE");
+        auto* readme = about.findChild<QLabel*>("IDC_MFCLINK_WEBSITE");
+        auto* article = about.findChild<QLabel*>("IDC_MFCLINK_ARTICLE");
+        QCOMPARE(Href(licence), QString("https://opensource.org/license/mit"));
+        // Our own documents: files that are there.
+        for (QLabel* local : {readme, article}) {
+            const QUrl url(Href(local));
+            QVERIFY2(url.isLocalFile() && QFileInfo::exists(url.toLocalFile()), qPrintable(Href(local)));
+        }
+        QVERIFY(Href(readme).endsWith("README.md"));
+        QVERIFY(Href(article).endsWith("how-pdf-is-made.html"));
+
+        for (QLabel* link : {licence, readme, article}) emit link->linkActivated(Href(link));
+        QCOMPARE(shell.urls, (std::vector<std::string>{Href(licence).toStdString(), Href(readme).toStdString(),
+                                                       Href(article).toStdString()}));
+    }
+
+    void everyControlShowsItsWholeText() {
+        RecordingShell shell;
+        CAboutDlg about(shell);
+        for (QWidget* control : about.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            QVERIFY2(control->width() >= control->sizeHint().width(), qPrintable(control->objectName()));
+            QVERIFY2(about.rect().contains(control->geometry()), qPrintable(control->objectName()));
+        }
+    }
+
+    void okAndEscapeClose() {
+        RecordingShell shell;
+        {
+            AboutWatcher watcher([](QWidget* box) {
+                // OK ends it here; the watcher's Esc then finds it gone.
+                box->findChild<QPushButton*>("IDOK")->click();
+            });
+            CAboutDlg first(shell);
+            QCOMPARE(first.exec(), int(QDialog::Accepted));
+        }
+        AboutWatcher escape;
+        CAboutDlg second(shell);
+        QCOMPARE(second.exec(), int(QDialog::Rejected));
+        QCOMPARE(escape.opened, 1);
+    }
+};
+
+static RegisterUiTest<AboutBoxTest> registered;
+
+}  // namespace quirelle::testing
+
+#include "about_box_test.moc"

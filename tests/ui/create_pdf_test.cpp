@@ -1,0 +1,131 @@
+// Create PDF from the dialog: the Save As answer, the job run with the wait
+// cursor and the progress bar, the document on disk and the Saved box.
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "platform/widgets/qt_paths.h"
+#include "tests/ui/ui_test_support.h"
+#include "tests/ui/ui_tests.h"
+#include "ui/dlg_help.h"
+
+namespace quirelle::testing {
+
+namespace {
+
+Bytes PngBytes(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return Bytes(data.begin(), data.end());
+}
+
+std::unique_ptr<DialogFixture> ThreePictures() {
+    return DialogFixture::WithPictures(
+        {{"a.jpg", MakeJfifJpeg(40, 30)}, {"b.png", PngBytes(20, 50)}, {"c.JPG", MakeJfifJpeg(16, 16)}});
+}
+
+QString PdfInfo(const std::filesystem::path& pdf) {
+    QProcess info;
+    info.start("pdfinfo", {FromPath(pdf)});
+    info.waitForFinished();
+    return QString::fromUtf8(info.readAllStandardOutput());
+}
+
+}  // namespace
+
+class CreatePdfTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void okButtonMakesTheDocument() {
+        auto f = ThreePictures();
+        const std::filesystem::path out = f->start() / "out.pdf";
+        f->prompts.saveAnswers.push_back(out);
+
+        auto* progress = f->dlg().findChild<QProgressBar*>("IDC_PROGRESS");
+        int highest = 0;
+        bool busyWhileRunning = true;
+        connect(progress, &QProgressBar::valueChanged, this, [&](int value) {
+            highest = std::max(highest, value);
+            if (value > 0) {
+                const QCursor* cursor = QApplication::overrideCursor();
+                busyWhileRunning = busyWhileRunning && cursor && cursor->shape() == Qt::WaitCursor &&
+                                   !f->dlg().m_listImages->isEnabled() && !f->dlg().m_btnOk->isEnabled();
+            }
+        });
+
+        QVERIFY(f->dlg().m_btnOk->isEnabled());
+        QTest::mouseClick(f->dlg().m_btnOk, Qt::LeftButton);
+
+        QCOMPARE(f->prompts.saveRequests.size(), size_t(1));
+        const SaveDialogOptions& asked = f->prompts.saveRequests[0];
+        QCOMPARE(FromPath(asked.initialPath), FromPath(f->start() / "MyPdfDemo.pdf"));
+        QCOMPARE(asked.defaultSuffix, std::string("pdf"));
+        QCOMPARE(asked.filters.size(), size_t(2));
+        QCOMPARE(asked.filters[0].description, std::string("pdf Files"));
+        QCOMPARE(asked.filters[0].patterns, std::vector<std::string>{"*.pdf"});
+        QCOMPARE(asked.filters[1].description, std::string("All files"));
+
+        QCOMPARE(g_strPdfPath, FromPath(out));
+        const QString info = PdfInfo(out);
+        QVERIFY2(info.contains(QRegularExpression("Pages:\\s+3\\b")), qPrintable(info));
+        QVERIFY2(info.contains("619 x 813 pts"), qPrintable(info));
+
+        QCOMPARE(f->prompts.messages.size(), size_t(1));
+        QCOMPARE(f->prompts.messages[0].text, "PDF Saved in File:\n" + out.string());
+        QCOMPARE(f->prompts.messages[0].caption, std::string("Saved:"));
+        QCOMPARE(f->prompts.messages[0].kind, MessageKind::Information);
+
+        // Both passes went through the bar; afterwards all is as before.
+        QVERIFY(highest >= 3);
+        QVERIFY(busyWhileRunning);
+        QCOMPARE(progress->value(), 0);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(f->dlg().m_listImages->isEnabled());
+        QVERIFY(f->dlg().m_btnOk->isEnabled());
+        QVERIFY(f->dlg().m_pHelpDlg->isEnabled());
+    }
+
+    void landscapePages() {
+        auto f = ThreePictures();
+        const std::filesystem::path out = f->start() / "wide.pdf";
+        f->prompts.saveAnswers.push_back(out);
+        f->dlg().OnLandscape();
+        f->dlg().OnCreatePdf();
+        QVERIFY(PdfInfo(out).contains("813 x 619 pts"));
+    }
+
+    void cancelledSaveAsChangesNothing() {
+        auto f = ThreePictures();
+        const QString before = g_strPdfPath;
+        f->prompts.saveAnswers.push_back(std::nullopt);
+        f->dlg().OnCreatePdf();
+        QCOMPARE(f->prompts.saveRequests.size(), size_t(1));
+        QCOMPARE(g_strPdfPath, before);
+        QVERIFY(!std::filesystem::exists(f->start() / "MyPdfDemo.pdf"));
+        QVERIFY(f->prompts.messages.empty());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    void noImageFolderNoDialog() {
+        auto f = ThreePictures();
+        f->dlg().m_strImageFolder.clear();
+        f->dlg().OnCreatePdf();
+        QVERIFY(f->prompts.saveRequests.empty());
+    }
+};
+
+static RegisterUiTest<CreatePdfTest> registered;
+
+}  // namespace quirelle::testing
+
+#include "create_pdf_test.moc"

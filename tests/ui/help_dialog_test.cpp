@@ -1,0 +1,209 @@
+// The help window: its rows, running a row's command on the main dialog
+// without the menu's rules, hiding and showing again, and its geometry.
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <fstream>
+
+#include "platform/widgets/qt_paths.h"
+#include "tests/ui/ui_test_support.h"
+#include "tests/ui/ui_tests.h"
+#include "ui/dlg_help.h"
+#include "ui/help_entries.h"
+
+namespace quirelle::testing {
+
+namespace {
+
+void SelectRow(CDlgHelp& help, int row) { help.m_listCommands->setCurrentCell(row, 0); }
+
+}  // namespace
+
+class HelpDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rowsAreSplitAndTrimmed() {
+        DialogFixture f;
+        QTableWidget* list = f.dlg().m_pHelpDlg->m_listCommands;
+        const QStringList control = {"File->Append  Image(s)...", "File->Insert  Image(s)...", "File->Delete  Image",
+                                     "File->Clear All", "File->Create PDF file  (OK Button)", "File->Play",
+                                     "File->Exit (Alt + F4)", "Help->Help  (F1)", "Help->Apout Quirelle",
+                                     "Button 'Portrait'", "Button 'Landscape'"};
+        const QStringList action = {"Append  Image(s) to List Box", "Insert  Image(s) into List Box before Selection",
+                                    "Delete  Image Selected from List Box", "Clear All Images from List Box",
+                                    "Create PDF from Images from List Box", "Start PDF Created", "Exit Prog",
+                                    "This Help", "About Box", "PDF Prfomance to Create as Portrait",
+                                    "PDF Prfomance to Create as Landscape"};
+        QCOMPARE(list->rowCount(), 11);
+        for (int row = 0; row < 11; ++row) {
+            QCOMPARE(list->item(row, 0)->text(), control[row]);
+            QCOMPARE(list->item(row, 1)->text(), action[row]);
+        }
+        QCOMPARE(list->horizontalHeaderItem(0)->text(), QString("Control____________________"));
+        QCOMPARE(list->horizontalHeaderItem(1)->text(), QString("Action performed_____________________________"));
+        QVERIFY(list->showGrid());
+        QCOMPARE(f.dlg().m_pHelpDlg->windowTitle(), QString("Help Dialog"));
+        QCOMPARE(f.dlg().m_pHelpDlg->findChild<QLabel*>("IDC_STATIC_HEADER")->text(), QString("Quirelle Demo Help"));
+    }
+
+    void splitRules() {
+        const HelpRow noColon = SplitHelpEntry("Only text  ");
+        QCOMPARE(noColon.control, QString("Only text"));
+        QCOMPARE(noColon.action, QString());
+        const HelpRow twoColons = SplitHelpEntry("  a :b: c \t ");
+        QCOMPARE(twoColons.control, QString("  a"));
+        QCOMPARE(twoColons.action, QString("b: c \t"));
+    }
+
+    void fitsThirteenRowHeights() {
+        DialogFixture f;
+        CDlgHelp* help = f.dlg().m_pHelpDlg;
+        QTableWidget* list = help->m_listCommands;
+        const QRect before = list->geometry();
+        const QPoint position = help->pos();
+        const int width = help->width();
+        help->FitToRows();  // once more: the same place
+        QCOMPARE(list->geometry(), before);
+        QCOMPARE(list->height(), 13 * list->rowHeight(0));
+        QCOMPARE(help->m_btnRun->y(), list->y() + list->height() + 3);
+        QCOMPARE(help->height(), help->m_btnRun->y() + help->m_btnRun->height() + 10);
+        QCOMPARE(help->pos(), position);
+        QCOMPARE(help->width(), width);
+        // And the rows fit: nothing needs scrolling.
+        help->show();
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        QVERIFY(list->visualItemRect(list->item(10, 1)).bottom() < list->viewport()->height());
+        QVERIFY(list->visualItemRect(list->item(0, 1)).right() < list->viewport()->width());
+    }
+
+    void okBeforeAnyRowDoesNothingAndMinusOneDisables() {
+        auto f = DialogFixture::WithPictures({});
+        CDlgHelp* help = f->dlg().m_pHelpDlg;
+        QCOMPARE(help->m_nSelItem, -1);
+        QVERIFY(help->m_btnRun->isEnabled());
+        QTest::mouseClick(help->m_btnRun, Qt::LeftButton);
+        QVERIFY(f->prompts.openRequests.empty());
+
+        SelectRow(*help, 0);
+        QCOMPARE(help->m_nSelItem, 0);
+        help->OnLvnItemChangedCommands(-1);
+        QCOMPARE(help->m_nSelItem, -1);
+        QVERIFY(!help->m_btnRun->isEnabled());
+        help->OnNmDblclkCommands();
+        help->OnBnClickedOk();
+        QVERIFY(f->prompts.openRequests.empty());
+
+        // The list losing its current row reports -1 too.
+        SelectRow(*help, 2);
+        QVERIFY(help->m_btnRun->isEnabled());
+        help->m_listCommands->setCurrentIndex(QModelIndex());
+        QCOMPARE(help->m_nSelItem, -1);
+    }
+
+    void everyRowRunsItsCommand() {
+        DialogFixture f({"x.png", "y.png", "z.png"});
+        CQuirelleDlg& dlg = f.dlg();
+        CDlgHelp* help = dlg.m_pHelpDlg;
+        dlg.show();
+        dlg.OnShowHelp();
+        auto run = [&](int row) {
+            SelectRow(*help, row);
+            QTest::mouseClick(help->m_btnRun, Qt::LeftButton);
+            QVERIFY(help->isVisible());
+            QCOMPARE(help->m_listCommands->currentRow(), row);
+        };
+
+        run(0);  // Append
+        QCOMPARE(f.prompts.openRequests.size(), size_t(1));
+        QCOMPARE(f.prompts.saveRequests.size(), size_t(0));
+
+        run(1);  // Insert, with no current item: asked, nothing inserted
+        QCOMPARE(f.prompts.openRequests.size(), size_t(2));
+        QCOMPARE(dlg.m_listImages->count(), 3);
+
+        dlg.m_listImages->setCurrentRow(0);
+        run(2);  // Delete
+        QCOMPARE(f.ListTexts(), (QStringList{"y.png", "z.png"}));
+
+        run(9 + 1);  // Landscape
+        QCOMPARE(dlg.m_nPortrait, 0);
+        QVERIFY(dlg.findChild<QRadioButton*>("IDC_RADIO_LANDSCAPE")->isChecked());
+        QVERIFY(!dlg.findChild<QRadioButton*>("IDC_RADIO_PORTRAIT")->isChecked());
+        run(9);  // Portrait
+        QCOMPARE(dlg.m_nPortrait, 1);
+        QVERIFY(dlg.findChild<QRadioButton*>("IDC_RADIO_PORTRAIT")->isChecked());
+        QVERIFY(!dlg.findChild<QRadioButton*>("IDC_RADIO_LANDSCAPE")->isChecked());
+
+        std::ofstream(f.start() / "MyPdfDemo.pdf") << "%PDF-1.3";
+        run(5);  // Play
+        QCOMPARE(PathStrings(f.shell.files), QStringList{g_strPdfPath});
+
+        run(3);  // Clear
+        QCOMPARE(dlg.m_listImages->count(), 0);
+
+        run(4);  // Create PDF, though the menu would refuse it now
+        QCOMPARE(f.prompts.saveRequests.size(), size_t(1));
+        QCOMPARE(f.prompts.openRequests.size(), size_t(2));
+
+        {
+            AboutWatcher watcher;
+            run(8);  // About
+            QCOMPARE(watcher.opened, 1);
+        }
+
+        help->hide();
+        SelectRow(*help, 7);
+        help->OnBnClickedOk();  // Help shows the window again
+        QVERIFY(help->isVisible());
+
+        run(6);  // Exit
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(f.prompts.messages.size(), size_t(0));
+    }
+
+    void enterAndDoubleClickRunTheRememberedRow() {
+        DialogFixture f;
+        CDlgHelp* help = f.dlg().m_pHelpDlg;
+        f.dlg().OnShowHelp();
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        SelectRow(*help, 10);
+        help->m_listCommands->setFocus();
+        QTest::keyClick(help->m_listCommands, Qt::Key_Return);
+        QCOMPARE(f.dlg().m_nPortrait, 0);
+
+        SelectRow(*help, 0);
+        const QRect cell = help->m_listCommands->visualItemRect(help->m_listCommands->item(0, 0));
+        QTest::mousePress(help->m_listCommands->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseRelease(help->m_listCommands->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(help->m_listCommands->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(f.prompts.openRequests.size() >= 1);
+    }
+
+    void escapeHidesAndHelpShowsTheSameRow() {
+        DialogFixture f;
+        CDlgHelp* help = f.dlg().m_pHelpDlg;
+        f.dlg().OnShowHelp();
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        SelectRow(*help, 5);
+        QTest::keyClick(help, Qt::Key_Escape);
+        QVERIFY(!help->isVisible());
+        f.dlg().OnShowHelp();
+        QVERIFY(help->isVisible());
+        QCOMPARE(f.dlg().m_pHelpDlg, help);
+        QCOMPARE(help->m_nSelItem, 5);
+        QCOMPARE(help->m_listCommands->currentRow(), 5);
+        QCOMPARE(help->m_listCommands->rowCount(), 11);
+    }
+};
+
+static RegisterUiTest<HelpDialogTest> registered;
+
+}  // namespace quirelle::testing
+
+#include "help_dialog_test.moc"

@@ -1,0 +1,203 @@
+// Start-up of the main dialog, its enabling rules, the small commands and
+// the three ways to the About box.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <fstream>
+
+#include "platform/widgets/qt_paths.h"
+#include "res/resource_ids.h"
+#include "tests/ui/ui_test_support.h"
+#include "tests/ui/ui_tests.h"
+#include "ui/dlg_help.h"
+
+namespace quirelle::testing {
+
+namespace {
+
+QMenu* FileMenu(CQuirelleDlg& dlg) {
+    auto* bar = dlg.findChild<QMenuBar*>("IDR_MENU_MAIN");
+    return bar ? bar->actions().at(0)->menu() : nullptr;
+}
+
+// What the File menu shows enabled when it opens.
+QList<int> EnabledFileCommands(CQuirelleDlg& dlg) {
+    QMenu* file = FileMenu(dlg);
+    emit file->aboutToShow();
+    QList<int> enabled;
+    for (QAction* action : file->actions())
+        if (!action->isSeparator() && action->isEnabled()) enabled << action->data().toInt();
+    return enabled;
+}
+
+}  // namespace
+
+class MainDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void preloadListsPicturesByNameInNaturalOrder() {
+        DialogFixture f({"a.JPG", "b.jpg", "c.Jpeg", "d.tiff", "e.txt", "f", ".g.jpg", "h.", "i.jpg.txt",
+                         "j.tar.png", "k.gif/", "10.png", "2.png"});
+        const QStringList expected = {"2.png", "10.png", "a.JPG", "b.jpg", "c.Jpeg", "d.tiff", "j.tar.png", "k.gif"};
+        QCOMPARE(f.ListTexts(), expected);
+        QStringList paths;
+        for (const QString& name : expected) paths << QDir(FromPath(f.images())).filePath(name);
+        QCOMPARE(f.dlg().m_arrImagePaths, paths);
+        QCOMPARE(f.dlg().m_strImageFolder, FromPath(f.images()));
+        QCOMPARE(g_strStartDir, FromPath(f.start()));
+        QCOMPARE(g_strPdfPath, FromPath(f.start() / "MyPdfDemo.pdf"));
+        QCOMPARE(QDir::currentPath(), FromPath(f.images()));
+        QVERIFY(f.dlg().m_btnOk->isEnabled());
+        QCOMPARE(f.dlg().CurrentItem(), -1);
+        QCOMPARE(f.dlg().windowTitle(), QString("QuirelleDlg"));
+        QCOMPARE(f.dlg().m_btnOk->text(), QString::fromUtf8("ОК"));
+    }
+
+    void onePictureKeepsCreatePdfRefused() {
+        DialogFixture f({"only.png"});
+        QCOMPARE(f.ListTexts(), QStringList{"only.png"});
+        QVERIFY(!f.dlg().m_btnOk->isEnabled());
+        QVERIFY(!EnabledFileCommands(f.dlg()).contains(res::ID_FILE_CREATE_PDF));
+        QVERIFY(!f.dlg().Commands().Route(res::ID_FILE_CREATE_PDF));
+        QVERIFY(f.prompts.saveRequests.empty());
+    }
+
+    void withoutPictureFolderOnlyAppendPlayAndExitAreOffered() {
+        DialogFixture f({}, false);
+        QCOMPARE(f.dlg().m_listImages->count(), 0);
+        QVERIFY(!f.dlg().m_btnOk->isEnabled());
+        QCOMPARE(QDir::currentPath(), FromPath(f.start()));
+        QCOMPARE(EnabledFileCommands(f.dlg()),
+                 (QList<int>{res::ID_FILE_APPEND_IMAGES, res::ID_FILE_PLAY, res::ID_APP_EXIT}));
+        for (int refused : {res::ID_FILE_CREATE_PDF, res::ID_FILE_CLEAR_ALL, res::ID_FILE_DELETE_IMAGE,
+                            res::ID_FILE_INSERT_IMAGES})
+            QVERIFY(!f.dlg().Commands().Route(refused));
+        QVERIFY(f.prompts.saveRequests.empty());
+        QVERIFY(f.prompts.openRequests.empty());
+    }
+
+    void currentItemEnablesInsertAndDelete() {
+        DialogFixture f({"a.png", "b.png", "c.png"});
+        QCOMPARE(EnabledFileCommands(f.dlg()), (QList<int>{res::ID_FILE_APPEND_IMAGES, res::ID_FILE_CLEAR_ALL,
+                                                           res::ID_FILE_CREATE_PDF, res::ID_FILE_PLAY,
+                                                           res::ID_APP_EXIT}));
+        f.dlg().m_listImages->setCurrentRow(1);
+        QVERIFY(EnabledFileCommands(f.dlg()).contains(res::ID_FILE_DELETE_IMAGE));
+        QVERIFY(EnabledFileCommands(f.dlg()).contains(res::ID_FILE_INSERT_IMAGES));
+        QVERIFY(f.dlg().Commands().Route(res::ID_FILE_DELETE_IMAGE));
+        QCOMPARE(f.ListTexts(), (QStringList{"a.png", "c.png"}));
+    }
+
+    void radioButtonsAndOrientation() {
+        DialogFixture f;
+        auto* portrait = f.dlg().findChild<QRadioButton*>("IDC_RADIO_PORTRAIT");
+        auto* landscape = f.dlg().findChild<QRadioButton*>("IDC_RADIO_LANDSCAPE");
+        QVERIFY(portrait->isChecked() && !landscape->isChecked());
+        QTest::mouseClick(landscape, Qt::LeftButton);
+        QCOMPARE(f.dlg().m_nPortrait, 0);
+        QVERIFY(landscape->isChecked() && !portrait->isChecked());
+        QTest::mouseClick(portrait, Qt::LeftButton);
+        QCOMPARE(f.dlg().m_nPortrait, 1);
+    }
+
+    void playOpensThePdfOrSaysWhyNot() {
+        DialogFixture f;
+        // Not made yet: the user is told, the shell not asked.
+        QVERIFY(f.dlg().Commands().Route(res::ID_FILE_PLAY));
+        QVERIFY(f.shell.files.empty());
+        QCOMPARE(f.prompts.messages.size(), size_t(1));
+        QVERIFY(f.prompts.messages[0].text.find("does not exist yet") != std::string::npos);
+
+        std::ofstream(f.start() / "MyPdfDemo.pdf") << "%PDF-1.3";
+        f.dlg().OnPlay();
+        QCOMPARE(PathStrings(f.shell.files), QStringList{FromPath(f.start() / "MyPdfDemo.pdf")});
+        QCOMPARE(f.prompts.messages.size(), size_t(1));
+
+        f.shell.answer = false;
+        f.dlg().OnPlay();
+        QCOMPARE(f.prompts.messages.size(), size_t(2));
+        QCOMPARE(f.prompts.messages[1].kind, MessageKind::Warning);
+        QVERIFY(f.prompts.messages[1].text.find("Install a PDF viewer") != std::string::npos);
+    }
+
+    void helpKeyAndMenuShowTheOneHelpWindow() {
+        DialogFixture f;
+        CDlgHelp* help = f.dlg().m_pHelpDlg;
+        QVERIFY(help);
+        QVERIFY(!help->isVisible());
+        QCOMPARE(help->m_pMainDlg, &f.dlg());
+        f.dlg().show();
+        f.dlg().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.dlg()));
+        QTest::keyClick(&f.dlg(), Qt::Key_F1);
+        QVERIFY(help->isVisible());
+        help->hide();
+        f.dlg().findChild<QAction*>(QString("command_%1").arg(res::ID_HELP))->trigger();
+        QVERIFY(help->isVisible());
+        QCOMPARE(f.dlg().findChildren<CDlgHelp*>().size(), 1);
+    }
+
+    void exitAndCancelCloseTheDialog() {
+        DialogFixture f;
+        f.dlg().show();
+        f.dlg().findChild<QAction*>(QString("command_%1").arg(res::ID_APP_EXIT))->trigger();
+        QVERIFY(!f.dlg().isVisible());
+        QCOMPARE(f.dlg().result(), int(QDialog::Rejected));
+        f.dlg().show();
+        QTest::mouseClick(f.dlg().findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
+        QVERIFY(!f.dlg().isVisible());
+    }
+
+    void aboutFromTheHelpMenu() {
+        DialogFixture f;
+        AboutWatcher watcher;
+        f.dlg().findChild<QAction*>(QString("command_%1").arg(res::ID_APP_ABOUT))->trigger();
+        QCOMPARE(watcher.opened, 1);
+        QCOMPARE(watcher.titles, QStringList{"About QuirelleDlg"});
+    }
+
+    void aboutFromTheContextMenu() {
+        DialogFixture f;
+        f.dlg().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.dlg()));
+        AboutWatcher watcher;
+        QString offered;
+        OnNextPopup([&](QWidget* popup) {
+            auto* menu = qobject_cast<QMenu*>(popup);
+            QVERIFY(menu);
+            offered = menu->actions().at(0)->text();
+            menu->setActiveAction(menu->actions().at(0));
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), f.dlg().mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&f.dlg(), &event);
+        QCOMPARE(offered, QString::fromUtf8("&О проекте QuirelleDlg..."));
+        QCOMPARE(watcher.opened, 1);
+    }
+
+    void systemCommandsSixteenToThirtyOneOpenAbout() {
+        DialogFixture f;
+        f.dlg().show();
+        AboutWatcher watcher;
+        for (unsigned command = 16; command <= 31; ++command) f.dlg().OnSysCommand(command, 0);
+        QCOMPARE(watcher.opened, 16);
+        for (unsigned command : {0u, 1u, 15u, 32u, 0x30u, 0xF010u, 0xF000u}) f.dlg().OnSysCommand(command, 0);
+        QCOMPARE(watcher.opened, 16);
+        QVERIFY(f.dlg().isVisible());
+        f.dlg().OnSysCommand(kScClose, 0);
+        QVERIFY(!f.dlg().isVisible());
+    }
+};
+
+static RegisterUiTest<MainDialogTest> registered;
+
+}  // namespace quirelle::testing
+
+#include "main_dialog_test.moc"

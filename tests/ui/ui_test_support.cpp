@@ -1,0 +1,106 @@
+#include "tests/ui/ui_test_support.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QTest>
+#include <fstream>
+
+#include "platform/widgets/qt_paths.h"
+#include "ui/quirelle_app.h"
+
+namespace quirelle::testing {
+
+DialogFixture::DialogFixture(int) : m_oldCwd(QDir::currentPath()) {}
+
+DialogFixture::DialogFixture(const std::vector<std::string>& pictureFolder, bool withFolder)
+    : DialogFixture(0) {
+    if (withFolder) {
+        std::filesystem::create_directory(images());
+        for (const auto& name : pictureFolder) {
+            if (!name.empty() && name.back() == '/')
+                std::filesystem::create_directory(images() / name.substr(0, name.size() - 1));
+            else
+                std::ofstream(images() / name).put('x');
+        }
+    }
+    Start();
+}
+
+std::unique_ptr<DialogFixture> DialogFixture::WithPictures(
+    const std::vector<std::pair<std::string, Bytes>>& pictures) {
+    std::unique_ptr<DialogFixture> fixture(new DialogFixture(0));
+    std::filesystem::create_directory(fixture->images());
+    for (const auto& [name, bytes] : pictures) WriteFileBytes(fixture->images() / name, bytes);
+    fixture->Start();
+    return fixture;
+}
+
+void DialogFixture::Start() {
+    QDir::setCurrent(FromPath(m_temp.path()));
+    m_dlg = std::make_unique<CQuirelleDlg>(prompts, converter, shell);
+    AfxGetApp()->m_pMainWnd = m_dlg.get();
+}
+
+DialogFixture::~DialogFixture() {
+    AfxGetApp()->m_pMainWnd = nullptr;
+    m_dlg.reset();
+    QDir::setCurrent(m_oldCwd);
+}
+
+QStringList DialogFixture::ListTexts() const {
+    QStringList texts;
+    for (int i = 0; i < m_dlg->m_listImages->count(); ++i) texts << m_dlg->m_listImages->item(i)->text();
+    return texts;
+}
+
+AboutWatcher::AboutWatcher(std::function<void(QWidget*)> inside) : m_inside(std::move(inside)) {
+    connect(&m_timer, &QTimer::timeout, this, &AboutWatcher::Poll);
+    m_timer.start(10);
+}
+
+void AboutWatcher::Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal->objectName() != "IDD_ABOUTBOX" || !modal->isVisible()) return;
+    if (modal->property("seenByWatcher").toBool()) return;
+    modal->setProperty("seenByWatcher", true);
+    ++opened;
+    titles << modal->windowTitle();
+    if (m_inside) m_inside(modal);
+    // Esc, as a user without a Cancel button would close it.
+    if (modal->isVisible()) QTest::keyClick(modal, Qt::Key_Escape);
+}
+
+void OnNextPopup(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer(qApp);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, act] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup && popup->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(popup);
+        } else if (++*tries > 500) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+}
+
+QStringList PathStrings(const std::vector<std::filesystem::path>& paths) {
+    QStringList result;
+    for (const auto& path : paths) result << FromPath(path);
+    return result;
+}
+
+}  // namespace quirelle::testing
+
+#include "tests/ui/ui_tests.h"
+
+namespace quirelle::testing {
+std::vector<UiTestRun>& AllUiTests() {
+    static std::vector<UiTestRun> tests;
+    return tests;
+}
+}  // namespace quirelle::testing

@@ -1,0 +1,92 @@
+// Shared pieces of the dialog tests: a recording Shell, a main dialog
+// started in a folder of the test's own, and a watcher that meets the
+// About box (a real modal dialog) and closes it.
+#pragma once
+
+#include <QDir>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/qt_image_converter.h"
+#include "platform/shell.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/support/scripted_prompts.h"
+#include "ui/quirelle_dlg.h"
+
+namespace quirelle::testing {
+
+class RecordingShell : public Shell {
+public:
+    std::vector<std::filesystem::path> files;
+    std::vector<std::string> urls;
+    bool answer = true;
+
+    bool OpenFile(const std::filesystem::path& file) override {
+        files.push_back(file);
+        return answer;
+    }
+    bool OpenUrl(const std::string& url) override {
+        urls.push_back(url);
+        return answer;
+    }
+};
+
+// A main dialog started in a fresh folder, optionally with a "PdfImages"
+// holding the given (empty) files and sub-folders (names ending in '/').
+// The current directory is put back when the fixture goes.
+class DialogFixture {
+public:
+    explicit DialogFixture(const std::vector<std::string>& pictureFolder = {}, bool withFolder = true);
+    ~DialogFixture();
+
+    // Writes real pictures into PdfImages before the dialog starts.
+    static std::unique_ptr<DialogFixture> WithPictures(
+        const std::vector<std::pair<std::string, Bytes>>& pictures);
+
+    CQuirelleDlg& dlg() { return *m_dlg; }
+    QStringList ListTexts() const;
+    std::filesystem::path start() const { return m_temp.path(); }
+    std::filesystem::path images() const { return m_temp.path() / "PdfImages"; }
+
+    ScriptedPrompts prompts;
+    QtImageConverter converter;
+    RecordingShell shell;
+
+private:
+    DialogFixture(int);
+    void Start();
+
+    TempDir m_temp;
+    QString m_oldCwd;
+    std::unique_ptr<CQuirelleDlg> m_dlg;
+};
+
+// Watches for the About box while alive: each one that opens is counted,
+// its texts kept, and it is closed (by Esc unless told otherwise).
+class AboutWatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit AboutWatcher(std::function<void(QWidget*)> inside = {});
+    int opened = 0;
+    QStringList titles;
+
+private:
+    void Poll();
+    QTimer m_timer;
+    std::function<void(QWidget*)> m_inside;
+};
+
+// Runs `act` on the first popup menu that opens within a few seconds.
+void OnNextPopup(std::function<void(QWidget*)> act);
+
+// Puts the rows of a list widget's paths in the form tests compare.
+QStringList PathStrings(const std::vector<std::filesystem::path>& paths);
+
+}  // namespace quirelle::testing
