@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "tests/job/job_fixture.h"
-#include "tests/job/pdf_tools.h"
+#include "tests/support/pdf_tools.h"
 
 namespace quirelle::testing {
 namespace {

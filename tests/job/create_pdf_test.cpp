@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "tests/job/job_fixture.h"
-#include "tests/job/pdf_tools.h"
+#include "tests/support/pdf_tools.h"
 
 namespace quirelle::testing {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/qt_image_converter.h"
 #include "tests/job/job_fixture.h"
-#include "tests/job/pdf_tools.h"
+#include "tests/support/pdf_tools.h"
 
 namespace quirelle::testing {
 namespace {

@@ -4,7 +4,6 @@
 #include "pdf/pdf_builder.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 
 #include "tests/pdf/pdf_check.h"
 #include "tests/support/jpeg_fixtures.h"
+#include "tests/support/pdf_tools.h"
 
 namespace quirelle {
 namespace {
@@ -20,27 +20,8 @@ namespace {
 using testing::Bytes;
 using testing::FixtureColor;
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
-
-ToolRun Command(const std::string& command) {
-    ToolRun run;
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return run;
-    char chunk[4096];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        run.out.append(chunk, got);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
 bool OnPath(const std::string& tool) {
-    return Command("command -v " + tool).status == 0;
+    return testing::RunCommand("command -v " + tool).status == 0;
 }
 
 // The value of one "Name:   value" line of pdfinfo's report.
@@ -50,10 +31,6 @@ std::string InfoField(const std::string& report, const std::string& name) {
         return {};
     const std::size_t begin = report.find_first_not_of(' ', at + name.size() + 2);
     return report.substr(begin, report.find('\n', begin) - begin);
-}
-
-std::string Quoted(const std::filesystem::path& path) {
-    return "'" + path.string() + "'";
 }
 
 struct NullSink : MessageSink {
@@ -94,31 +71,34 @@ TEST_F(PdfToolsTest, ThreePageDocumentPassesTheTools) {
     ASSERT_EQ(std::fclose(stream), 0);
     ASSERT_EQ(std::filesystem::file_size(pdf), size);
 
-    const ToolRun check = Command("qpdf --check " + Quoted(pdf));
-    EXPECT_EQ(check.status, 0) << check.out;
-    EXPECT_NE(check.out.find("No syntax or stream encoding errors found"), std::string::npos)
-        << check.out;
+    const testing::CommandOutput check =
+        testing::RunCommand("qpdf --check " + testing::ShellQuote(pdf));
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_NE(check.output.find("No syntax or stream encoding errors found"), std::string::npos)
+        << check.output;
 
-    const ToolRun info = Command("pdfinfo " + Quoted(pdf));
-    EXPECT_EQ(info.status, 0) << info.out;
-    EXPECT_EQ(InfoField(info.out, "Pages"), "3") << info.out;
-    EXPECT_EQ(InfoField(info.out, "Page size"), "619 x 813 pts") << info.out;
-    EXPECT_EQ(InfoField(info.out, "PDF version"), "1.3") << info.out;
-    EXPECT_EQ(info.out.find("Syntax Error"), std::string::npos) << info.out;
+    const testing::CommandOutput info = testing::RunCommand("pdfinfo " + testing::ShellQuote(pdf));
+    EXPECT_EQ(info.status, 0) << info.output;
+    EXPECT_EQ(InfoField(info.output, "Pages"), "3") << info.output;
+    EXPECT_EQ(InfoField(info.output, "Page size"), "619 x 813 pts") << info.output;
+    EXPECT_EQ(InfoField(info.output, "PDF version"), "1.3") << info.output;
+    EXPECT_EQ(info.output.find("Syntax Error"), std::string::npos) << info.output;
 
     // page num type width height color comp bpc enc ...
-    const ToolRun images = Command("pdfimages -list " + Quoted(pdf));
-    EXPECT_EQ(images.status, 0) << images.out;
+    const testing::CommandOutput images =
+        testing::RunCommand("pdfimages -list " + testing::ShellQuote(pdf));
+    EXPECT_EQ(images.status, 0) << images.output;
     for (const char* row : {"1     0 image      64    48  rgb     3   8  jpeg",
                             "2     1 image      30    50  gray    1   8  jpeg",
                             "3     2 image      40    30  cmyk    4   8  jpeg"})
-        EXPECT_NE(images.out.find(row), std::string::npos) << row << "\n" << images.out;
+        EXPECT_NE(images.output.find(row), std::string::npos) << row << "\n" << images.output;
 
     for (const auto& [jpeg, object] : pictures) {
-        const ToolRun raw = Command("qpdf --show-object=" + std::to_string(object) +
-                                    " --raw-stream-data " + Quoted(pdf));
+        const testing::CommandOutput raw =
+            testing::RunCommand("qpdf --show-object=" + std::to_string(object) +
+                                " --raw-stream-data " + testing::ShellQuote(pdf));
         EXPECT_EQ(raw.status, 0);
-        EXPECT_TRUE(raw.out == std::string(jpeg.begin(), jpeg.end()))
+        EXPECT_TRUE(raw.output == std::string(jpeg.begin(), jpeg.end()))
             << "object " << object << " does not hold the file's bytes unchanged";
     }
 }

@@ -1,4 +1,4 @@
-#include "tests/job/pdf_tools.h"
+#include "tests/support/pdf_tools.h"
 
 #include <sys/wait.h>
 
@@ -8,16 +8,12 @@
 #include "tests/support/jpeg_fixtures.h"
 
 namespace quirelle::testing {
-namespace {
-
-std::string Quote(const std::filesystem::path& path) {
+std::string ShellQuote(const std::filesystem::path& path) {
     std::string quoted = "'";
     for (char c : path.string())
         quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
-
-}  // namespace
 
 CommandOutput RunCommand(const std::string& command) {
     CommandOutput result;
@@ -34,7 +30,7 @@ CommandOutput RunCommand(const std::string& command) {
 }
 
 bool QpdfCheckPasses(const std::filesystem::path& pdf, std::string* report) {
-    CommandOutput run = RunCommand("qpdf --check " + Quote(pdf));
+    CommandOutput run = RunCommand("qpdf --check " + ShellQuote(pdf));
     if (report)
         *report = run.output;
     return run.status == 0 &&
@@ -43,7 +39,7 @@ bool QpdfCheckPasses(const std::filesystem::path& pdf, std::string* report) {
 
 std::vector<std::pair<int, int>> ImageSizes(const std::filesystem::path& pdf) {
     std::vector<std::pair<int, int>> sizes;
-    CommandOutput run = RunCommand("pdfimages -list " + Quote(pdf));
+    CommandOutput run = RunCommand("pdfimages -list " + ShellQuote(pdf));
     if (run.status != 0)
         return sizes;
     std::istringstream lines(run.output);
@@ -63,7 +59,7 @@ std::vector<unsigned char> EmbeddedJpeg(const std::filesystem::path& pdf, int pa
     std::string pageText = std::to_string(page);
     std::filesystem::path prefix = scratch / "embedded";
     CommandOutput run = RunCommand("pdfimages -j -f " + pageText + " -l " + pageText + " " +
-                                   Quote(pdf) + " " + Quote(prefix));
+                                   ShellQuote(pdf) + " " + ShellQuote(prefix));
     if (run.status != 0)
         return {};
     return ReadFileBytes(scratch / "embedded-000.jpg");

@@ -13,7 +13,11 @@ struct CommandOutput {
     std::string output;  // stdout and stderr
 };
 
+// Runs `command` through the shell, collecting stdout and stderr.
 CommandOutput RunCommand(const std::string& command);
+
+// The path as one single-quoted shell word.
+std::string ShellQuote(const std::filesystem::path& path);
 
 // "qpdf --check" passes without warnings.
 bool QpdfCheckPasses(const std::filesystem::path& pdf, std::string* report = nullptr);
