@@ -39,15 +39,16 @@ if [ ! -x "$cli" ]; then
 fi
 
 # --- the corpus ----------------------------------------------------------------
-# Noise, slightly blurred, at quality 80: about 0.85 MB a picture, the size of
-# a real photo of this pixel count. ImageMagick writes JFIF baseline files.
+# Colour noise, slightly blurred, at quality 78: about 0.85 MB a picture, the
+# size of a real photo of this pixel count. ImageMagick writes JFIF baseline
+# files with 4:2:0 colour, as cameras do.
 mkdir -p "$out/jpeg" "$out/png"
-stamp="$out/corpus-$jpeg_count-$png_count-$size"
+stamp="$out/corpus-2-$jpeg_count-$png_count-$size"
 if [ ! -e "$stamp" ]; then
   echo "Making the corpus in $out (once)"
   rm -f "$out"/jpeg/* "$out"/png/* "$out"/corpus-*
   seq 1 "$jpeg_count" | xargs -P "$(nproc)" -I{} sh -c \
-    'n=$(printf %04d "$1"); "$2" -size "$3" -seed "$1" xc:gray50 +noise Random -blur 0x1.2 -strip -quality 80 "$4/$n.jpg"' \
+    'n=$(printf %04d "$1"); "$2" -size "$3" -seed "$1" xc:"rgb(128,100,90)" -type TrueColor +noise Random -blur 0x1.2 -type TrueColor -strip -quality 78 "$4/$n.jpg"' \
     _ {} "$magick" "$size" "$out/jpeg"
   seq 1 "$png_count" | xargs -P "$(nproc)" -I{} sh -c \
     'n=$(printf %02d "$1"); "$2" -size "$3" -seed "$1" plasma:fractal -depth 8 -strip "$4/$n.png"' \

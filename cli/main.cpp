@@ -1,6 +1,7 @@
 // quirelle-cli: one PDF from pictures, on the command line.
 #include <QCoreApplication>
 
+#include <cstdio>
 #include <iostream>
 #include <unistd.h>
 
@@ -19,6 +20,14 @@ void DropQtChatter(QtMsgType type, const QMessageLogContext&, const QString& mes
 
 int main(int argc, char** argv) {
     qInstallMessageHandler(DropQtChatter);
+#ifdef __GLIBC__
+    // libpng prints "libpng error: ..." on the C stderr stream by itself
+    // before Qt turns it into a read failure. std::cerr, which carries the
+    // program's messages, stays bound to the stream it started with, so
+    // only such library chatter goes to the null device. Sanitizer reports
+    // write to file descriptor 2 directly and are not affected.
+    if (FILE* sink = std::fopen("/dev/null", "w")) stderr = sink;
+#endif
     // The application object is what lets Qt find its image-format plugins.
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("quirelle-cli");

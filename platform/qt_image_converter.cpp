@@ -150,9 +150,10 @@ std::vector<FileFilter> QtImageConverter::ReadableFormats() {
             for (const QString& glob : mime.globPatterns()) AddPattern(filter.patterns, glob);
             filter.description = mime.comment().toStdString();
         }
-        // Run-length encoded bitmaps carry their own extension; the BMP
-        // reader decodes them.
+        // Extensions that the picture-name test counts but the MIME
+        // database leaves out; these readers decode such files.
         if (mimeName == "image/bmp") AddPattern(filter.patterns, "*.rle");
+        if (mimeName == "image/jpeg") AddPattern(filter.patterns, "*.jfif");
         if (filter.patterns.empty()) continue;
         if (filter.description.empty() && !formats.isEmpty()) {
             filter.description = formats.front().toUpper().toStdString();

@@ -129,7 +129,11 @@ TEST_F(CliTest, AFolderStandsForItsPicturesInNaturalOrder) {
 
 TEST_F(CliTest, NamesEveryPictureLeftOutAndExitsWithOne) {
     const auto a = Png("a.png", 30, 20), bad = Text("bad.png"), c = Png("c.png", 50, 20);
-    const Outcome run = Cli({"-q", "-o", Q(pdf), Q(a), Q(bad), Q(dir / "gone.jpg"), Q(c)});
+    // A cut PNG makes the decoder complain too; only the program speaks.
+    Bytes cut = testing::ReadFileBytes(Png("cut.png", 200, 200));
+    cut.resize(cut.size() / 2);
+    testing::WriteFileBytes(dir / "cut.png", cut);
+    const Outcome run = Cli({"-q", "-o", Q(pdf), Q(a), Q(bad), Q(dir / "gone.jpg"), Q(dir / "cut.png"), Q(c)});
     EXPECT_EQ(run.code, 1);
     ExpectSoundPdf(pdf, 2);
     EXPECT_EQ(ImageSizes(pdf), (std::vector<std::string>{"30x20", "50x20"}));
@@ -137,6 +141,7 @@ TEST_F(CliTest, NamesEveryPictureLeftOutAndExitsWithOne) {
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
     EXPECT_NE(run.err.find("bad.png: is not a picture format this program can read"), std::string::npos);
     EXPECT_NE(run.err.find("gone.jpg: cannot be read: the file is missing"), std::string::npos);
+    EXPECT_NE(run.err.find("cut.png: cannot be decoded"), std::string::npos);
     EXPECT_EQ(run.err.find("a.png"), std::string::npos);
 }
 

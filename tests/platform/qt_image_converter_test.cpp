@@ -374,7 +374,7 @@ TEST(ReadableFormats, OffersAllImagesFirstThenEachFormat) {
     ASSERT_GT(filters.size(), 6u);
     EXPECT_EQ(filters.front().description, "All Images");
     const auto& all = filters.front().patterns;
-    for (const char* pattern : {"*.png", "*.jpg", "*.jpeg", "*.gif", "*.bmp", "*.rle", "*.tif", "*.tiff",
+    for (const char* pattern : {"*.png", "*.jpg", "*.jpeg", "*.jfif", "*.gif", "*.bmp", "*.rle", "*.tif", "*.tiff",
                                 "*.webp", "*.ico"}) {
         EXPECT_NE(std::find(all.begin(), all.end(), pattern), all.end()) << pattern;
     }
