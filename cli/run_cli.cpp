@@ -102,6 +102,16 @@ int RunCli(const QStringList& arguments, std::ostream& out, std::ostream& err, b
         return kExitFailed;
     }
 
+    for (const auto& picture : pictures.paths) {
+        std::error_code error;
+        if (std::filesystem::equivalent(picture, options.output, error)) {
+            prompts.Message("the PDF would be written over the picture " + picture.string() +
+                                ", so nothing was written; choose another name after -o",
+                            MessageKind::Error);
+            return kExitFailed;
+        }
+    }
+
     CreatePdfRequest request;
     request.pictures = std::move(pictures.paths);
     request.orientation = options.landscape ? Orientation::Landscape : Orientation::Portrait;

@@ -218,6 +218,7 @@ TEST_F(CliTest, AnOutputThatCannotBeWrittenExitsWithTwo) {
         {file / "out.pdf", "is not a folder"},
         {dir / "missing" / "out.pdf", "does not exist"},
         {dir / "folder.pdf", "is a folder"},
+        {a, "would be written over the picture"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output.string());
@@ -227,6 +228,7 @@ TEST_F(CliTest, AnOutputThatCannotBeWrittenExitsWithTwo) {
         EXPECT_EQ(run.err.rfind("quirelle-cli: error: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+    EXPECT_EQ(QImage(Q(a)).size(), QSize(30, 20)) << "the picture named as output must stay as it was";
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.pdf"));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.pdf"));
 }
