@@ -4,7 +4,9 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sstream>
+#include <sys/resource.h>
 
 #include "tests/support/jpeg_fixtures.h"
 
@@ -20,8 +22,18 @@ struct Outcome {
     std::string err;
 };
 
-Outcome Run(const QString& program, const QStringList& arguments) {
+// `fileSizeLimit`: the largest file the program may write (RLIMIT_FSIZE,
+// with SIGXFSZ ignored so that a longer write fails instead of killing
+// it); 0 for none.
+Outcome Run(const QString& program, const QStringList& arguments, rlim_t fileSizeLimit = 0) {
     QProcess process;
+    if (fileSizeLimit > 0) {
+        process.setChildProcessModifier([fileSizeLimit] {
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            signal(SIGXFSZ, SIG_IGN);
+        });
+    }
     process.start(program, arguments);
     Outcome outcome;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) return outcome;
@@ -31,7 +43,9 @@ Outcome Run(const QString& program, const QStringList& arguments) {
     return outcome;
 }
 
-Outcome Cli(const QStringList& arguments) { return Run(QUIRELLE_CLI, arguments); }
+Outcome Cli(const QStringList& arguments, rlim_t fileSizeLimit = 0) {
+    return Run(QUIRELLE_CLI, arguments, fileSizeLimit);
+}
 
 QString Q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
@@ -231,6 +245,27 @@ TEST_F(CliTest, AnOutputThatCannotBeWrittenExitsWithTwo) {
     EXPECT_EQ(QImage(Q(a)).size(), QSize(30, 20)) << "the picture named as output must stay as it was";
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.pdf"));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.pdf"));
+}
+
+TEST_F(CliTest, AWriteThatFailsMidwayKeepsTheOldOutput) {
+    const Bytes old = {'%', 'o', 'l', 'd', '\n'};
+    testing::WriteFileBytes(pdf, old);
+    QStringList arguments = {"-q", "-o", Q(pdf)};
+    std::uintmax_t total = 0;
+    for (int i = 0; i < 6; ++i) {
+        const auto picture = Jpeg("p" + std::to_string(i) + ".jpg", 64, 64);
+        total += std::filesystem::file_size(picture);
+        arguments << Q(picture);
+    }
+    // Room for every staged copy, not for the document that holds them all.
+    const Outcome run = Cli(arguments, static_cast<rlim_t>(total / 2));
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("quirelle-cli: error: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(pdf.string()), std::string::npos) << run.err;
+    EXPECT_EQ(testing::ReadFileBytes(pdf), old);
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 7u) << "no temporary file is left beside the output";
 }
 
 TEST_F(CliTest, HelpAndVersion) {
