@@ -16,6 +16,7 @@ void SetLink(QLabel* label, const QString& url, const QString& text) {
     label->setText(QString("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), text.toHtmlEscaped()));
     label->setToolTip(url);
     label->setOpenExternalLinks(false);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
 }
 
