@@ -88,7 +88,9 @@ ConversionResult QtImageConverter::ConvertToJpeg(const std::filesystem::path& so
                                                  const std::filesystem::path& target) {
     // Opened here rather than by name inside Qt, so that every file name
     // works whatever its encoding, and the reason of a failure is known.
-    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a named pipe would otherwise hold the open until some
+    // other program writes to it; such files are refused just below.
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return Failure(errno == ENOENT ? "cannot be read: the file is missing"
                                        : "cannot be read: the file is unreadable (" +

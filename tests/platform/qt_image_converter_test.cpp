@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <thread>
 
 #include "pdf/jpeg_file.h"
@@ -286,12 +287,14 @@ TEST_F(ConverterTest, WritesBaselineJfifWithoutMetadata) {
 
 TEST_F(ConverterTest, RefusesWhatItCannotReadAndLeavesNothing) {
     std::filesystem::create_directory(dir / "folder.png");
+    ASSERT_EQ(mkfifo((dir / "pipe.png").c_str(), 0600), 0);
     struct Case {
         std::filesystem::path source;
         const char* reason;
     } cases[] = {
         {dir / "missing.png", "cannot be read: the file is missing"},
         {dir / "folder.png", "cannot be read: it is not a regular file"},
+        {dir / "pipe.png", "cannot be read: it is not a regular file"},
         {Source("notes.png", Bytes{'J', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'}),
          "is not a picture format this program can read"},
         {Source("empty.bmp", {}), "is not a picture format this program can read"},
