@@ -50,13 +50,26 @@ bool WriterAccepts(const fs::path& file) {
     return ProbeBytes(readUpTo(static_cast<std::size_t>(size)));
 }
 
+// The staged file only has to hold the source's bytes until the writer has
+// read them: a hard link gives that without copying; another file system
+// or a refused link falls back to a real copy.
+bool StageCopy(const fs::path& source, const fs::path& staged, std::error_code& ec) {
+    // link() would link a symbolic link itself, whose relative target means
+    // something else inside the scratch folder.
+    if (fs::symlink_status(source, ec).type() == fs::file_type::regular) {
+        fs::create_hard_link(source, staged, ec);
+        if (!ec)
+            return true;
+    }
+    return fs::copy_file(source, staged, fs::copy_options::overwrite_existing, ec);
+}
+
 StagedPicture StageOne(const fs::path& source, const fs::path& staged, ImageConverter& converter) {
     StagedPicture result;
     result.staged = staged;
     if (GetFileExtension(source.string()) == "jpg") {
         std::error_code ec;
-        if (fs::copy_file(source, staged, fs::copy_options::overwrite_existing, ec) &&
-            WriterAccepts(staged)) {
+        if (StageCopy(source, staged, ec) && WriterAccepts(staged)) {
             result.ok = true;
             return result;
         }

@@ -50,6 +50,29 @@ TEST_F(JobTest, CopiesLowerCaseJpgAndConvertsTheRestInListOrder) {
     EXPECT_TRUE(ScratchGone());
 }
 
+TEST_F(JobTest, LinkedJpgSourcesAreStagedByTheirBytes) {
+    // Staging may link instead of copying; a source that is itself a
+    // symbolic link (here with a relative target) must still give its own
+    // bytes, and the source must survive the clean-up of the scratch folder.
+    fs::path real = Jpeg("real.jpg", 12, 9);
+    fs::path relativeLink = pictures() / "relative.jpg";
+    fs::create_symlink("real.jpg", relativeLink);
+    fs::path absoluteLink = pictures() / "absolute.jpg";
+    fs::create_symlink(real, absoluteLink);
+    const Bytes original = ReadFileBytes(real);
+
+    CreatePdfResult result = Run({real, relativeLink, absoluteLink});
+
+    ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
+    EXPECT_EQ(ImageSizes(output()), (Sizes{{12, 9}, {12, 9}, {12, 9}}));
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_EQ(EmbeddedJpeg(output(), page, dir().path()), original) << "page " << page;
+    EXPECT_TRUE(converter.Sources().empty());
+    EXPECT_EQ(ReadFileBytes(real), original);
+    EXPECT_TRUE(fs::is_symlink(relativeLink));
+    EXPECT_TRUE(ScratchGone());
+}
+
 TEST_F(JobTest, PageSizeFollowsTheOrientation) {
     const std::pair<Orientation, const char*> cases[] = {{Orientation::Portrait, "619 x 813 pts"},
                                                          {Orientation::Landscape, "813 x 619 pts"}};
