@@ -68,7 +68,7 @@ void QtPrompts::Message(const std::string& text, MessageKind kind, const std::st
 
 std::optional<std::filesystem::path> QtPrompts::AskSavePath(const SaveDialogOptions& options) {
     ArrowCursorWhileAsking arrow;
-    QFileDialog dialog(Owner());
+    QFileDialog dialog(Owner(), "Save As");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(NameFilters(options.filters));
@@ -87,7 +87,7 @@ std::optional<std::filesystem::path> QtPrompts::AskSavePath(const SaveDialogOpti
 std::optional<std::vector<std::filesystem::path>> QtPrompts::AskOpenPaths(
     const OpenDialogOptions& options) {
     ArrowCursorWhileAsking arrow;
-    QFileDialog dialog(Owner());
+    QFileDialog dialog(Owner(), "Open");
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters(NameFilters(options.filters));

@@ -1,4 +1,5 @@
 // The About box's texts and its links, which open through the desktop.
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -53,11 +54,12 @@ private slots:
     }
 
     void everyControlShowsItsWholeText() {
-        RecordingShell shell;
-        CAboutDlg about(shell);
-        for (QWidget* control : about.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            QVERIFY2(control->width() >= control->sizeHint().width(), qPrintable(control->objectName()));
-            QVERIFY2(about.rect().contains(control->geometry()), qPrintable(control->objectName()));
+        for (int points : {0, 16}) {
+            FontScope font(points);
+            RecordingShell shell;
+            CAboutDlg about(shell);
+            const QString fault = LayoutFault(&about);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
     }
 

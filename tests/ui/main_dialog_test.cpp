@@ -1,5 +1,6 @@
 // Start-up of the main dialog, its enabling rules, the small commands and
 // the three ways to the About box.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -93,6 +94,28 @@ private slots:
         QVERIFY(EnabledFileCommands(f.dlg()).contains(res::ID_FILE_INSERT_IMAGES));
         QVERIFY(f.dlg().Commands().Route(res::ID_FILE_DELETE_IMAGE));
         QCOMPARE(f.ListTexts(), (QStringList{"a.png", "c.png"}));
+    }
+
+    // At the desktop's font and at a much larger one, no text is clipped and
+    // no control covers another.
+    void everyControlFitsAtAnyFont() {
+        for (int points : {0, 16}) {
+            FontScope font(points);
+            DialogFixture f;
+            QString fault = LayoutFault(&f.dlg());
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            fault = LayoutFault(f.dlg().m_pHelpDlg);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            // A larger window gives the list the room; Cancel keeps its corner.
+            auto* cancel = f.dlg().findChild<QPushButton*>("IDCANCEL");
+            const QSize list = f.dlg().m_listImages->size();
+            const QPoint corner = QPoint(f.dlg().width(), f.dlg().height()) - cancel->geometry().topLeft();
+            f.dlg().show();
+            QVERIFY(QTest::qWaitForWindowExposed(&f.dlg()));
+            f.dlg().resize(f.dlg().size() + QSize(100, 50));
+            QCOMPARE(f.dlg().m_listImages->size(), list + QSize(100, 50));
+            QCOMPARE(QPoint(f.dlg().width(), f.dlg().height()) - cancel->geometry().topLeft(), corner);
+        }
     }
 
     void radioButtonsAndOrientation() {

@@ -1,6 +1,9 @@
 #include "tests/ui/ui_test_support.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QMenuBar>
+#include <QProgressBar>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QTest>
@@ -54,14 +57,16 @@ QStringList DialogFixture::ListTexts() const {
     return texts;
 }
 
-AboutWatcher::AboutWatcher(std::function<void(QWidget*)> inside) : m_inside(std::move(inside)) {
-    connect(&m_timer, &QTimer::timeout, this, &AboutWatcher::Poll);
+ModalWatcher::ModalWatcher(QString name, std::function<void(QWidget*)> inside)
+    : m_name(std::move(name)), m_inside(std::move(inside)) {
+    connect(&m_timer, &QTimer::timeout, this, &ModalWatcher::Poll);
     m_timer.start(10);
 }
 
-void AboutWatcher::Poll() {
+void ModalWatcher::Poll() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal->objectName() != "IDD_ABOUTBOX" || !modal->isVisible()) return;
+    if (!modal || !modal->isVisible()) return;
+    if (modal->objectName() != m_name && QString(modal->metaObject()->className()) != m_name) return;
     if (modal->property("seenByWatcher").toBool()) return;
     modal->setProperty("seenByWatcher", true);
     ++opened;
@@ -86,6 +91,31 @@ void OnNextPopup(std::function<void(QWidget*)> act) {
         }
     });
     timer->start(10);
+}
+
+FontScope::FontScope(int points) : m_original(QApplication::font()) {
+    if (points <= 0) return;
+    QFont font = m_original;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+}
+
+FontScope::~FontScope() { QApplication::setFont(m_original); }
+
+QString LayoutFault(QWidget* form) {
+    QList<QWidget*> controls;
+    for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() && !child->isHidden()) controls << child;
+    for (QWidget* control : controls) {
+        if (!form->rect().contains(control->geometry())) return control->objectName() + " sticks out";
+        if (control->width() < control->sizeHint().width() && !qobject_cast<QAbstractScrollArea*>(control) &&
+            !qobject_cast<QProgressBar*>(control) && !qobject_cast<QMenuBar*>(control))
+            return control->objectName() + " is too narrow for its text";
+        for (QWidget* other : controls)
+            if (other != control && control->geometry().intersects(other->geometry()))
+                return control->objectName() + " covers " + other->objectName();
+    }
+    return {};
 }
 
 QStringList PathStrings(const std::vector<std::filesystem::path>& paths) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDir>
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -68,20 +69,47 @@ private:
     std::unique_ptr<CQuirelleDlg> m_dlg;
 };
 
-// Watches for the About box while alive: each one that opens is counted,
-// its texts kept, and it is closed (by Esc unless told otherwise).
-class AboutWatcher : public QObject {
+// Watches for modal boxes while alive: each one whose class or object name
+// is `name` is counted, its title kept, `inside` run on it, and it is
+// closed by Esc if still open.
+class ModalWatcher : public QObject {
     Q_OBJECT
 public:
-    explicit AboutWatcher(std::function<void(QWidget*)> inside = {});
+    explicit ModalWatcher(QString name, std::function<void(QWidget*)> inside = {});
     int opened = 0;
     QStringList titles;
 
 private:
     void Poll();
+    QString m_name;
     QTimer m_timer;
     std::function<void(QWidget*)> m_inside;
 };
+
+// The About box.
+class AboutWatcher : public ModalWatcher {
+    Q_OBJECT
+public:
+    explicit AboutWatcher(std::function<void(QWidget*)> inside = {})
+        : ModalWatcher("IDD_ABOUTBOX", std::move(inside)) {}
+};
+
+// The application font at the given point size while alive (0: as it is).
+class FontScope {
+public:
+    explicit FontScope(int points);
+    ~FontScope();
+    FontScope(const FontScope&) = delete;
+    FontScope& operator=(const FontScope&) = delete;
+
+private:
+    QFont m_original;
+};
+
+// Why the form's controls would not all show: a control outside the form,
+// a button narrower than its text, two controls covering each other.
+// Empty when all is well.
+QString LayoutFault(QWidget* form);
 
 // Runs `act` on the first popup menu that opens within a few seconds.
 void OnNextPopup(std::function<void(QWidget*)> act);
