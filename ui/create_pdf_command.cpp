@@ -56,6 +56,7 @@ void CQuirelleDlg::OnCreatePdf() {
         if (!child->isWindow() && child != m_progress) controls << child;
     if (m_pHelpDlg) controls << m_pHelpDlg;
     BusyScope busy(controls);
+    m_bCreatingPdf = true;
 
     CreatePdfRequest request;
     for (const QString& path : m_arrImagePaths) request.pictures.push_back(ToPath(path));
@@ -72,6 +73,7 @@ void CQuirelleDlg::OnCreatePdf() {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     CreatePdf(request, m_prompts, m_converter, progress);
+    m_bCreatingPdf = false;
     m_progress->setValue(0);
 }
 

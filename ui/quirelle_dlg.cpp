@@ -185,6 +185,11 @@ void CQuirelleDlg::OnUpdatePlay(CCmdUI& cmdUi) const { cmdUi.Enable(!g_strPdfPat
 
 void CQuirelleDlg::OnOK() { OnCreatePdf(); }
 
+void CQuirelleDlg::reject() {
+    if (m_bCreatingPdf) return;
+    QDialog::reject();
+}
+
 void CQuirelleDlg::OnPortrait() {
     m_nPortrait = 1;
     SetRadioChecks();

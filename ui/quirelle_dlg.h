@@ -90,6 +90,9 @@ public:
     QPushButton* m_btnOk = nullptr;
     QIcon m_hIcon;
 
+    // Not while Create PDF runs: the job finishes and reports first.
+    void reject() override;
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -113,6 +116,7 @@ private:
     Shell& m_shell;
     CommandMap m_commands;
     QMenuBar* m_menuBar = nullptr;
+    bool m_bCreatingPdf = false;
     QProgressBar* m_progress = nullptr;
     // Geometry of the laid-out form, from which resizing moves the controls.
     QSize m_formSize;

@@ -60,9 +60,14 @@ private slots:
                 const QCursor* cursor = QApplication::overrideCursor();
                 busyWhileRunning = busyWhileRunning && cursor && cursor->shape() == Qt::WaitCursor &&
                                    !f->dlg().m_listImages->isEnabled() && !f->dlg().m_btnOk->isEnabled();
+                // The window's close box meanwhile does not end the dialog.
+                f->dlg().close();
+                busyWhileRunning = busyWhileRunning && f->dlg().isVisible();
             }
         });
 
+        f->dlg().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f->dlg()));
         QVERIFY(f->dlg().m_btnOk->isEnabled());
         QTest::mouseClick(f->dlg().m_btnOk, Qt::LeftButton);
 
@@ -93,6 +98,9 @@ private slots:
         QVERIFY(f->dlg().m_listImages->isEnabled());
         QVERIFY(f->dlg().m_btnOk->isEnabled());
         QVERIFY(f->dlg().m_pHelpDlg->isEnabled());
+        QVERIFY(f->dlg().isVisible());
+        f->dlg().close();
+        QVERIFY(!f->dlg().isVisible());
     }
 
     void landscapePages() {
