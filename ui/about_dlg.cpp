@@ -25,18 +25,22 @@ void SetLink(QLabel* label, const QString& url, const QString& text) {
 CAboutDlg::CAboutDlg(Shell& shell, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::AboutDlg>()), m_shell(shell) {
     m_ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     ScaleFormToFont(this);
     m_ui->IDC_STATIC_ICON->setPixmap(ProgramIcon().pixmap(32, 32));
     SetLink(m_ui->IDC_MFCLINK_WEBSITE, ReadmeUrl(), "Quirelle README");
     SetLink(m_ui->IDC_MFCLINK_LICENCE, kLicenceUrl, "MIT");
     SetLink(m_ui->IDC_MFCLINK_ARTICLE, PdfExplainerUrl(), "How a PDF is made from JPEG pictures");
-    for (QLabel* link : {m_ui->IDC_MFCLINK_WEBSITE, m_ui->IDC_MFCLINK_LICENCE, m_ui->IDC_MFCLINK_ARTICLE}) {
+    for (QLabel* link :
+         {m_ui->IDC_MFCLINK_WEBSITE, m_ui->IDC_MFCLINK_LICENCE, m_ui->IDC_MFCLINK_ARTICLE}) {
         // The box stays open; a link the desktop cannot open changes nothing.
-        connect(link, &QLabel::linkActivated, this, [this](const QString& url) { m_shell.OpenUrl(url.toStdString()); });
+        connect(link, &QLabel::linkActivated, this,
+                [this](const QString& url) { m_shell.OpenUrl(url.toStdString()); });
     }
     for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!control->isWindow()) WidenToFit(control);
+        if (!control->isWindow())
+            WidenToFit(control);
     connect(m_ui->IDOK, &QPushButton::clicked, this, &QDialog::accept);
     setFixedSize(size());
 }

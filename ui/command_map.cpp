@@ -18,15 +18,19 @@ CommandMap& CommandMap::OnUpdateCommandUi(int id, UpdateHandler handler) {
 
 const CommandMap* CommandMap::Owner(int id) const {
     for (const CommandMap* map = this; map; map = map->m_next)
-        if (map->m_handlers.count(id)) return map;
+        if (map->m_handlers.count(id))
+            return map;
     return nullptr;
 }
 
-bool CommandMap::Handles(int id) const { return Owner(id) != nullptr; }
+bool CommandMap::Handles(int id) const {
+    return Owner(id) != nullptr;
+}
 
 bool CommandMap::IsEnabled(int id) const {
     const CommandMap* owner = Owner(id);
-    if (!owner) return false;
+    if (!owner)
+        return false;
     // The update handler of the map that receives the command decides,
     // as the first map on the chain with a rule for it.
     for (const CommandMap* map = this; map; map = map->m_next) {
@@ -36,13 +40,15 @@ bool CommandMap::IsEnabled(int id) const {
             rule->second(cmdUi);
             return cmdUi.IsEnabled();
         }
-        if (map == owner) break;
+        if (map == owner)
+            break;
     }
     return true;
 }
 
 bool CommandMap::Route(int id) const {
-    if (!IsEnabled(id)) return false;
+    if (!IsEnabled(id))
+        return false;
     Owner(id)->m_handlers.at(id)();
     return true;
 }
@@ -58,11 +64,13 @@ QMenuBar* BuildMenuBar(std::span<const res::MenuLine> lines, const CommandMap& m
             popup = bar->addMenu(text);
             QObject::connect(popup, &QMenu::aboutToShow, popup, [popup, &map] {
                 for (QAction* action : popup->actions())
-                    if (!action->isSeparator()) action->setEnabled(map.IsEnabled(action->data().toInt()));
+                    if (!action->isSeparator())
+                        action->setEnabled(map.IsEnabled(action->data().toInt()));
             });
             continue;
         }
-        if (!popup) continue;
+        if (!popup)
+            continue;
         if (line.command == 0) {
             popup->addSeparator();
             continue;

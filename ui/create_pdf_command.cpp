@@ -1,6 +1,8 @@
 // Create PDF from the main dialog: asks for the output file, then runs the
 // job with the wait cursor and the progress bar. The job itself tells the
 // user everything that happened.
+#include "ui/quirelle_dlg.h"
+
 #include <QApplication>
 #include <QListWidget>
 #include <QProgressBar>
@@ -8,7 +10,6 @@
 #include "job/create_pdf.h"
 #include "platform/widgets/qt_paths.h"
 #include "ui/dlg_help.h"
-#include "ui/quirelle_dlg.h"
 
 namespace quirelle {
 
@@ -22,13 +23,15 @@ public:
     explicit BusyScope(const QList<QWidget*>& controls) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         for (QWidget* control : controls) {
-            if (!control->isEnabled()) continue;
+            if (!control->isEnabled())
+                continue;
             control->setEnabled(false);
             m_disabled << control;
         }
     }
     ~BusyScope() {
-        for (QWidget* control : m_disabled) control->setEnabled(true);
+        for (QWidget* control : m_disabled)
+            control->setEnabled(true);
         QApplication::restoreOverrideCursor();
     }
     BusyScope(const BusyScope&) = delete;
@@ -41,25 +44,30 @@ private:
 }  // namespace
 
 void CQuirelleDlg::OnCreatePdf() {
-    if (m_strImageFolder.isEmpty()) return;
+    if (m_strImageFolder.isEmpty())
+        return;
 
     SaveDialogOptions save;
     save.initialPath = ToPath(g_strPdfPath);
     save.defaultSuffix = "pdf";
     save.filters = {{"pdf Files", {"*.pdf"}}, {"All files", {"*"}}};
     const auto chosen = m_prompts.AskSavePath(save);
-    if (!chosen) return;
+    if (!chosen)
+        return;
     g_strPdfPath = FromPath(*chosen);
 
     QList<QWidget*> controls;
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!child->isWindow() && child != m_progress) controls << child;
-    if (m_pHelpDlg) controls << m_pHelpDlg;
+        if (!child->isWindow() && child != m_progress)
+            controls << child;
+    if (m_pHelpDlg)
+        controls << m_pHelpDlg;
     BusyScope busy(controls);
     m_bCreatingPdf = true;
 
     CreatePdfRequest request;
-    for (const QString& path : m_arrImagePaths) request.pictures.push_back(ToPath(path));
+    for (const QString& path : m_arrImagePaths)
+        request.pictures.push_back(ToPath(path));
     request.orientation = m_nPortrait != 0 ? Orientation::Portrait : Orientation::Landscape;
     request.output = *chosen;
 

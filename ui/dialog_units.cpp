@@ -9,7 +9,8 @@ namespace quirelle {
 BaseUnits DialogBaseUnits(const QFont& font) {
     const QFontMetrics metrics(font);
     // The average over the Latin letters, rounded as the dialog manager does.
-    const int width = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const int width =
+        metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     return {(width / 26 + 1) / 2, metrics.height()};
 }
 
@@ -22,7 +23,8 @@ double ScaleFormToFont(QWidget* form) {
                      int(std::lround(r.width() * sx)), int(std::lround(r.height() * sy)));
     };
     for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child->isWindow()) continue;
+        if (child->isWindow())
+            continue;
         child->setGeometry(scaled(child->geometry()));
     }
     form->resize(scaled(QRect(QPoint(), form->size())).size());
@@ -31,7 +33,8 @@ double ScaleFormToFont(QWidget* form) {
 
 void WidenToFit(QWidget* control) {
     const int needed = control->sizeHint().width();
-    if (needed > control->width()) control->resize(needed, control->height());
+    if (needed > control->width())
+        control->resize(needed, control->height());
 }
 
 }  // namespace quirelle

@@ -25,7 +25,8 @@ constexpr int kActionColumnMargin = 235;
 
 CDlgHelp::CDlgHelp(QWidget* owner) : QDialog(owner), m_ui(std::make_unique<Ui::DlgHelp>()) {
     m_ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     m_btnRun = m_ui->IDOK;
     m_listCommands = m_ui->IDC_LIST_COMMANDS;
     connect(m_btnRun, &QPushButton::clicked, this, &CDlgHelp::OnBnClickedOk);
@@ -62,7 +63,9 @@ void CDlgHelp::OnInitDialog() {
     }
 
     connect(m_listCommands->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { OnLvnItemChangedCommands(current.isValid() ? current.row() : -1); });
+            [this](const QModelIndex& current) {
+                OnLvnItemChangedCommands(current.isValid() ? current.row() : -1);
+            });
     connect(m_listCommands, &QTableWidget::doubleClicked, this, [this] { OnNmDblclkCommands(); });
     FitToRows();
 }
@@ -83,12 +86,16 @@ void CDlgHelp::OnLvnItemChangedCommands(int iItem) {
     m_btnRun->setEnabled(iItem >= 0);
 }
 
-void CDlgHelp::OnNmDblclkCommands() { OnBnClickedOk(); }
+void CDlgHelp::OnNmDblclkCommands() {
+    OnBnClickedOk();
+}
 
 void CDlgHelp::OnBnClickedOk() {
-    if (m_nSelItem < 0 || !m_pMainDlg) return;
+    if (m_nSelItem < 0 || !m_pMainDlg)
+        return;
     const QTableWidgetItem* item = m_listCommands->item(m_nSelItem, 0);
-    if (!item) return;
+    if (!item)
+        return;
     const QString text = item->text();
     CQuirelleDlg* main = m_pMainDlg;
     // "Apout" is tried before "Help": the About row's text holds both.

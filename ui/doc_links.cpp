@@ -8,15 +8,20 @@
 namespace quirelle {
 
 QString DocumentUrl(const QString& installedName, const QString& sourcePath) {
-    const QString installed =
-        QDir(QCoreApplication::applicationDirPath()).filePath("../share/doc/quirelle/" + installedName);
-    if (QFileInfo::exists(installed)) return QUrl::fromLocalFile(QFileInfo(installed).absoluteFilePath()).toString();
+    const QString installed = QDir(QCoreApplication::applicationDirPath())
+                                  .filePath("../share/doc/quirelle/" + installedName);
+    if (QFileInfo::exists(installed))
+        return QUrl::fromLocalFile(QFileInfo(installed).absoluteFilePath()).toString();
     const QString source = QDir(QStringLiteral(QUIRELLE_SOURCE_DIR)).filePath(sourcePath);
     return QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath()).toString();
 }
 
-QString ReadmeUrl() { return DocumentUrl("README.md", "README.md"); }
+QString ReadmeUrl() {
+    return DocumentUrl("README.md", "README.md");
+}
 
-QString PdfExplainerUrl() { return DocumentUrl("how-pdf-is-made.html", "docs/how-pdf-is-made.html"); }
+QString PdfExplainerUrl() {
+    return DocumentUrl("how-pdf-is-made.html", "docs/how-pdf-is-made.html");
+}
 
 }  // namespace quirelle

@@ -27,7 +27,8 @@ inline constexpr std::array<std::string_view, 12> g_helpEntries = {
 inline constexpr std::size_t kHelpEntryLimit = 255;
 static_assert([] {
     for (auto entry : g_helpEntries)
-        if (entry.size() > kHelpEntryLimit) return false;
+        if (entry.size() > kHelpEntryLimit)
+            return false;
     return true;
 }());
 

@@ -1,5 +1,7 @@
 // The list editing commands of the main dialog: Append, Insert, Delete and
 // Clear. Each keeps the list and the path array in step.
+#include "ui/quirelle_dlg.h"
+
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QPushButton>
@@ -7,7 +9,6 @@
 
 #include "job/picture_names.h"
 #include "platform/widgets/qt_paths.h"
-#include "ui/quirelle_dlg.h"
 
 namespace quirelle {
 
@@ -15,14 +16,16 @@ std::optional<std::vector<std::filesystem::path>> CQuirelleDlg::PickPictures() {
     OpenDialogOptions options;
     options.filters = m_converter.ReadableFormats();
     auto picked = m_prompts.AskOpenPaths(options);
-    if (!picked) return std::nullopt;
+    if (!picked)
+        return std::nullopt;
     // The order in which files were clicked means nothing to the user; the
     // dialog shows them in natural name order, and so they are added.
     std::stable_sort(picked->begin(), picked->end(), [](const auto& a, const auto& b) {
         return NaturalNameLess(a.filename().string(), b.filename().string());
     });
-    picked->erase(std::remove_if(picked->begin(), picked->end(), [](const auto& p) { return p.empty(); }),
-                  picked->end());
+    picked->erase(
+        std::remove_if(picked->begin(), picked->end(), [](const auto& p) { return p.empty(); }),
+        picked->end());
     return picked;
 }
 
@@ -45,7 +48,8 @@ void CQuirelleDlg::InsertPictures(int index, const std::vector<std::filesystem::
 
 void CQuirelleDlg::OnAppendImages() {
     const auto picked = PickPictures();
-    if (!picked) return;
+    if (!picked)
+        return;
     RememberFolder(*picked);
     InsertPictures(m_listImages->count(), *picked);
     UpdateOkButton();
@@ -53,7 +57,8 @@ void CQuirelleDlg::OnAppendImages() {
 
 void CQuirelleDlg::OnInsertImages() {
     const auto picked = PickPictures();
-    if (!picked) return;
+    if (!picked)
+        return;
     // Read after the dialog: a command run from the help window meanwhile
     // may have changed the list.
     const int k = CurrentItem();
@@ -69,12 +74,14 @@ void CQuirelleDlg::OnInsertImages() {
 
 void CQuirelleDlg::OnDeleteImage() {
     const int k = CurrentItem();
-    if (k < 0 || k >= m_listImages->count()) return;
+    if (k < 0 || k >= m_listImages->count())
+        return;
     delete m_listImages->takeItem(k);
     m_arrImagePaths.removeAt(k);
     // The item that took the deleted one's place becomes current; after
     // the last one there is none.
-    const QModelIndex next = k < m_listImages->count() ? m_listImages->model()->index(k, 0) : QModelIndex();
+    const QModelIndex next =
+        k < m_listImages->count() ? m_listImages->model()->index(k, 0) : QModelIndex();
     m_listImages->selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
     UpdateOkButton();
 }

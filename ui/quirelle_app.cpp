@@ -14,9 +14,13 @@ namespace {
 CQuirelleApp theApp;
 }  // namespace
 
-CQuirelleApp* AfxGetApp() { return &theApp; }
+CQuirelleApp* AfxGetApp() {
+    return &theApp;
+}
 
-CQuirelleApp::CQuirelleApp() { m_commands.OnCommand(res::ID_APP_EXIT, [this] { OnAppExit(); }); }
+CQuirelleApp::CQuirelleApp() {
+    m_commands.OnCommand(res::ID_APP_EXIT, [this] { OnAppExit(); });
+}
 
 bool CQuirelleApp::InitInstance() {
     QtPrompts prompts;
@@ -31,7 +35,8 @@ bool CQuirelleApp::InitInstance() {
 }
 
 void CQuirelleApp::OnAppExit() {
-    if (m_pMainWnd) m_pMainWnd->close();
+    if (m_pMainWnd)
+        m_pMainWnd->close();
 }
 
 }  // namespace quirelle

@@ -24,7 +24,9 @@
 
 // The icon resources live in this static library: make sure they are
 // registered before the first icon is loaded.
-static void InitProgramResources() { Q_INIT_RESOURCE(quirelle); }
+static void InitProgramResources() {
+    Q_INIT_RESOURCE(quirelle);
+}
 
 namespace quirelle {
 
@@ -34,15 +36,19 @@ QString g_strStartDir;
 QIcon ProgramIcon() {
     InitProgramResources();
     QIcon icon;
-    for (int size : {16, 24, 32, 48}) icon.addFile(QString(":/icons/quirelle-%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 24, 32, 48})
+        icon.addFile(QString(":/icons/quirelle-%1.png").arg(size), QSize(size, size));
     return icon;
 }
 
 namespace {
-QString Utf8View(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString Utf8View(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 }  // namespace
 
-CQuirelleDlg::CQuirelleDlg(Prompts& prompts, ImageConverter& converter, Shell& shell, QWidget* parent)
+CQuirelleDlg::CQuirelleDlg(Prompts& prompts, ImageConverter& converter, Shell& shell,
+                           QWidget* parent)
     : QDialog(parent),
       m_ui(std::make_unique<Ui::QuirelleDlg>()),
       m_prompts(prompts),
@@ -82,11 +88,13 @@ void CQuirelleDlg::BuildCommandMap() {
     using namespace res;
     m_commands.OnCommand(ID_FILE_APPEND_IMAGES, [this] { OnAppendImages(); })
         .OnCommand(ID_FILE_INSERT_IMAGES, [this] { OnInsertImages(); })
-        .OnUpdateCommandUi(ID_FILE_INSERT_IMAGES, [this](CCmdUI& ui) { OnUpdateNeedsCurrentItem(ui); })
+        .OnUpdateCommandUi(ID_FILE_INSERT_IMAGES,
+                           [this](CCmdUI& ui) { OnUpdateNeedsCurrentItem(ui); })
         .OnCommand(ID_FILE_CREATE_PDF, [this] { OnCreatePdf(); })
         .OnUpdateCommandUi(ID_FILE_CREATE_PDF, [this](CCmdUI& ui) { OnUpdateCreatePdf(ui); })
         .OnCommand(ID_FILE_DELETE_IMAGE, [this] { OnDeleteImage(); })
-        .OnUpdateCommandUi(ID_FILE_DELETE_IMAGE, [this](CCmdUI& ui) { OnUpdateNeedsCurrentItem(ui); })
+        .OnUpdateCommandUi(ID_FILE_DELETE_IMAGE,
+                           [this](CCmdUI& ui) { OnUpdateNeedsCurrentItem(ui); })
         .OnCommand(ID_FILE_CLEAR_ALL, [this] { OnClearAll(); })
         .OnUpdateCommandUi(ID_FILE_CLEAR_ALL, [this](CCmdUI& ui) { OnUpdateClearAll(ui); })
         .OnCommand(ID_FILE_PLAY, [this] { OnPlay(); })
@@ -100,16 +108,18 @@ void CQuirelleDlg::BuildCommandMap() {
 
 void CQuirelleDlg::LayOutForm() {
     ScaleFormToFont(this);
-    for (QWidget* control : {static_cast<QWidget*>(m_ui->IDC_RADIO_PORTRAIT),
-                             static_cast<QWidget*>(m_ui->IDC_RADIO_LANDSCAPE),
-                             static_cast<QWidget*>(m_ui->IDOK), static_cast<QWidget*>(m_ui->IDCANCEL)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_ui->IDC_RADIO_PORTRAIT),
+          static_cast<QWidget*>(m_ui->IDC_RADIO_LANDSCAPE), static_cast<QWidget*>(m_ui->IDOK),
+          static_cast<QWidget*>(m_ui->IDCANCEL)})
         WidenToFit(control);
 
     // The form has no room for the menu bar: put it on top and move the
     // controls down by its height.
     const int menuHeight = m_menuBar->sizeHint().height();
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (child->isWindow() || child == m_menuBar) continue;
+        if (child->isWindow() || child == m_menuBar)
+            continue;
         child->move(child->x(), child->y() + menuHeight);
         m_formGeometry[child] = child->geometry();
     }
@@ -121,7 +131,8 @@ void CQuirelleDlg::LayOutForm() {
 
 void CQuirelleDlg::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    if (m_formGeometry.empty()) return;
+    if (m_formGeometry.empty())
+        return;
     // The list and the progress bar take the extra room; the bottom row
     // keeps to the bottom edge, Cancel to the bottom right corner.
     const int dx = width() - m_formSize.width();
@@ -164,9 +175,13 @@ void CQuirelleDlg::OnInitDialog() {
     m_pHelpDlg->m_pMainDlg = this;
 }
 
-int CQuirelleDlg::CurrentItem() const { return m_listImages->currentRow(); }
+int CQuirelleDlg::CurrentItem() const {
+    return m_listImages->currentRow();
+}
 
-void CQuirelleDlg::UpdateOkButton() { m_btnOk->setEnabled(m_listImages->count() > 1); }
+void CQuirelleDlg::UpdateOkButton() {
+    m_btnOk->setEnabled(m_listImages->count() > 1);
+}
 
 void CQuirelleDlg::SetRadioChecks() {
     // Both buttons are set because the help window changes the orientation
@@ -175,18 +190,29 @@ void CQuirelleDlg::SetRadioChecks() {
     m_ui->IDC_RADIO_LANDSCAPE->setChecked(m_nPortrait == 0);
 }
 
-void CQuirelleDlg::OnUpdateCreatePdf(CCmdUI& cmdUi) const { cmdUi.Enable(m_listImages->count() > 1); }
+void CQuirelleDlg::OnUpdateCreatePdf(CCmdUI& cmdUi) const {
+    cmdUi.Enable(m_listImages->count() > 1);
+}
 
-void CQuirelleDlg::OnUpdateNeedsCurrentItem(CCmdUI& cmdUi) const { cmdUi.Enable(CurrentItem() >= 0); }
+void CQuirelleDlg::OnUpdateNeedsCurrentItem(CCmdUI& cmdUi) const {
+    cmdUi.Enable(CurrentItem() >= 0);
+}
 
-void CQuirelleDlg::OnUpdateClearAll(CCmdUI& cmdUi) const { cmdUi.Enable(m_listImages->count() != 0); }
+void CQuirelleDlg::OnUpdateClearAll(CCmdUI& cmdUi) const {
+    cmdUi.Enable(m_listImages->count() != 0);
+}
 
-void CQuirelleDlg::OnUpdatePlay(CCmdUI& cmdUi) const { cmdUi.Enable(!g_strPdfPath.isEmpty()); }
+void CQuirelleDlg::OnUpdatePlay(CCmdUI& cmdUi) const {
+    cmdUi.Enable(!g_strPdfPath.isEmpty());
+}
 
-void CQuirelleDlg::OnOK() { OnCreatePdf(); }
+void CQuirelleDlg::OnOK() {
+    OnCreatePdf();
+}
 
 void CQuirelleDlg::reject() {
-    if (m_bCreatingPdf) return;
+    if (m_bCreatingPdf)
+        return;
     QDialog::reject();
 }
 
@@ -201,7 +227,8 @@ void CQuirelleDlg::OnLandscape() {
 }
 
 void CQuirelleDlg::OnPlay() {
-    if (g_strPdfPath.isEmpty()) return;
+    if (g_strPdfPath.isEmpty())
+        return;
     // Without a word the user could not tell a missing file from a slow
     // viewer.
     if (!QFileInfo::exists(g_strPdfPath)) {
@@ -217,13 +244,16 @@ void CQuirelleDlg::OnPlay() {
 }
 
 void CQuirelleDlg::OnShowHelp() {
-    if (!m_pHelpDlg) return;
+    if (!m_pHelpDlg)
+        return;
     m_pHelpDlg->showNormal();
     m_pHelpDlg->raise();
     m_pHelpDlg->activateWindow();
 }
 
-void CQuirelleDlg::OnAppAbout() { RunAboutBox(); }
+void CQuirelleDlg::OnAppAbout() {
+    RunAboutBox();
+}
 
 void CQuirelleDlg::RunAboutBox() {
     CAboutDlg dlg(m_shell, this);
@@ -238,10 +268,17 @@ void CQuirelleDlg::OnSysCommand(unsigned nID, long /*lParam*/) {
     // The rest keep their usual effect; moving and sizing are the window
     // manager's own.
     switch (nID & 0xFFF0) {
-        case kScClose: close(); break;
-        case kScMinimize: showMinimized(); break;
-        case kScRestore: showNormal(); break;
-        default: break;
+        case kScClose:
+            close();
+            break;
+        case kScMinimize:
+            showMinimized();
+            break;
+        case kScRestore:
+            showNormal();
+            break;
+        default:
+            break;
     }
 }
 
@@ -251,7 +288,8 @@ void CQuirelleDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.setObjectName("IDS_ABOUTBOX_MENU");
     QAction* about = menu.addAction(Utf8View(res::kStringAboutBox));
-    if (menu.exec(event->globalPos()) == about) OnSysCommand(res::IDM_ABOUTBOX, 0);
+    if (menu.exec(event->globalPos()) == about)
+        OnSysCommand(res::IDM_ABOUTBOX, 0);
 }
 
 }  // namespace quirelle

@@ -51,7 +51,8 @@ class CQuirelleDlg : public QDialog {
 
 public:
     // The services stay owned by the caller and must outlive the dialog.
-    CQuirelleDlg(Prompts& prompts, ImageConverter& converter, Shell& shell, QWidget* parent = nullptr);
+    CQuirelleDlg(Prompts& prompts, ImageConverter& converter, Shell& shell,
+                 QWidget* parent = nullptr);
     ~CQuirelleDlg() override;
 
     // Commands (menu, buttons, help window).
@@ -85,7 +86,7 @@ public:
     QListWidget* m_listImages = nullptr;
     QStringList m_arrImagePaths;  // element i belongs to list item i
     QString m_strImageFolder;
-    int m_nPortrait = 1;  // 1 portrait, 0 landscape
+    int m_nPortrait = 1;             // 1 portrait, 0 landscape
     CDlgHelp* m_pHelpDlg = nullptr;  // owned by this window
     QPushButton* m_btnOk = nullptr;
     QIcon m_hIcon;

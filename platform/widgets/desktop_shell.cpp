@@ -13,7 +13,8 @@ bool DesktopShell::OpenFile(const std::filesystem::path& file) {
 
 bool DesktopShell::OpenUrl(const std::string& url) {
     const QUrl address(FromUtf8(url), QUrl::StrictMode);
-    if (!address.isValid()) return false;
+    if (!address.isValid())
+        return false;
     return QDesktopServices::openUrl(address);
 }
 

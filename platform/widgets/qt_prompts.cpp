@@ -17,10 +17,12 @@ namespace {
 class ArrowCursorWhileAsking {
 public:
     ArrowCursorWhileAsking() : m_active(QApplication::overrideCursor() != nullptr) {
-        if (m_active) QApplication::setOverrideCursor(Qt::ArrowCursor);
+        if (m_active)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
     }
     ~ArrowCursorWhileAsking() {
-        if (m_active) QApplication::restoreOverrideCursor();
+        if (m_active)
+            QApplication::restoreOverrideCursor();
     }
     ArrowCursorWhileAsking(const ArrowCursorWhileAsking&) = delete;
     ArrowCursorWhileAsking& operator=(const ArrowCursorWhileAsking&) = delete;
@@ -31,9 +33,12 @@ private:
 
 QMessageBox::Icon IconFor(MessageKind kind) {
     switch (kind) {
-        case MessageKind::Information: return QMessageBox::Information;
-        case MessageKind::Warning: return QMessageBox::Warning;
-        case MessageKind::Error: return QMessageBox::Critical;
+        case MessageKind::Information:
+            return QMessageBox::Information;
+        case MessageKind::Warning:
+            return QMessageBox::Warning;
+        case MessageKind::Error:
+            return QMessageBox::Critical;
     }
     return QMessageBox::Warning;
 }
@@ -44,7 +49,8 @@ QStringList NameFilters(const std::vector<FileFilter>& filters) {
     QStringList result;
     for (const auto& filter : filters) {
         QStringList patterns;
-        for (const auto& pattern : filter.patterns) patterns << FromUtf8(pattern);
+        for (const auto& pattern : filter.patterns)
+            patterns << FromUtf8(pattern);
         result << FromUtf8(filter.description) + " (" + patterns.join(' ') + ")";
     }
     return result;
@@ -52,10 +58,13 @@ QStringList NameFilters(const std::vector<FileFilter>& filters) {
 
 QtPrompts::QtPrompts(QWidget* parent) : m_parent(parent) {}
 
-void QtPrompts::SetParent(QWidget* parent) { m_parent = parent; }
+void QtPrompts::SetParent(QWidget* parent) {
+    m_parent = parent;
+}
 
 QWidget* QtPrompts::Owner() const {
-    if (m_parent) return m_parent.data();
+    if (m_parent)
+        return m_parent.data();
     return QApplication::activeWindow();
 }
 
@@ -78,9 +87,11 @@ std::optional<std::filesystem::path> QtPrompts::AskSavePath(const SaveDialogOpti
         dialog.setDirectory(initial.absolutePath());
         dialog.selectFile(initial.fileName());
     }
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty()) return std::nullopt;
+    if (chosen.isEmpty())
+        return std::nullopt;
     return ToPath(chosen.front());
 }
 
@@ -91,10 +102,13 @@ std::optional<std::vector<std::filesystem::path>> QtPrompts::AskOpenPaths(
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters(NameFilters(options.filters));
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
     std::vector<std::filesystem::path> paths;
-    for (const QString& file : dialog.selectedFiles()) paths.push_back(ToPath(file));
-    if (paths.empty()) return std::nullopt;
+    for (const QString& file : dialog.selectedFiles())
+        paths.push_back(ToPath(file));
+    if (paths.empty())
+        return std::nullopt;
     return paths;
 }
 

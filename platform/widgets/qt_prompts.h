@@ -20,7 +20,8 @@ public:
     explicit QtPrompts(QWidget* parent = nullptr);
     void SetParent(QWidget* parent);
 
-    void Message(const std::string& text, MessageKind kind, const std::string& caption = {}) override;
+    void Message(const std::string& text, MessageKind kind,
+                 const std::string& caption = {}) override;
     std::optional<std::filesystem::path> AskSavePath(const SaveDialogOptions& options) override;
     std::optional<std::vector<std::filesystem::path>> AskOpenPaths(
         const OpenDialogOptions& options) override;

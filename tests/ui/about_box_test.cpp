@@ -30,9 +30,12 @@ private slots:
         RecordingShell shell;
         CAboutDlg about(shell);
         QCOMPARE(about.windowTitle(), QString("About QuirelleDlg"));
-        QCOMPARE(about.findChild<QLabel*>("IDC_STATIC_VERSION")->text(), QString("Quirelle, Version 1.0"));
+        QCOMPARE(about.findChild<QLabel*>("IDC_STATIC_VERSION")->text(),
+                 QString("Quirelle, Version 1.0"));
         QCOMPARE(about.findChild<QPushButton*>("IDOK")->text(), QString::fromUtf8("ОК"));
-        QVERIFY(about.findChild<QLabel*>("IDC_STATIC_NOTICE")->text().startsWith("Copyright (c) 2026 The Quirelle project"));
+        QVERIFY(about.findChild<QLabel*>("IDC_STATIC_NOTICE")
+                    ->text()
+                    .startsWith("Copyright (c) 2026 The Quirelle project"));
         QVERIFY(about.findChild<QLabel*>("IDC_STATIC_CREDIT")->text().endsWith(':'));
         QCOMPARE(about.findChild<QLabel*>("IDC_STATIC_LICENCE")->text(), QString("Lisence"));
 
@@ -43,14 +46,17 @@ private slots:
         // Our own documents: files that are there.
         for (QLabel* local : {readme, article}) {
             const QUrl url(Href(local));
-            QVERIFY2(url.isLocalFile() && QFileInfo::exists(url.toLocalFile()), qPrintable(Href(local)));
+            QVERIFY2(url.isLocalFile() && QFileInfo::exists(url.toLocalFile()),
+                     qPrintable(Href(local)));
         }
         QVERIFY(Href(readme).endsWith("README.md"));
         QVERIFY(Href(article).endsWith("how-pdf-is-made.html"));
 
-        for (QLabel* link : {licence, readme, article}) emit link->linkActivated(Href(link));
-        QCOMPARE(shell.urls, (std::vector<std::string>{Href(licence).toStdString(), Href(readme).toStdString(),
-                                                       Href(article).toStdString()}));
+        for (QLabel* link : {licence, readme, article})
+            emit link->linkActivated(Href(link));
+        QCOMPARE(shell.urls,
+                 (std::vector<std::string>{Href(licence).toStdString(), Href(readme).toStdString(),
+                                           Href(article).toStdString()}));
     }
 
     void everyControlShowsItsWholeText() {

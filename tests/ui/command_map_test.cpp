@@ -20,7 +20,9 @@ private slots:
         bool allowed = false;
         int runs = 0;
         CommandMap map;
-        map.OnCommand(7, [&] { ++runs; }).OnUpdateCommandUi(7, [&](CCmdUI& ui) { ui.Enable(allowed); });
+        map.OnCommand(7, [&] { ++runs; }).OnUpdateCommandUi(7, [&](CCmdUI& ui) {
+            ui.Enable(allowed);
+        });
         QVERIFY(!map.Route(7));
         QCOMPARE(runs, 0);
         allowed = true;
@@ -49,7 +51,8 @@ private slots:
         map.OnCommand(7, [&] { ++runs; })
             .OnUpdateCommandUi(7, [&](CCmdUI& ui) { ui.Enable(allowed); })
             .OnCommand(8, [] {});
-        const res::MenuLine lines[] = {{true, 0, "&File"}, {false, 7, "&Seven"}, {false, 0, ""}, {false, 8, "&Eight\tF8"}};
+        const res::MenuLine lines[] = {
+            {true, 0, "&File"}, {false, 7, "&Seven"}, {false, 0, ""}, {false, 8, "&Eight\tF8"}};
         QWidget owner;
         QMenuBar* bar = BuildMenuBar(lines, map, &owner);
         QMenu* file = bar->actions().at(0)->menu();

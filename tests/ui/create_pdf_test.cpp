@@ -29,8 +29,9 @@ Bytes PngBytes(int width, int height) {
 }
 
 std::unique_ptr<DialogFixture> ThreePictures() {
-    return DialogFixture::WithPictures(
-        {{"a.jpg", MakeJfifJpeg(40, 30)}, {"b.png", PngBytes(20, 50)}, {"c.JPG", MakeJfifJpeg(16, 16)}});
+    return DialogFixture::WithPictures({{"a.jpg", MakeJfifJpeg(40, 30)},
+                                        {"b.png", PngBytes(20, 50)},
+                                        {"c.JPG", MakeJfifJpeg(16, 16)}});
 }
 
 QString PdfInfo(const std::filesystem::path& pdf) {
@@ -58,8 +59,9 @@ private slots:
             highest = std::max(highest, value);
             if (value > 0) {
                 const QCursor* cursor = QApplication::overrideCursor();
-                busyWhileRunning = busyWhileRunning && cursor && cursor->shape() == Qt::WaitCursor &&
-                                   !f->dlg().m_listImages->isEnabled() && !f->dlg().m_btnOk->isEnabled();
+                busyWhileRunning =
+                    busyWhileRunning && cursor && cursor->shape() == Qt::WaitCursor &&
+                    !f->dlg().m_listImages->isEnabled() && !f->dlg().m_btnOk->isEnabled();
                 // The window's close box meanwhile does not end the dialog.
                 f->dlg().close();
                 busyWhileRunning = busyWhileRunning && f->dlg().isVisible();

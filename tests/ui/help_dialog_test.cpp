@@ -20,7 +20,9 @@ namespace quirelle::testing {
 
 namespace {
 
-void SelectRow(CDlgHelp& help, int row) { help.m_listCommands->setCurrentCell(row, 0); }
+void SelectRow(CDlgHelp& help, int row) {
+    help.m_listCommands->setCurrentCell(row, 0);
+}
 
 }  // namespace
 
@@ -31,14 +33,27 @@ private slots:
     void rowsAreSplitAndTrimmed() {
         DialogFixture f;
         QTableWidget* list = f.dlg().m_pHelpDlg->m_listCommands;
-        const QStringList control = {"File->Append  Image(s)...", "File->Insert  Image(s)...", "File->Delete  Image",
-                                     "File->Clear All", "File->Create PDF file  (OK Button)", "File->Play",
-                                     "File->Exit (Alt + F4)", "Help->Help  (F1)", "Help->Apout Quirelle",
-                                     "Button 'Portrait'", "Button 'Landscape'"};
-        const QStringList action = {"Append  Image(s) to List Box", "Insert  Image(s) into List Box before Selection",
-                                    "Delete  Image Selected from List Box", "Clear All Images from List Box",
-                                    "Create PDF from Images from List Box", "Start PDF Created", "Exit Prog",
-                                    "This Help", "About Box", "PDF Prfomance to Create as Portrait",
+        const QStringList control = {"File->Append  Image(s)...",
+                                     "File->Insert  Image(s)...",
+                                     "File->Delete  Image",
+                                     "File->Clear All",
+                                     "File->Create PDF file  (OK Button)",
+                                     "File->Play",
+                                     "File->Exit (Alt + F4)",
+                                     "Help->Help  (F1)",
+                                     "Help->Apout Quirelle",
+                                     "Button 'Portrait'",
+                                     "Button 'Landscape'"};
+        const QStringList action = {"Append  Image(s) to List Box",
+                                    "Insert  Image(s) into List Box before Selection",
+                                    "Delete  Image Selected from List Box",
+                                    "Clear All Images from List Box",
+                                    "Create PDF from Images from List Box",
+                                    "Start PDF Created",
+                                    "Exit Prog",
+                                    "This Help",
+                                    "About Box",
+                                    "PDF Prfomance to Create as Portrait",
                                     "PDF Prfomance to Create as Landscape"};
         QCOMPARE(list->rowCount(), 11);
         for (int row = 0; row < 11; ++row) {
@@ -46,10 +61,12 @@ private slots:
             QCOMPARE(list->item(row, 1)->text(), action[row]);
         }
         QCOMPARE(list->horizontalHeaderItem(0)->text(), QString("Control____________________"));
-        QCOMPARE(list->horizontalHeaderItem(1)->text(), QString("Action performed_____________________________"));
+        QCOMPARE(list->horizontalHeaderItem(1)->text(),
+                 QString("Action performed_____________________________"));
         QVERIFY(list->showGrid());
         QCOMPARE(f.dlg().m_pHelpDlg->windowTitle(), QString("Help Dialog"));
-        QCOMPARE(f.dlg().m_pHelpDlg->findChild<QLabel*>("IDC_STATIC_HEADER")->text(), QString("Quirelle Demo Help"));
+        QCOMPARE(f.dlg().m_pHelpDlg->findChild<QLabel*>("IDC_STATIC_HEADER")->text(),
+                 QString("Quirelle Demo Help"));
     }
 
     void splitRules() {

@@ -44,10 +44,12 @@ private slots:
 
     void appendSeveralInNaturalNameOrder() {
         DialogFixture f({}, false);
-        f.prompts.openAnswers.push_back(Paths{"/p/c.jpg", "/p/10.jpg", "/p/a.jpg", "/p/2.jpg", "/p/B.jpg"});
+        f.prompts.openAnswers.push_back(
+            Paths{"/p/c.jpg", "/p/10.jpg", "/p/a.jpg", "/p/2.jpg", "/p/B.jpg"});
         f.dlg().OnAppendImages();
         QCOMPARE(f.ListTexts(), (QStringList{"2.jpg", "10.jpg", "a.jpg", "B.jpg", "c.jpg"}));
-        QCOMPARE(f.dlg().m_arrImagePaths, (QStringList{"/p/2.jpg", "/p/10.jpg", "/p/a.jpg", "/p/B.jpg", "/p/c.jpg"}));
+        QCOMPARE(f.dlg().m_arrImagePaths,
+                 (QStringList{"/p/2.jpg", "/p/10.jpg", "/p/a.jpg", "/p/B.jpg", "/p/c.jpg"}));
         QCOMPARE(f.dlg().m_strImageFolder, QString("/p"));
         QVERIFY(f.dlg().m_btnOk->isEnabled());
 
@@ -64,10 +66,11 @@ private slots:
         f->dlg().m_listImages->setCurrentRow(1);
         f->prompts.openAnswers.push_back(Paths{"/p/c.jpg", "/p/a.jpg", "/p/b.jpg"});
         f->dlg().OnInsertImages();
-        QCOMPARE(f->ListTexts(), (QStringList{"x.png", "a.jpg", "b.jpg", "c.jpg", "y.png", "z.png"}));
+        QCOMPARE(f->ListTexts(),
+                 (QStringList{"x.png", "a.jpg", "b.jpg", "c.jpg", "y.png", "z.png"}));
         QCOMPARE(f->dlg().m_arrImagePaths,
-                 (QStringList{folder + "/x.png", "/p/a.jpg", "/p/b.jpg", "/p/c.jpg", folder + "/y.png",
-                              folder + "/z.png"}));
+                 (QStringList{folder + "/x.png", "/p/a.jpg", "/p/b.jpg", "/p/c.jpg",
+                              folder + "/y.png", folder + "/z.png"}));
         QCOMPARE(f->dlg().CurrentItem(), 1);
 
         f->dlg().m_listImages->setCurrentRow(0);

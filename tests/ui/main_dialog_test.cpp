@@ -33,7 +33,8 @@ QList<int> EnabledFileCommands(CQuirelleDlg& dlg) {
     emit file->aboutToShow();
     QList<int> enabled;
     for (QAction* action : file->actions())
-        if (!action->isSeparator() && action->isEnabled()) enabled << action->data().toInt();
+        if (!action->isSeparator() && action->isEnabled())
+            enabled << action->data().toInt();
     return enabled;
 }
 
@@ -44,12 +45,14 @@ class MainDialogTest : public QObject {
 
 private slots:
     void preloadListsPicturesByNameInNaturalOrder() {
-        DialogFixture f({"a.JPG", "b.jpg", "c.Jpeg", "d.tiff", "e.txt", "f", ".g.jpg", "h.", "i.jpg.txt",
-                         "j.tar.png", "k.gif/", "10.png", "2.png"});
-        const QStringList expected = {"2.png", "10.png", "a.JPG", "b.jpg", "c.Jpeg", "d.tiff", "j.tar.png", "k.gif"};
+        DialogFixture f({"a.JPG", "b.jpg", "c.Jpeg", "d.tiff", "e.txt", "f", ".g.jpg", "h.",
+                         "i.jpg.txt", "j.tar.png", "k.gif/", "10.png", "2.png"});
+        const QStringList expected = {"2.png",  "10.png", "a.JPG",     "b.jpg",
+                                      "c.Jpeg", "d.tiff", "j.tar.png", "k.gif"};
         QCOMPARE(f.ListTexts(), expected);
         QStringList paths;
-        for (const QString& name : expected) paths << QDir(FromPath(f.images())).filePath(name);
+        for (const QString& name : expected)
+            paths << QDir(FromPath(f.images())).filePath(name);
         QCOMPARE(f.dlg().m_arrImagePaths, paths);
         QCOMPARE(f.dlg().m_strImageFolder, FromPath(f.images()));
         QCOMPARE(g_strStartDir, FromPath(f.start()));
@@ -77,8 +80,8 @@ private slots:
         QCOMPARE(QDir::currentPath(), FromPath(f.start()));
         QCOMPARE(EnabledFileCommands(f.dlg()),
                  (QList<int>{res::ID_FILE_APPEND_IMAGES, res::ID_FILE_PLAY, res::ID_APP_EXIT}));
-        for (int refused : {res::ID_FILE_CREATE_PDF, res::ID_FILE_CLEAR_ALL, res::ID_FILE_DELETE_IMAGE,
-                            res::ID_FILE_INSERT_IMAGES})
+        for (int refused : {res::ID_FILE_CREATE_PDF, res::ID_FILE_CLEAR_ALL,
+                            res::ID_FILE_DELETE_IMAGE, res::ID_FILE_INSERT_IMAGES})
             QVERIFY(!f.dlg().Commands().Route(refused));
         QVERIFY(f.prompts.saveRequests.empty());
         QVERIFY(f.prompts.openRequests.empty());
@@ -86,9 +89,9 @@ private slots:
 
     void currentItemEnablesInsertAndDelete() {
         DialogFixture f({"a.png", "b.png", "c.png"});
-        QCOMPARE(EnabledFileCommands(f.dlg()), (QList<int>{res::ID_FILE_APPEND_IMAGES, res::ID_FILE_CLEAR_ALL,
-                                                           res::ID_FILE_CREATE_PDF, res::ID_FILE_PLAY,
-                                                           res::ID_APP_EXIT}));
+        QCOMPARE(EnabledFileCommands(f.dlg()),
+                 (QList<int>{res::ID_FILE_APPEND_IMAGES, res::ID_FILE_CLEAR_ALL,
+                             res::ID_FILE_CREATE_PDF, res::ID_FILE_PLAY, res::ID_APP_EXIT}));
         f.dlg().m_listImages->setCurrentRow(1);
         QVERIFY(EnabledFileCommands(f.dlg()).contains(res::ID_FILE_DELETE_IMAGE));
         QVERIFY(EnabledFileCommands(f.dlg()).contains(res::ID_FILE_INSERT_IMAGES));
@@ -109,12 +112,14 @@ private slots:
             // A larger window gives the list the room; Cancel keeps its corner.
             auto* cancel = f.dlg().findChild<QPushButton*>("IDCANCEL");
             const QSize list = f.dlg().m_listImages->size();
-            const QPoint corner = QPoint(f.dlg().width(), f.dlg().height()) - cancel->geometry().topLeft();
+            const QPoint corner =
+                QPoint(f.dlg().width(), f.dlg().height()) - cancel->geometry().topLeft();
             f.dlg().show();
             QVERIFY(QTest::qWaitForWindowExposed(&f.dlg()));
             f.dlg().resize(f.dlg().size() + QSize(100, 50));
             QCOMPARE(f.dlg().m_listImages->size(), list + QSize(100, 50));
-            QCOMPARE(QPoint(f.dlg().width(), f.dlg().height()) - cancel->geometry().topLeft(), corner);
+            QCOMPARE(QPoint(f.dlg().width(), f.dlg().height()) - cancel->geometry().topLeft(),
+                     corner);
         }
     }
 
@@ -199,7 +204,8 @@ private slots:
             menu->setActiveAction(menu->actions().at(0));
             QTest::keyClick(menu, Qt::Key_Return);
         });
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), f.dlg().mapToGlobal(QPoint(5, 5)));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                f.dlg().mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(&f.dlg(), &event);
         QCOMPARE(offered, QString::fromUtf8("&О проекте QuirelleDlg..."));
         QCOMPARE(watcher.opened, 1);
@@ -209,9 +215,11 @@ private slots:
         DialogFixture f;
         f.dlg().show();
         AboutWatcher watcher;
-        for (unsigned command = 16; command <= 31; ++command) f.dlg().OnSysCommand(command, 0);
+        for (unsigned command = 16; command <= 31; ++command)
+            f.dlg().OnSysCommand(command, 0);
         QCOMPARE(watcher.opened, 16);
-        for (unsigned command : {0u, 1u, 15u, 32u, 0x30u, 0xF010u, 0xF000u}) f.dlg().OnSysCommand(command, 0);
+        for (unsigned command : {0u, 1u, 15u, 32u, 0x30u, 0xF010u, 0xF000u})
+            f.dlg().OnSysCommand(command, 0);
         QCOMPARE(watcher.opened, 16);
         QVERIFY(f.dlg().isVisible());
         f.dlg().OnSysCommand(kScClose, 0);

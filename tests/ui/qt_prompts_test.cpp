@@ -24,9 +24,10 @@ private slots:
             QMessageBox::Icon icon;
             QString title;
         };
-        const Case cases[] = {{MessageKind::Information, "Saved:", QMessageBox::Information, "Saved:"},
-                              {MessageKind::Warning, "", QMessageBox::Warning, "Quirelle"},
-                              {MessageKind::Error, "", QMessageBox::Critical, "Quirelle"}};
+        const Case cases[] = {
+            {MessageKind::Information, "Saved:", QMessageBox::Information, "Saved:"},
+            {MessageKind::Warning, "", QMessageBox::Warning, "Quirelle"},
+            {MessageKind::Error, "", QMessageBox::Critical, "Quirelle"}};
         QtPrompts prompts;
         for (const Case& c : cases) {
             QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -45,16 +46,18 @@ private slots:
     }
 
     void nameFilters() {
-        const QStringList filters =
-            NameFilters({{"pdf Files", {"*.pdf"}}, {"All Images", {"*.png", "*.jpg"}}, {"All files", {"*"}}});
-        QCOMPARE(filters, (QStringList{"pdf Files (*.pdf)", "All Images (*.png *.jpg)", "All files (*)"}));
+        const QStringList filters = NameFilters(
+            {{"pdf Files", {"*.pdf"}}, {"All Images", {"*.png", "*.jpg"}}, {"All files", {"*"}}});
+        QCOMPARE(filters,
+                 (QStringList{"pdf Files (*.pdf)", "All Images (*.png *.jpg)", "All files (*)"}));
     }
 
     // The dialogs are set up as asked; cancelling gives nothing.
     void saveAsDialogSettings() {
         TempDir temp;
         QtPrompts prompts;
-        SaveDialogOptions options{temp.path() / "MyPdfDemo.pdf", "pdf", {{"pdf Files", {"*.pdf"}}, {"All files", {"*"}}}};
+        SaveDialogOptions options{
+            temp.path() / "MyPdfDemo.pdf", "pdf", {{"pdf Files", {"*.pdf"}}, {"All files", {"*"}}}};
         ModalWatcher watcher("QFileDialog", [&](QWidget* box) {
             auto* dialog = qobject_cast<QFileDialog*>(box);
             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
@@ -63,7 +66,8 @@ private slots:
             QCOMPARE(dialog->nameFilters(), (QStringList{"pdf Files (*.pdf)", "All files (*)"}));
             QCOMPARE(dialog->selectedNameFilter(), QString("pdf Files (*.pdf)"));
             QCOMPARE(QDir(dialog->directory()).absolutePath(), FromPath(temp.path()));
-            QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(), QString("MyPdfDemo.pdf"));
+            QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(),
+                     QString("MyPdfDemo.pdf"));
             dialog->reject();
         });
         QVERIFY(!prompts.AskSavePath(options));
@@ -76,11 +80,13 @@ private slots:
             auto* dialog = qobject_cast<QFileDialog*>(box);
             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
             QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
-            QCOMPARE(dialog->nameFilters(), (QStringList{"All Images (*.png *.gif)", "PNG (*.png)", "GIF (*.gif)"}));
+            QCOMPARE(dialog->nameFilters(),
+                     (QStringList{"All Images (*.png *.gif)", "PNG (*.png)", "GIF (*.gif)"}));
             QCOMPARE(dialog->selectedNameFilter(), QString("All Images (*.png *.gif)"));
             dialog->reject();
         });
-        QVERIFY(!prompts.AskOpenPaths({{{"All Images", {"*.png", "*.gif"}}, {"PNG", {"*.png"}}, {"GIF", {"*.gif"}}}}));
+        QVERIFY(!prompts.AskOpenPaths(
+            {{{"All Images", {"*.png", "*.gif"}}, {"PNG", {"*.png"}}, {"GIF", {"*.gif"}}}}));
         QCOMPARE(watcher.opened, 1);
     }
 };

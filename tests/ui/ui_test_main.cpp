@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quirelle");
     int failures = 0;
-    for (const auto& run : quirelle::testing::AllUiTests()) failures += run(argc, argv);
+    for (const auto& run : quirelle::testing::AllUiTests())
+        failures += run(argc, argv);
     return failures == 0 ? 0 : 1;
 }

@@ -2,10 +2,10 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QMenuBar>
-#include <QProgressBar>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QProgressBar>
 #include <QTest>
 #include <fstream>
 
@@ -34,7 +34,8 @@ std::unique_ptr<DialogFixture> DialogFixture::WithPictures(
     const std::vector<std::pair<std::string, Bytes>>& pictures) {
     std::unique_ptr<DialogFixture> fixture(new DialogFixture(0));
     std::filesystem::create_directory(fixture->images());
-    for (const auto& [name, bytes] : pictures) WriteFileBytes(fixture->images() / name, bytes);
+    for (const auto& [name, bytes] : pictures)
+        WriteFileBytes(fixture->images() / name, bytes);
     fixture->Start();
     return fixture;
 }
@@ -53,7 +54,8 @@ DialogFixture::~DialogFixture() {
 
 QStringList DialogFixture::ListTexts() const {
     QStringList texts;
-    for (int i = 0; i < m_dlg->m_listImages->count(); ++i) texts << m_dlg->m_listImages->item(i)->text();
+    for (int i = 0; i < m_dlg->m_listImages->count(); ++i)
+        texts << m_dlg->m_listImages->item(i)->text();
     return texts;
 }
 
@@ -65,15 +67,20 @@ ModalWatcher::ModalWatcher(QString name, std::function<void(QWidget*)> inside)
 
 void ModalWatcher::Poll() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible()) return;
-    if (modal->objectName() != m_name && QString(modal->metaObject()->className()) != m_name) return;
-    if (modal->property("seenByWatcher").toBool()) return;
+    if (!modal || !modal->isVisible())
+        return;
+    if (modal->objectName() != m_name && QString(modal->metaObject()->className()) != m_name)
+        return;
+    if (modal->property("seenByWatcher").toBool())
+        return;
     modal->setProperty("seenByWatcher", true);
     ++opened;
     titles << modal->windowTitle();
-    if (m_inside) m_inside(modal);
+    if (m_inside)
+        m_inside(modal);
     // Esc, as a user without a Cancel button would close it.
-    if (modal->isVisible()) QTest::keyClick(modal, Qt::Key_Escape);
+    if (modal->isVisible())
+        QTest::keyClick(modal, Qt::Key_Escape);
 }
 
 void OnNextPopup(std::function<void(QWidget*)> act) {
@@ -94,22 +101,28 @@ void OnNextPopup(std::function<void(QWidget*)> act) {
 }
 
 FontScope::FontScope(int points) : m_original(QApplication::font()) {
-    if (points <= 0) return;
+    if (points <= 0)
+        return;
     QFont font = m_original;
     font.setPointSize(points);
     QApplication::setFont(font);
 }
 
-FontScope::~FontScope() { QApplication::setFont(m_original); }
+FontScope::~FontScope() {
+    QApplication::setFont(m_original);
+}
 
 QString LayoutFault(QWidget* form) {
     QList<QWidget*> controls;
     for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!child->isWindow() && !child->isHidden()) controls << child;
+        if (!child->isWindow() && !child->isHidden())
+            controls << child;
     for (QWidget* control : controls) {
-        if (!form->rect().contains(control->geometry())) return control->objectName() + " sticks out";
-        if (control->width() < control->sizeHint().width() && !qobject_cast<QAbstractScrollArea*>(control) &&
-            !qobject_cast<QProgressBar*>(control) && !qobject_cast<QMenuBar*>(control))
+        if (!form->rect().contains(control->geometry()))
+            return control->objectName() + " sticks out";
+        if (control->width() < control->sizeHint().width() &&
+            !qobject_cast<QAbstractScrollArea*>(control) && !qobject_cast<QProgressBar*>(control) &&
+            !qobject_cast<QMenuBar*>(control))
             return control->objectName() + " is too narrow for its text";
         for (QWidget* other : controls)
             if (other != control && control->geometry().intersects(other->geometry()))
@@ -120,7 +133,8 @@ QString LayoutFault(QWidget* form) {
 
 QStringList PathStrings(const std::vector<std::filesystem::path>& paths) {
     QStringList result;
-    for (const auto& path : paths) result << FromPath(path);
+    for (const auto& path : paths)
+        result << FromPath(path);
     return result;
 }
 

@@ -44,7 +44,8 @@ public:
 // The current directory is put back when the fixture goes.
 class DialogFixture {
 public:
-    explicit DialogFixture(const std::vector<std::string>& pictureFolder = {}, bool withFolder = true);
+    explicit DialogFixture(const std::vector<std::string>& pictureFolder = {},
+                           bool withFolder = true);
     ~DialogFixture();
 
     // Writes real pictures into PdfImages before the dialog starts.
