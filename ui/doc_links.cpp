@@ -7,9 +7,9 @@
 
 namespace quirelle {
 
-QString DocumentUrl(const QString& installedName, const QString& sourcePath) {
-    const QString installed = QDir(QCoreApplication::applicationDirPath())
-                                  .filePath("../share/doc/quirelle/" + installedName);
+QString DocumentUrl(const QString& programDir, const QString& installedName,
+                    const QString& sourcePath) {
+    const QString installed = QDir(programDir).filePath("../share/doc/quirelle/" + installedName);
     if (QFileInfo::exists(installed))
         return QUrl::fromLocalFile(QFileInfo(installed).absoluteFilePath()).toString();
     const QString source = QDir(QStringLiteral(QUIRELLE_SOURCE_DIR)).filePath(sourcePath);
@@ -17,11 +17,12 @@ QString DocumentUrl(const QString& installedName, const QString& sourcePath) {
 }
 
 QString ReadmeUrl() {
-    return DocumentUrl("README.md", "README.md");
+    return DocumentUrl(QCoreApplication::applicationDirPath(), "README.md", "README.md");
 }
 
 QString PdfExplainerUrl() {
-    return DocumentUrl("how-pdf-is-made.html", "docs/how-pdf-is-made.html");
+    return DocumentUrl(QCoreApplication::applicationDirPath(), "how-pdf-is-made.html",
+                       "docs/how-pdf-is-made.html");
 }
 
 }  // namespace quirelle

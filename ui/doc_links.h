@@ -6,8 +6,10 @@
 
 namespace quirelle {
 
-// A file: URL of the document, found at run time.
-QString DocumentUrl(const QString& installedName, const QString& sourcePath);
+// A file: URL of the document for a program in `programDir`: the installed
+// copy when there is one, else the source tree's.
+QString DocumentUrl(const QString& programDir, const QString& installedName,
+                    const QString& sourcePath);
 
 inline constexpr const char* kLicenceUrl = "https://opensource.org/license/mit";
 

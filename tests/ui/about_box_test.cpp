@@ -6,9 +6,11 @@
 #include <QTest>
 #include <QUrl>
 
+#include "platform/widgets/qt_paths.h"
 #include "tests/ui/ui_test_support.h"
 #include "tests/ui/ui_tests.h"
 #include "ui/about_dlg.h"
+#include "ui/doc_links.h"
 
 namespace quirelle::testing {
 
@@ -67,6 +69,21 @@ private slots:
             const QString fault = LayoutFault(&about);
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
+    }
+
+    void installedDocumentsComeFirst() {
+        TempDir prefix;
+        std::filesystem::create_directories(prefix.path() / "bin");
+        std::filesystem::create_directories(prefix.path() / "share/doc/quirelle");
+        WriteFileBytes(prefix.path() / "share/doc/quirelle/README.md", {'#'});
+        const QString bin = FromPath(prefix.path() / "bin");
+        QCOMPARE(DocumentUrl(bin, "README.md", "README.md"),
+                 QUrl::fromLocalFile(FromPath(prefix.path() / "share/doc/quirelle/README.md"))
+                     .toString());
+        // Not installed: the source tree's copy.
+        const QUrl source(DocumentUrl(bin, "how-pdf-is-made.html", "docs/how-pdf-is-made.html"));
+        QVERIFY(source.toLocalFile().endsWith("/docs/how-pdf-is-made.html"));
+        QVERIFY(QFileInfo::exists(source.toLocalFile()));
     }
 
     void okAndEscapeClose() {
