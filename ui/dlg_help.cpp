@@ -78,7 +78,8 @@ void CDlgHelp::FitToRows() {
     m_listCommands->setGeometry(list.left(), list.top(), list.width(), rowHeight * (rows + 2));
     const QRect listNow = m_listCommands->geometry();
     m_btnRun->move(m_btnRun->x(), listNow.y() + listNow.height() + 3);
-    resize(width(), m_btnRun->y() + m_btnRun->height() + 10);
+    // A dialog frame: the window keeps the size that fits its rows.
+    setFixedSize(width(), m_btnRun->y() + m_btnRun->height() + 10);
 }
 
 void CDlgHelp::OnLvnItemChangedCommands(int iItem) {

@@ -6,6 +6,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quirelle");
+    QApplication::setDesktopFileName("quirelle");
     QApplication::setWindowIcon(quirelle::ProgramIcon());
     quirelle::AfxGetApp()->InitInstance();
     return 0;
