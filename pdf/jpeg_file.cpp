@@ -3,10 +3,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <string>
-#include <vector>
+#include <memory>
 
 namespace quirelle {
 namespace {
@@ -63,20 +62,28 @@ std::string FileNameText(const std::filesystem::path& file) {
     return std::string(name.begin(), name.end());
 }
 
-// One read of at most `limit` bytes; a file that cannot be opened or a
-// buffer that cannot be had reads as nothing.
-std::vector<unsigned char> ReadAtMost(const std::filesystem::path& file, std::uint32_t limit) {
-    std::vector<unsigned char> bytes;
-    try {
-        bytes.resize(limit);
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return {};
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+struct FileCloser {
+    void operator()(std::FILE* stream) const { std::fclose(stream); }
+};
+
+// The bytes of one read of at most `limit` bytes, in a buffer the document
+// can take over. A file that cannot be opened or a buffer that cannot be
+// had reads as nothing.
+struct ReadBytes {
+    std::unique_ptr<unsigned char[]> data;
+    std::size_t count = 0;
+};
+
+ReadBytes ReadAtMost(const std::filesystem::path& file, std::uint32_t limit) {
+    ReadBytes bytes;
+    std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(file.c_str(), "rb"));
+    if (!stream)
+        return bytes;
+    // Not zero-filled: every byte that counts is overwritten by the read.
+    bytes.data.reset(new (std::nothrow) unsigned char[limit > 0 ? limit : 1]);
+    if (!bytes.data)
+        return bytes;
+    bytes.count = limit > 0 ? std::fread(bytes.data.get(), 1, limit, stream.get()) : 0;
     return bytes;
 }
 
@@ -134,24 +141,24 @@ int JpegReadDimensions(const unsigned char* bytes, std::int32_t count, std::uint
 JpegAddResult PdfAddJpegFile(const std::filesystem::path& file, std::uint32_t expectedSize,
                              PdfBuilder* doc, MessageSink& messages) {
     const std::string name = FileNameText(file);
-    const std::vector<unsigned char> bytes = ReadAtMost(file, expectedSize);
-    if (bytes.size() != expectedSize)
-        messages.Warn(ShortReadMessage(name, expectedSize, bytes.size()));
+    ReadBytes bytes = ReadAtMost(file, expectedSize);
+    if (bytes.count != expectedSize)
+        messages.Warn(ShortReadMessage(name, expectedSize, bytes.count));
 
     // The frame header sits near the start; the probe needs no more than
     // its signed count can say.
     const std::int32_t probed =
-        bytes.size() > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(bytes.size());
+        bytes.count > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(bytes.count);
     std::uint16_t width = 0;
     std::uint16_t height = 0;
     JpegFrameInfo info;
-    if (!JpegReadDimensions(bytes.data(), probed, width, height, &info)) {
+    if (!JpegReadDimensions(bytes.data.get(), probed, width, height, &info)) {
         messages.Warn(NoDimensionMessage(name));
         return JpegAddResult::NotUsable;
     }
     const PdfImageColor color{info.components, info.components == 4 && info.adobeApp14};
-    const int added = PdfBuilderAddImage(doc, width, height, bytes.data(),
-                                         static_cast<std::uint32_t>(bytes.size()), color);
+    const int added = PdfBuilderAdoptImage(doc, width, height, bytes.data,
+                                           static_cast<std::uint32_t>(bytes.count), color);
     return added ? JpegAddResult::Added : JpegAddResult::Refused;
 }
 

@@ -121,13 +121,6 @@ std::uint32_t FinalizedSize(const PdfBuilder* doc) {
     return doc->offset;
 }
 
-struct EntryDeleter {
-    void operator()(PdfImageEntry* entry) const {
-        delete[] entry->data;
-        delete entry;
-    }
-};
-
 }  // namespace
 
 PdfBuilder* PdfBuilderCreate(double widthInches, double heightInches) {
@@ -153,29 +146,31 @@ PdfBuilder* PdfBuilderCreate(double widthInches, double heightInches) {
     return doc;
 }
 
-int PdfBuilderAddImage(PdfBuilder* doc, unsigned width, unsigned height, const unsigned char* bytes,
-                       std::uint32_t count, PdfImageColor color) {
+namespace {
+
+// The refusals that come before any allocation; prints the page-limit line.
+bool AcceptsAnotherImage(PdfBuilder* doc, const PdfImageColor& color, ColorDeclaration& declared) {
     if (!doc || IsFinalized(doc))
-        return 0;
+        return false;
     if (doc->pageCount >= kPdfMaxPages) {
         std::printf(
             "Add JPEG into PDF Skipped. Reason: Reached Max Page Number (%d) in single PDF.\n",
             static_cast<int>(kPdfMaxPages));
         std::fflush(stdout);
-        return 0;
+        return false;
     }
-    ColorDeclaration declared;
-    if (!DeclareColor(color, declared) || (!bytes && count > 0))
-        return 0;
+    return DeclareColor(color, declared);
+}
 
-    std::unique_ptr<PdfImageEntry, EntryDeleter> entry(new (std::nothrow) PdfImageEntry{});
+// Lays out the page of an image whose bytes the document is to own. On
+// success `data` has moved into the document; on failure it is left with
+// the caller and the document is unchanged.
+int AddOwnedImage(PdfBuilder* doc, unsigned width, unsigned height,
+                  std::unique_ptr<unsigned char[]>& data, std::uint32_t count,
+                  const ColorDeclaration& declared) {
+    std::unique_ptr<PdfImageEntry> entry(new (std::nothrow) PdfImageEntry{});
     if (!entry)
         return 0;
-    entry->data = new (std::nothrow) unsigned char[count > 0 ? count : 1];
-    if (!entry->data)
-        return 0;
-    if (count > 0)
-        std::memcpy(entry->data, bytes, count);
     entry->size = count;
     entry->width = width;
     entry->height = height;
@@ -233,6 +228,7 @@ int PdfBuilderAddImage(PdfBuilder* doc, unsigned width, unsigned height, const u
     if (!ok || offset + kTrailerReserve > kMaxDocumentSize)
         return 0;
 
+    entry->data = data.release();
     for (std::uint32_t k = 0; k < 5; ++k)
         std::memcpy(doc->xrefSlots[n + k], slots[k], sizeof slots[k]);
     entry->pageObject = n + 1;
@@ -247,6 +243,30 @@ int PdfBuilderAddImage(PdfBuilder* doc, unsigned width, unsigned height, const u
         doc->firstEntry = added;
     doc->lastEntry = added;
     return 1;
+}
+
+}  // namespace
+
+int PdfBuilderAddImage(PdfBuilder* doc, unsigned width, unsigned height, const unsigned char* bytes,
+                       std::uint32_t count, PdfImageColor color) {
+    ColorDeclaration declared;
+    if (!AcceptsAnotherImage(doc, color, declared) || (!bytes && count > 0))
+        return 0;
+    std::unique_ptr<unsigned char[]> copy(new (std::nothrow) unsigned char[count > 0 ? count : 1]);
+    if (!copy)
+        return 0;
+    if (count > 0)
+        std::memcpy(copy.get(), bytes, count);
+    return AddOwnedImage(doc, width, height, copy, count, declared);
+}
+
+int PdfBuilderAdoptImage(PdfBuilder* doc, unsigned width, unsigned height,
+                         std::unique_ptr<unsigned char[]>& bytes, std::uint32_t count,
+                         PdfImageColor color) {
+    ColorDeclaration declared;
+    if (!AcceptsAnotherImage(doc, color, declared) || !bytes)
+        return 0;
+    return AddOwnedImage(doc, width, height, bytes, count, declared);
 }
 
 std::uint32_t PdfBuilderFinalize(PdfBuilder* doc) {

@@ -66,9 +66,15 @@ PdfBuilder* PdfBuilderCreate(double widthInches, double heightInches);
 // document already finalized, a document that together with the largest
 // possible trailer (kPdfTrailerTextSize - 1 bytes) would pass 4 GiB - 1, or
 // no memory.
-int PdfBuilderAddImage(PdfBuilder* doc, unsigned width, unsigned height,
-                       const unsigned char* bytes, std::uint32_t count,
-                       PdfImageColor color = {});
+int PdfBuilderAddImage(PdfBuilder* doc, unsigned width, unsigned height, const unsigned char* bytes,
+                       std::uint32_t count, PdfImageColor color = {});
+
+// As PdfBuilderAddImage, but the document takes over `bytes` (allocated
+// with new[]) instead of copying them, which spares a copy of every picture.
+// On success `bytes` is left empty; on failure it still holds the buffer.
+int PdfBuilderAdoptImage(PdfBuilder* doc, unsigned width, unsigned height,
+                         std::unique_ptr<unsigned char[]>& bytes, std::uint32_t count,
+                         PdfImageColor color = {});
 
 // Completes the trailer. Returns the document's size in bytes, or 0 for a
 // null document or one without pages. A second call changes nothing and

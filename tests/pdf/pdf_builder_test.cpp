@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -353,6 +355,32 @@ TEST(PdfBuilder, OffsetsNearTheFourGibLimit) {
     ASSERT_NE(xrefInTrailer, std::string::npos);
     const std::uint32_t xref = size - static_cast<std::uint32_t>(trailer.size() - xrefInTrailer);
     EXPECT_NE(trailer.find("startxref\r\n" + std::to_string(xref) + "\r\n"), std::string::npos);
+}
+
+TEST(PdfBuilder, AdoptedBytesGiveTheSameDocumentAndStayWithTheCallerWhenRefused) {
+    PdfBuilderPtr doc(PdfBuilderCreate(kPortraitWidth, kPortraitHeight));
+    const auto bytes = HundredBytes();
+    std::unique_ptr<unsigned char[]> owned(new unsigned char[bytes.size()]);
+    std::copy(bytes.begin(), bytes.end(), owned.get());
+    ASSERT_EQ(PdfBuilderAdoptImage(doc.get(), 640, 480, owned, 100), 1);
+    EXPECT_EQ(owned, nullptr);
+    const std::string expected = ExpectedExampleDocument(doc->headerText);
+    EXPECT_EQ(FinishDocument(doc.release()), expected);
+
+    // Refused (a colour layout the writer cannot declare, then the page
+    // limit): the buffer is still the caller's and the document unchanged.
+    PdfBuilderPtr full(PdfBuilderCreate(kPortraitWidth, kPortraitHeight));
+    std::unique_ptr<unsigned char[]> kept(new unsigned char[10]());
+    EXPECT_EQ(PdfBuilderAdoptImage(full.get(), 8, 8, kept, 10, PdfImageColor{2, false}), 0);
+    EXPECT_NE(kept, nullptr);
+    for (std::uint32_t page = 0; page < kPdfMaxPages; ++page)
+        ASSERT_EQ(PdfBuilderAddImage(full.get(), 8, 8, bytes.data(), 10), 1);
+    const Snapshot before = Take(full.get());
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(PdfBuilderAdoptImage(full.get(), 8, 8, kept, 10), 0);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("(256)"), std::string::npos);
+    EXPECT_NE(kept, nullptr);
+    EXPECT_TRUE(Take(full.get()) == before);
 }
 
 }  // namespace
