@@ -29,9 +29,9 @@ inline constexpr int IDC_LIST_COMMANDS = 1001;
 inline constexpr int IDC_STATIC_HEADER = 1006;
 
 // Controls of the About box.
-inline constexpr int IDC_MFCLINK_ARTICLE = 1000;
-inline constexpr int IDC_MFCLINK_WEBSITE = 1003;
-inline constexpr int IDC_MFCLINK_LICENCE = 1005;
+inline constexpr int IDC_LINK_ARTICLE = 1000;
+inline constexpr int IDC_LINK_WEBSITE = 1003;
+inline constexpr int IDC_LINK_LICENCE = 1005;
 
 // Menu commands.
 inline constexpr int ID_FILE_APPEND_IMAGES = 32771;

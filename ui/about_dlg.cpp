@@ -29,11 +29,11 @@ CAboutDlg::CAboutDlg(Shell& shell, QWidget* parent)
                    Qt::WindowCloseButtonHint);
     ScaleFormToFont(this);
     m_ui->IDC_STATIC_ICON->setPixmap(ProgramIcon().pixmap(32, 32));
-    SetLink(m_ui->IDC_MFCLINK_WEBSITE, ReadmeUrl(), "Quirelle README");
-    SetLink(m_ui->IDC_MFCLINK_LICENCE, kLicenceUrl, "MIT");
-    SetLink(m_ui->IDC_MFCLINK_ARTICLE, PdfExplainerUrl(), "How a PDF is made from JPEG pictures");
+    SetLink(m_ui->IDC_LINK_WEBSITE, ReadmeUrl(), "Quirelle README");
+    SetLink(m_ui->IDC_LINK_LICENCE, kLicenceUrl, "MIT");
+    SetLink(m_ui->IDC_LINK_ARTICLE, PdfExplainerUrl(), "How a PDF is made from JPEG pictures");
     for (QLabel* link :
-         {m_ui->IDC_MFCLINK_WEBSITE, m_ui->IDC_MFCLINK_LICENCE, m_ui->IDC_MFCLINK_ARTICLE}) {
+         {m_ui->IDC_LINK_WEBSITE, m_ui->IDC_LINK_LICENCE, m_ui->IDC_LINK_ARTICLE}) {
         // The box stays open; a link the desktop cannot open changes nothing.
         connect(link, &QLabel::linkActivated, this,
                 [this](const QString& url) { m_shell.OpenUrl(url.toStdString()); });

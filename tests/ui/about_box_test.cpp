@@ -41,9 +41,9 @@ private slots:
         QVERIFY(about.findChild<QLabel*>("IDC_STATIC_CREDIT")->text().endsWith(':'));
         QCOMPARE(about.findChild<QLabel*>("IDC_STATIC_LICENCE")->text(), QString("Lisence"));
 
-        auto* licence = about.findChild<QLabel*>("IDC_MFCLINK_LICENCE");
-        auto* readme = about.findChild<QLabel*>("IDC_MFCLINK_WEBSITE");
-        auto* article = about.findChild<QLabel*>("IDC_MFCLINK_ARTICLE");
+        auto* licence = about.findChild<QLabel*>("IDC_LINK_LICENCE");
+        auto* readme = about.findChild<QLabel*>("IDC_LINK_WEBSITE");
+        auto* article = about.findChild<QLabel*>("IDC_LINK_ARTICLE");
         QCOMPARE(Href(licence), QString("https://opensource.org/license/mit"));
         // Our own documents: files that are there.
         for (QLabel* local : {readme, article}) {
