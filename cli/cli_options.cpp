@@ -28,18 +28,20 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         "A folder stands for the pictures in it, in natural name order (2.png before 10.png).\n"
         "Exit status: 0 every picture has its page; 1 the PDF was written but some pictures\n"
         "were left out (each is named); 2 bad usage or no PDF written.");
-    const QCommandLineOption output({"o", "output"}, "Write the PDF to <file>; replaced only once complete.",
-                                    "file");
+    const QCommandLineOption output(
+        {"o", "output"}, "Write the PDF to <file>; replaced only once complete.", "file");
     const QCommandLineOption landscape({"l", "landscape"}, "Landscape pages (11.3 x 8.6 inches).");
     const QCommandLineOption quiet({"q", "quiet"}, "No confirmation and no progress bar.");
-    const QCommandLineOption threads({"j", "threads"},
-                                     "Convert pictures on <n> threads (default 0: one per core).", "n");
+    const QCommandLineOption threads(
+        {"j", "threads"}, "Convert pictures on <n> threads (default 0: one per core).", "n");
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     const QCommandLineOption version({"v", "version"}, "Show the version.");
     parser.addOptions({output, landscape, quiet, threads, help, version});
-    parser.addPositionalArgument("pictures", "Pictures and folders of pictures.", "PICTURE|FOLDER...");
+    parser.addPositionalArgument("pictures", "Pictures and folders of pictures.",
+                                 "PICTURE|FOLDER...");
 
-    if (!parser.parse(arguments)) return Usage(parser.errorText().toStdString());
+    if (!parser.parse(arguments))
+        return Usage(parser.errorText().toStdString());
     CliParse parse;
     if (parser.isSet(help)) {
         parse.action = CliParse::Action::ShowHelp;
@@ -64,16 +66,19 @@ CliParse ParseCliArguments(const QStringList& arguments) {
         }
         options.threads = count;
     }
-    if (parser.values(output).size() > 1) return Usage("-o was given more than once: name one PDF");
+    if (parser.values(output).size() > 1)
+        return Usage("-o was given more than once: name one PDF");
     if (!parser.isSet(output) || parser.value(output).isEmpty()) {
         return Usage("no output given: name the PDF to write with -o OUTPUT.pdf");
     }
     options.output = PathFromArgument(parser.value(output));
     for (const QString& argument : parser.positionalArguments()) {
-        if (argument.isEmpty()) return Usage("an empty picture name was given");
+        if (argument.isEmpty())
+            return Usage("an empty picture name was given");
         options.inputs.push_back(PathFromArgument(argument));
     }
-    if (options.inputs.empty()) return Usage("no pictures given: name pictures or folders after -o OUTPUT.pdf");
+    if (options.inputs.empty())
+        return Usage("no pictures given: name pictures or folders after -o OUTPUT.pdf");
     parse.action = CliParse::Action::Run;
     return parse;
 }

@@ -22,7 +22,8 @@ std::string OutputProblem(const std::filesystem::path& output) {
         return output.string() + " is a folder: give the name of the PDF file to write";
     }
     std::filesystem::path folder = output.parent_path();
-    if (folder.empty()) return {};
+    if (folder.empty())
+        return {};
     const auto status = std::filesystem::status(folder, error);
     if (!std::filesystem::exists(status)) {
         return "cannot write " + output.string() + ": the folder " + folder.string() +
@@ -69,15 +70,15 @@ Pictures ExpandInputs(const std::vector<std::filesystem::path>& inputs, ConsoleP
 int RunCli(const QStringList& arguments, std::ostream& out, std::ostream& err, bool errIsTerminal) {
     const CliParse parse = ParseCliArguments(arguments);
     switch (parse.action) {
-    case CliParse::Action::ShowHelp:
-    case CliParse::Action::ShowVersion:
-        out << parse.text << std::flush;
-        return kExitAllPages;
-    case CliParse::Action::BadUsage:
-        err << "quirelle-cli: error: " << parse.text << '\n' << std::flush;
-        return kExitFailed;
-    case CliParse::Action::Run:
-        break;
+        case CliParse::Action::ShowHelp:
+        case CliParse::Action::ShowVersion:
+            out << parse.text << std::flush;
+            return kExitAllPages;
+        case CliParse::Action::BadUsage:
+            err << "quirelle-cli: error: " << parse.text << '\n' << std::flush;
+            return kExitFailed;
+        case CliParse::Action::Run:
+            break;
     }
     const CliOptions& options = parse.options;
 
@@ -119,20 +120,24 @@ int RunCli(const QStringList& arguments, std::ostream& out, std::ostream& err, b
     request.threads = options.threads;
     QtImageConverter converter;
     ProgressFn progress;
-    if (bar) progress = [&bar](int position, int range) { bar->Update(position, range); };
+    if (bar)
+        progress = [&bar](int position, int range) { bar->Update(position, range); };
     const int errorsBefore = prompts.errorCount();
     const CreatePdfResult result = CreatePdf(request, prompts, converter, progress);
-    if (bar) bar->Clear();
+    if (bar)
+        bar->Clear();
 
     if (result.status != CreatePdfStatus::Written) {
         // The job tells why itself; this only guards against silence.
         if (prompts.errorCount() == errorsBefore) {
-            prompts.Message(result.error.empty() ? "no PDF was written" : result.error, MessageKind::Error);
+            prompts.Message(result.error.empty() ? "no PDF was written" : result.error,
+                            MessageKind::Error);
         }
         return kExitFailed;
     }
     for (const auto& picture : result.pictures) {
-        if (!picture.hasPage) return kExitSomeLeftOut;
+        if (!picture.hasPage)
+            return kExitSomeLeftOut;
     }
     return pictures.emptyFolder ? kExitSomeLeftOut : kExitAllPages;
 }

@@ -9,9 +9,9 @@
 namespace quirelle {
 
 enum CliExit : int {
-    kExitAllPages = 0,    // the PDF was written and every picture has its page
-    kExitSomeLeftOut = 1, // the PDF was written, but some pictures have no page
-    kExitFailed = 2,      // bad usage, or no PDF was written
+    kExitAllPages = 0,     // the PDF was written and every picture has its page
+    kExitSomeLeftOut = 1,  // the PDF was written, but some pictures have no page
+    kExitFailed = 2,       // bad usage, or no PDF was written
 };
 
 // `arguments` includes the program name first. Confirmations and the help

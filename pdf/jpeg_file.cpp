@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
-#include <memory>
 
 namespace quirelle {
 namespace {

@@ -12,8 +12,8 @@ namespace quirelle {
 
 // What the marker walk learnt besides the size.
 struct JpegFrameInfo {
-    int components = 0;        // the frame header's component count: 1, 3 or 4
-    bool adobeApp14 = false;   // an Adobe APP14 segment was passed on the walk
+    int components = 0;       // the frame header's component count: 1, 3 or 4
+    bool adobeApp14 = false;  // an Adobe APP14 segment was passed on the walk
 };
 
 // Finds the size of a JFIF baseline JPEG: the file must open with
@@ -26,9 +26,9 @@ int JpegReadDimensions(const unsigned char* bytes, std::int32_t count, std::uint
                        std::uint16_t& height, JpegFrameInfo* info = nullptr);
 
 enum class JpegAddResult {
-    Added,        // the file is the document's new last page
-    NotUsable,    // no JFIF baseline frame header (the second warning was shown)
-    Refused,      // the builder refused it: page limit, size or memory
+    Added,      // the file is the document's new last page
+    NotUsable,  // no JFIF baseline frame header (the second warning was shown)
+    Refused,    // the builder refused it: page limit, size or memory
 };
 
 // Reads the file whole (at most expectedSize bytes, one read), probes it and

@@ -33,20 +33,22 @@ ConsolePrompts::ConsolePrompts(std::ostream& out, std::ostream& err, std::string
     : m_out(out), m_err(err), m_program(std::move(program)) {}
 
 void ConsolePrompts::Message(const std::string& text, MessageKind kind, const std::string&) {
-    if (kind == MessageKind::Information && m_quiet) return;
-    if (m_beforeLine) m_beforeLine();
+    if (kind == MessageKind::Information && m_quiet)
+        return;
+    if (m_beforeLine)
+        m_beforeLine();
     switch (kind) {
-    case MessageKind::Information:
-        m_out << OneLine(text) << '\n' << std::flush;
-        break;
-    case MessageKind::Warning:
-        ++m_warnings;
-        m_err << m_program << ": warning: " << OneLine(text) << '\n' << std::flush;
-        break;
-    case MessageKind::Error:
-        ++m_errors;
-        m_err << m_program << ": error: " << OneLine(text) << '\n' << std::flush;
-        break;
+        case MessageKind::Information:
+            m_out << OneLine(text) << '\n' << std::flush;
+            break;
+        case MessageKind::Warning:
+            ++m_warnings;
+            m_err << m_program << ": warning: " << OneLine(text) << '\n' << std::flush;
+            break;
+        case MessageKind::Error:
+            ++m_errors;
+            m_err << m_program << ": error: " << OneLine(text) << '\n' << std::flush;
+            break;
     }
 }
 

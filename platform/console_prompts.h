@@ -24,7 +24,8 @@ public:
     // Called before any line is written, e.g. to clear a progress bar.
     void SetBeforeLine(std::function<void()> hook) { m_beforeLine = std::move(hook); }
 
-    void Message(const std::string& text, MessageKind kind, const std::string& caption = {}) override;
+    void Message(const std::string& text, MessageKind kind,
+                 const std::string& caption = {}) override;
     std::optional<std::filesystem::path> AskSavePath(const SaveDialogOptions& options) override;
     // A console has no picture browser: always nothing.
     std::optional<std::vector<std::filesystem::path>> AskOpenPaths(

@@ -1,14 +1,14 @@
 #include "platform/jpeg_writer.h"
 
+#include <turbojpeg.h>
 #include <QImage>
 #include <QtEndian>
-#include <turbojpeg.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 #include "platform/system_reason.h"
 
@@ -19,7 +19,9 @@ constexpr int kQuality = 75;
 // libjpeg refuses larger frames (JPEG_MAX_DIMENSION).
 constexpr int kMaxJpegSide = 65500;
 
-JpegWriteResult Failure(std::string reason) { return {false, std::move(reason)}; }
+JpegWriteResult Failure(std::string reason) {
+    return {false, std::move(reason)};
+}
 
 struct TjHandleDeleter {
     void operator()(void* handle) const { tjDestroy(handle); }
@@ -33,23 +35,23 @@ struct TjBufferDeleter {
 // -1: the image has to be converted first.
 int TurboPixelFormat(QImage::Format format) {
     switch (format) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        // 0xAARRGGBB words: B, G, R, A in memory on little-endian machines.
-        return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB;
-    case QImage::Format_RGBX8888:
-    case QImage::Format_RGBA8888:
-    case QImage::Format_RGBA8888_Premultiplied:
-        return TJPF_RGBX;
-    case QImage::Format_RGB888:
-        return TJPF_RGB;
-    case QImage::Format_BGR888:
-        return TJPF_BGR;
-    case QImage::Format_Grayscale8:
-        return TJPF_GRAY;
-    default:
-        return -1;
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+            // 0xAARRGGBB words: B, G, R, A in memory on little-endian machines.
+            return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? TJPF_BGRX : TJPF_XRGB;
+        case QImage::Format_RGBX8888:
+        case QImage::Format_RGBA8888:
+        case QImage::Format_RGBA8888_Premultiplied:
+            return TJPF_RGBX;
+        case QImage::Format_RGB888:
+            return TJPF_RGB;
+        case QImage::Format_BGR888:
+            return TJPF_BGR;
+        case QImage::Format_Grayscale8:
+            return TJPF_GRAY;
+        default:
+            return -1;
     }
 }
 
@@ -64,7 +66,8 @@ bool WriteAll(int fd, const unsigned char* bytes, size_t count) {
     while (count > 0) {
         ssize_t written = ::write(fd, bytes, count);
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         if (written == 0) {
@@ -80,7 +83,8 @@ bool WriteAll(int fd, const unsigned char* bytes, size_t count) {
 JpegWriteResult WriteAtomically(const unsigned char* bytes, size_t count,
                                 const std::filesystem::path& target) {
     std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
+    if (folder.empty())
+        folder = ".";
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
@@ -108,7 +112,8 @@ JpegWriteResult WriteAtomically(const unsigned char* bytes, size_t count,
 }  // namespace
 
 JpegWriteResult WriteJpegFile(const QImage& image, const std::filesystem::path& target) {
-    if (image.isNull()) return Failure("it holds no pixels");
+    if (image.isNull())
+        return Failure("it holds no pixels");
     if (image.width() > kMaxJpegSide || image.height() > kMaxJpegSide) {
         return Failure("is too large for a JPEG page: " + std::to_string(image.width()) + " x " +
                        std::to_string(image.height()) + " pixels, a side may have at most " +
@@ -121,13 +126,15 @@ JpegWriteResult WriteJpegFile(const QImage& image, const std::filesystem::path& 
     if (pixelFormat < 0) {
         const bool gray = image.format() == QImage::Format_Grayscale16 || IsGrayPalette(image);
         converted = image.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-        if (converted.isNull()) return Failure("cannot be converted: there is not enough memory");
+        if (converted.isNull())
+            return Failure("cannot be converted: there is not enough memory");
         source = &converted;
         pixelFormat = TurboPixelFormat(converted.format());
     }
 
     std::unique_ptr<void, TjHandleDeleter> handle(tjInitCompress());
-    if (!handle) return Failure("cannot be encoded as JPEG: the encoder could not start");
+    if (!handle)
+        return Failure("cannot be encoded as JPEG: the encoder could not start");
     unsigned char* output = nullptr;
     unsigned long outputSize = 0;
     const int subsampling = pixelFormat == TJPF_GRAY ? TJSAMP_GRAY : TJSAMP_420;
@@ -136,8 +143,7 @@ JpegWriteResult WriteJpegFile(const QImage& image, const std::filesystem::path& 
                                pixelFormat, &output, &outputSize, subsampling, kQuality, 0);
     std::unique_ptr<unsigned char, TjBufferDeleter> jpeg(output);
     if (rc != 0) {
-        return Failure(std::string("cannot be encoded as JPEG: ") +
-                       tjGetErrorStr2(handle.get()));
+        return Failure(std::string("cannot be encoded as JPEG: ") + tjGetErrorStr2(handle.get()));
     }
     return WriteAtomically(jpeg.get(), outputSize, target);
 }

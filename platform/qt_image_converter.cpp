@@ -6,11 +6,11 @@
 #include <QMimeDatabase>
 #include <QSet>
 
-#include <cerrno>
-#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 
 #include "platform/jpeg_writer.h"
 #include "platform/system_reason.h"
@@ -18,11 +18,14 @@
 namespace quirelle {
 namespace {
 
-ConversionResult Failure(std::string reason) { return {false, std::move(reason)}; }
+ConversionResult Failure(std::string reason) {
+    return {false, std::move(reason)};
+}
 
 std::string Megapixels(std::uint64_t pixels) {
     const std::uint64_t whole = pixels / 1'000'000;
-    if (whole * 1'000'000 == pixels) return std::to_string(whole) + " megapixels";
+    if (whole * 1'000'000 == pixels)
+        return std::to_string(whole) + " megapixels";
     return std::to_string(pixels) + " pixels";
 }
 
@@ -33,14 +36,14 @@ std::string TooLarge(std::uint64_t width, std::uint64_t height, std::uint64_t li
 
 std::string ReadFailure(QImageReader::ImageReaderError error) {
     switch (error) {
-    case QImageReader::UnsupportedFormatError:
-        return "is not a picture format this program can read";
-    case QImageReader::InvalidDataError:
-        return "cannot be decoded: the picture is damaged or incomplete";
-    case QImageReader::DeviceError:
-        return "cannot be read: the file is missing or unreadable";
-    default:
-        return "cannot be decoded";
+        case QImageReader::UnsupportedFormatError:
+            return "is not a picture format this program can read";
+        case QImageReader::InvalidDataError:
+            return "cannot be decoded: the picture is damaged or incomplete";
+        case QImageReader::DeviceError:
+            return "cannot be read: the file is missing or unreadable";
+        default:
+            return "cannot be decoded";
     }
 }
 
@@ -63,7 +66,8 @@ QImage OverWhite(const QImage& image) {
 void AddPattern(std::vector<std::string>& patterns, const QString& pattern) {
     const std::string text = pattern.toLower().toStdString();
     for (const auto& known : patterns) {
-        if (known == text) return;
+        if (known == text)
+            return;
     }
     patterns.push_back(text);
 }
@@ -76,7 +80,8 @@ QtImageConverter::QtImageConverter(std::uint64_t pixelLimit) : m_pixelLimit(pixe
     // converter with a small limit does not hamper another one.
     const std::uint64_t megabytes = pixelLimit * 8 / (1024 * 1024) + 1;
     const int current = QImageReader::allocationLimit();
-    if (current == 0) return;  // already unlimited
+    if (current == 0)
+        return;  // already unlimited
     if (megabytes > static_cast<std::uint64_t>(INT32_MAX)) {
         QImageReader::setAllocationLimit(0);
     } else if (static_cast<int>(megabytes) > current) {
@@ -115,7 +120,8 @@ ConversionResult QtImageConverter::ConvertToJpeg(const std::filesystem::path& so
     const QSize size = reader.size();
     if (size.isValid()) {
         const auto pixels = static_cast<std::uint64_t>(size.width()) * size.height();
-        if (pixels > m_pixelLimit) return Failure(TooLarge(size.width(), size.height(), m_pixelLimit));
+        if (pixels > m_pixelLimit)
+            return Failure(TooLarge(size.width(), size.height(), m_pixelLimit));
     }
     QImage image = reader.read();
     if (image.isNull()) {
@@ -128,9 +134,11 @@ ConversionResult QtImageConverter::ConvertToJpeg(const std::filesystem::path& so
         return Failure(ReadFailure(reader.error()));
     }
     const auto pixels = static_cast<std::uint64_t>(image.width()) * image.height();
-    if (pixels > m_pixelLimit) return Failure(TooLarge(image.width(), image.height(), m_pixelLimit));
+    if (pixels > m_pixelLimit)
+        return Failure(TooLarge(image.width(), image.height(), m_pixelLimit));
 
-    if (image.hasAlphaChannel()) image = OverWhite(image);
+    if (image.hasAlphaChannel())
+        image = OverWhite(image);
     JpegWriteResult written = WriteJpegFile(image, target);
     return {written.ok, std::move(written.reason)};
 }
@@ -149,28 +157,36 @@ std::vector<FileFilter> QtImageConverter::ReadableFormats() {
             covered.insert(format);
         }
         if (mime.isValid()) {
-            for (const QString& glob : mime.globPatterns()) AddPattern(filter.patterns, glob);
+            for (const QString& glob : mime.globPatterns())
+                AddPattern(filter.patterns, glob);
             filter.description = mime.comment().toStdString();
         }
         // Extensions that the picture-name test counts but the MIME
         // database leaves out; these readers decode such files.
-        if (mimeName == "image/bmp") AddPattern(filter.patterns, "*.rle");
-        if (mimeName == "image/jpeg") AddPattern(filter.patterns, "*.jfif");
-        if (filter.patterns.empty()) continue;
+        if (mimeName == "image/bmp")
+            AddPattern(filter.patterns, "*.rle");
+        if (mimeName == "image/jpeg")
+            AddPattern(filter.patterns, "*.jfif");
+        if (filter.patterns.empty())
+            continue;
         if (filter.description.empty() && !formats.isEmpty()) {
             filter.description = formats.front().toUpper().toStdString();
         }
-        if (filter.description.empty()) filter.description = mimeName.toStdString();
+        if (filter.description.empty())
+            filter.description = mimeName.toStdString();
         filters.push_back(std::move(filter));
     }
     // Formats that no MIME type names get an entry of their own.
     for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-        if (covered.contains(format)) continue;
-        filters.push_back({format.toUpper().toStdString(), {"*." + format.toLower().toStdString()}});
+        if (covered.contains(format))
+            continue;
+        filters.push_back(
+            {format.toUpper().toStdString(), {"*." + format.toLower().toStdString()}});
     }
     for (const auto& filter : filters) {
         for (const auto& pattern : filter.patterns) {
-            if (std::find(all.patterns.begin(), all.patterns.end(), pattern) == all.patterns.end()) {
+            if (std::find(all.patterns.begin(), all.patterns.end(), pattern) ==
+                all.patterns.end()) {
                 all.patterns.push_back(pattern);
             }
         }

@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
     int number = 0;
     for (const Sample& sample : samples) {
         ++number;
-        if (!QImageWriter::supportedImageFormats().contains(sample.format)) continue;
+        if (!QImageWriter::supportedImageFormats().contains(sample.format))
+            continue;
         QImage image = Paint(sample, number);
         if (QByteArray(sample.format) == "jpeg" || QByteArray(sample.format) == "bmp")
             image = image.convertToFormat(QImage::Format_RGB888);

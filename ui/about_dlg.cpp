@@ -32,8 +32,7 @@ CAboutDlg::CAboutDlg(Shell& shell, QWidget* parent)
     SetLink(m_ui->IDC_LINK_WEBSITE, ReadmeUrl(), "Quirelle README");
     SetLink(m_ui->IDC_LINK_LICENCE, kLicenceUrl, "MIT");
     SetLink(m_ui->IDC_LINK_ARTICLE, PdfExplainerUrl(), "How a PDF is made from JPEG pictures");
-    for (QLabel* link :
-         {m_ui->IDC_LINK_WEBSITE, m_ui->IDC_LINK_LICENCE, m_ui->IDC_LINK_ARTICLE}) {
+    for (QLabel* link : {m_ui->IDC_LINK_WEBSITE, m_ui->IDC_LINK_LICENCE, m_ui->IDC_LINK_ARTICLE}) {
         // The box stays open; a link the desktop cannot open changes nothing.
         connect(link, &QLabel::linkActivated, this,
                 [this](const QString& url) { m_shell.OpenUrl(url.toStdString()); });

@@ -1,12 +1,12 @@
 // quirelle-cli end to end: the real binary, real pictures, and the PDF
 // checked by qpdf and poppler's tools.
+#include <gtest/gtest.h>
 #include <QImage>
 #include <QProcess>
-#include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <csignal>
 #include <sstream>
-#include <sys/resource.h>
 
 #include "tests/support/jpeg_fixtures.h"
 
@@ -36,7 +36,8 @@ Outcome Run(const QString& program, const QStringList& arguments, rlim_t fileSiz
     }
     process.start(program, arguments);
     Outcome outcome;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) return outcome;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return outcome;
     outcome.code = process.exitCode();
     outcome.out = process.readAllStandardOutput().toStdString();
     outcome.err = process.readAllStandardError().toStdString();
@@ -47,13 +48,16 @@ Outcome Cli(const QStringList& arguments, rlim_t fileSizeLimit = 0) {
     return Run(QUIRELLE_CLI, arguments, fileSizeLimit);
 }
 
-QString Q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+QString Q(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
 
 // The value after "key:" in pdfinfo's report.
 std::string PdfInfo(const std::filesystem::path& pdf, const std::string& key) {
     std::istringstream lines(Run("pdfinfo", {Q(pdf)}).out);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(key + ":", 0) != 0) continue;
+        if (line.rfind(key + ":", 0) != 0)
+            continue;
         const size_t start = line.find_first_not_of(' ', key.size() + 1);
         return start == std::string::npos ? std::string() : line.substr(start);
     }
@@ -70,7 +74,8 @@ std::vector<std::string> ImageSizes(const std::filesystem::path& pdf) {
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
         std::string page, num, type, width, height;
-        if (fields >> page >> num >> type >> width >> height) sizes.push_back(width + "x" + height);
+        if (fields >> page >> num >> type >> width >> height)
+            sizes.push_back(width + "x" + height);
     }
     return sizes;
 }
@@ -118,7 +123,8 @@ TEST_F(CliTest, LandscapeQuietAndThreadsAreHonoured) {
     for (const QString threads : {"1", "0", "3"}) {
         SCOPED_TRACE(threads.toStdString());
         std::filesystem::remove(pdf);
-        const Outcome run = Cli({"--landscape", "-q", "--threads", threads, "-o", Q(pdf), Q(a), Q(b)});
+        const Outcome run =
+            Cli({"--landscape", "-q", "--threads", threads, "-o", Q(pdf), Q(a), Q(b)});
         EXPECT_EQ(run.code, 0);
         EXPECT_EQ(run.out + run.err, "");
         ExpectSoundPdf(pdf, 2);
@@ -147,13 +153,15 @@ TEST_F(CliTest, NamesEveryPictureLeftOutAndExitsWithOne) {
     Bytes cut = testing::ReadFileBytes(Png("cut.png", 200, 200));
     cut.resize(cut.size() / 2);
     testing::WriteFileBytes(dir / "cut.png", cut);
-    const Outcome run = Cli({"-q", "-o", Q(pdf), Q(a), Q(bad), Q(dir / "gone.jpg"), Q(dir / "cut.png"), Q(c)});
+    const Outcome run =
+        Cli({"-q", "-o", Q(pdf), Q(a), Q(bad), Q(dir / "gone.jpg"), Q(dir / "cut.png"), Q(c)});
     EXPECT_EQ(run.code, 1);
     ExpectSoundPdf(pdf, 2);
     EXPECT_EQ(ImageSizes(pdf), (std::vector<std::string>{"30x20", "50x20"}));
     ASSERT_EQ(run.err.rfind("quirelle-cli: warning: ", 0), 0u) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
-    EXPECT_NE(run.err.find("bad.png: is not a picture format this program can read"), std::string::npos);
+    EXPECT_NE(run.err.find("bad.png: is not a picture format this program can read"),
+              std::string::npos);
     EXPECT_NE(run.err.find("gone.jpg: cannot be read: the file is missing"), std::string::npos);
     EXPECT_NE(run.err.find("cut.png: cannot be decoded"), std::string::npos);
     EXPECT_EQ(run.err.find("a.png"), std::string::npos);
@@ -164,8 +172,9 @@ TEST_F(CliTest, AnEmptyFolderIsReportedButTheRestIsWritten) {
     const auto a = Png("a.png", 30, 20);
     const Outcome run = Cli({"-q", "-o", Q(pdf), Q(dir / "empty"), Q(a)});
     EXPECT_EQ(run.code, 1);
-    EXPECT_NE(run.err.find("warning: the folder " + (dir / "empty").string() + " holds no pictures"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("warning: the folder " + (dir / "empty").string() + " holds no pictures"),
+        std::string::npos)
         << run.err;
     ExpectSoundPdf(pdf, 1);
 }
@@ -216,7 +225,8 @@ TEST_F(CliTest, WritesNothingAndKeepsAnExistingOutputWhenNoPageCanBeMade) {
     }
     const std::vector<std::filesystem::path> expected = {"bad.png", "empty", "out.pdf"};
     std::vector<std::filesystem::path> left;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, expected);
 }
@@ -242,7 +252,8 @@ TEST_F(CliTest, AnOutputThatCannotBeWrittenExitsWithTwo) {
         EXPECT_EQ(run.err.rfind("quirelle-cli: error: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
-    EXPECT_EQ(QImage(Q(a)).size(), QSize(30, 20)) << "the picture named as output must stay as it was";
+    EXPECT_EQ(QImage(Q(a)).size(), QSize(30, 20))
+        << "the picture named as output must stay as it was";
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.pdf"));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.pdf"));
 }
@@ -264,7 +275,8 @@ TEST_F(CliTest, AWriteThatFailsMidwayKeepsTheOldOutput) {
     EXPECT_NE(run.err.find(pdf.string()), std::string::npos) << run.err;
     EXPECT_EQ(testing::ReadFileBytes(pdf), old);
     size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
     EXPECT_EQ(entries, 7u) << "no temporary file is left beside the output";
 }
 
@@ -272,7 +284,8 @@ TEST_F(CliTest, HelpAndVersion) {
     const Outcome help = Cli({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* text : {"Usage:", "PICTURE|FOLDER...", "--landscape", "--quiet", "--output", "--threads"})
+    for (const char* text :
+         {"Usage:", "PICTURE|FOLDER...", "--landscape", "--quiet", "--output", "--threads"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     const Outcome version = Cli({"--version"});
     EXPECT_EQ(version.code, 0);

@@ -12,7 +12,8 @@ TEST(ProgressBar, RedrawsOneLineForBothPassesAndLeavesItBlank) {
     {
         ProgressBar bar(terminal);
         for (int pass = 0; pass < 2; ++pass)
-            for (int position = 0; position <= 4; ++position) bar.Update(position, 4);
+            for (int position = 0; position <= 4; ++position)
+                bar.Update(position, 4);
         bar.Update(0, 4);
     }
     const std::string text = terminal.str();
@@ -23,7 +24,8 @@ TEST(ProgressBar, RedrawsOneLineForBothPassesAndLeavesItBlank) {
     const size_t last = text.rfind('\r', text.size() - 2);
     ASSERT_NE(last, std::string::npos);
     EXPECT_EQ(text.back(), '\r');
-    EXPECT_EQ(text.substr(last + 1, text.size() - last - 2).find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(text.substr(last + 1, text.size() - last - 2).find_first_not_of(' '),
+              std::string::npos);
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ TEST(OneLine, JoinsLinesSoThatScriptsReadOneMessagePerLine) {
         {"plain", "plain"},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(OneLine(c.text), c.line) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(OneLine(c.text), c.line) << c.text;
 }
 
 TEST(ConsolePrompts, SendsProblemsToStandardErrorAndConfirmationsToStandardOutput) {
@@ -58,7 +59,8 @@ TEST(ConsolePrompts, AnswersDialogsFromTheCommandLine) {
     ConsolePrompts prompts(out, err);
     EXPECT_FALSE(prompts.AskSavePath({}).has_value());
     prompts.SetSavePath("/tmp/out.pdf");
-    EXPECT_EQ(prompts.AskSavePath({"/tmp/MyPdfDemo.pdf", "pdf", {}}), std::filesystem::path("/tmp/out.pdf"));
+    EXPECT_EQ(prompts.AskSavePath({"/tmp/MyPdfDemo.pdf", "pdf", {}}),
+              std::filesystem::path("/tmp/out.pdf"));
     EXPECT_FALSE(prompts.AskOpenPaths({}).has_value());
     EXPECT_EQ(out.str() + err.str(), "");
 }

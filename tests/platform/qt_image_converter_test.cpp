@@ -1,13 +1,13 @@
 #include "platform/qt_image_converter.h"
 
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
-#include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <thread>
 
 #include "pdf/jpeg_file.h"
@@ -42,7 +42,8 @@ void PutBig32(Bytes& out, std::uint32_t v) {
     PutBig16(out, v & 0xFFFF);
 }
 void PutLittle32(Bytes& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 void PutLittle16(Bytes& out, std::uint16_t v) {
     out.push_back(static_cast<unsigned char>(v));
@@ -53,7 +54,8 @@ std::uint32_t Crc32(const unsigned char* bytes, size_t count) {
     std::uint32_t crc = 0xFFFFFFFFu;
     for (size_t i = 0; i < count; ++i) {
         crc ^= bytes[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return ~crc;
 }
@@ -107,22 +109,24 @@ Bytes Bmp8(std::int32_t width, std::int32_t height, const Bytes& pixels, bool rl
 // 16 x 16, BI_RLE8: the bottom half red (index 1), the top half blue.
 Bytes RleBmp() {
     Bytes rows;
-    for (int y = 0; y < 16; ++y) rows.insert(rows.end(), {16, static_cast<unsigned char>(y < 8), 0, 0});
+    for (int y = 0; y < 16; ++y)
+        rows.insert(rows.end(), {16, static_cast<unsigned char>(y < 8), 0, 0});
     rows.insert(rows.end(), {0, 1});
     return Bmp8(16, 16, rows, true);
 }
 
 // 1 x 1, its only colour red: the smallest GIF there is (Qt writes none).
 Bytes RedGif() {
-    return {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0,
-            0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+    return {'G', 'I',  'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0,    0,    0xFF, 0,    0,    0,   0,
+            0,   0x2C, 0,   0,   0,   0,   1, 0, 1, 0, 0,    0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
 }
 
 ::testing::AssertionResult Near(QColor actual, QColor expected, int tolerance = 16) {
     const int d = std::max({std::abs(actual.red() - expected.red()),
                             std::abs(actual.green() - expected.green()),
                             std::abs(actual.blue() - expected.blue())});
-    if (d <= tolerance) return ::testing::AssertionSuccess();
+    if (d <= tolerance)
+        return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "got (" << actual.red() << ", " << actual.green() << ", " << actual.blue()
            << "), expected (" << expected.red() << ", " << expected.green() << ", "
@@ -144,13 +148,16 @@ JpegLayout Walk(const Bytes& jpeg) {
     while (pos + 4 <= jpeg.size() && jpeg[pos] == 0xFF) {
         const int marker = jpeg[pos + 1];
         const size_t length = (static_cast<size_t>(jpeg[pos + 2]) << 8) | jpeg[pos + 3];
-        if (marker == 0xE1) layout.hasApp1 = true;
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC &&
-            layout.sof < 0) {
+        if (marker == 0xE1)
+            layout.hasApp1 = true;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC && layout.sof < 0) {
             layout.sof = marker;
-            if (pos + 9 < jpeg.size()) layout.components = jpeg[pos + 9];
+            if (pos + 9 < jpeg.size())
+                layout.components = jpeg[pos + 9];
         }
-        if (marker == 0xDA) break;
+        if (marker == 0xDA)
+            break;
         pos += 2 + length;
     }
     return layout;
@@ -240,7 +247,8 @@ TEST_F(ConverterTest, LaysTransparentPixelsOverWhite) {
     QImage image(32, 32, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     for (int y = 16; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) image.setPixelColor(x, y, QColor(255, 0, 0, 128));
+        for (int x = 0; x < 32; ++x)
+            image.setPixelColor(x, y, QColor(255, 0, 0, 128));
     ConversionResult result = Convert(Source("alpha.png", Encoded(image, "PNG")));
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_TRUE(Near(output.pixelColor(4, 4), QColor(255, 255, 255), 6));
@@ -253,7 +261,8 @@ TEST_F(ConverterTest, TurnsCameraPicturesUpright) {
     ConversionResult result = Convert(Source("camera.jpg", testing::MakeExifJpeg(64, 32, 6)));
     ASSERT_TRUE(result.ok) << result.reason;
     ASSERT_EQ(output.size(), QSize(32, 64));
-    QImage stored(QString::fromStdString(Source("plain.jpg", testing::MakeExifJpeg(64, 32, 1)).string()));
+    QImage stored(
+        QString::fromStdString(Source("plain.jpg", testing::MakeExifJpeg(64, 32, 1)).string()));
     ASSERT_EQ(stored.size(), QSize(64, 32));
     EXPECT_TRUE(Near(output.pixelColor(0, 0), stored.pixelColor(0, 31), 20));
     EXPECT_TRUE(Near(output.pixelColor(31, 0), stored.pixelColor(0, 0), 20));
@@ -267,7 +276,8 @@ TEST_F(ConverterTest, WritesBaselineJfifWithoutMetadata) {
         int components;
     } cases[] = {
         {"colour.png", Encoded(Solid(40, 30, QColor(10, 200, 30)), "PNG"), 3},
-        {"grey.png", Encoded(Solid(40, 30, QColor(90, 90, 90), QImage::Format_Grayscale8), "PNG"), 1},
+        {"grey.png", Encoded(Solid(40, 30, QColor(90, 90, 90), QImage::Format_Grayscale8), "PNG"),
+         1},
         {"grey.jpeg", testing::MakeJfifJpeg(40, 30, testing::FixtureColor::Gray), 1},
         {"camera.JPG", testing::MakeExifJpeg(40, 30, 3), 3},
     };
@@ -298,11 +308,12 @@ TEST_F(ConverterTest, RefusesWhatItCannotReadAndLeavesNothing) {
         {Source("notes.png", Bytes{'J', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'}),
          "is not a picture format this program can read"},
         {Source("empty.bmp", {}), "is not a picture format this program can read"},
-        {Source("cut.png", [] {
-             Bytes png = Encoded(Solid(40, 30, Qt::red), "PNG");
-             png.resize(png.size() / 2);
-             return png;
-         }()),
+        {Source("cut.png",
+                [] {
+                    Bytes png = Encoded(Solid(40, 30, Qt::red), "PNG");
+                    png.resize(png.size() / 2);
+                    return png;
+                }()),
          "cannot be decoded"},
         // Headers of pictures too large to decode: refused before any
         // pixel memory is taken.
@@ -350,18 +361,21 @@ TEST_F(ConverterTest, ConvertsOnSeveralThreadsAtOnce) {
     constexpr int kThreads = 6, kEach = 4;
     std::vector<std::filesystem::path> sources;
     for (int i = 0; i < kThreads * kEach; ++i)
-        sources.push_back(Source(std::to_string(i) + (i % 2 ? ".png" : ".JPG"), i % 2 ? png : jpeg));
+        sources.push_back(
+            Source(std::to_string(i) + (i % 2 ? ".png" : ".JPG"), i % 2 ? png : jpeg));
     std::vector<int> ok(kThreads * kEach, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int k = 0; k < kEach; ++k) {
                 const int i = t * kEach + k;
-                ok[i] = converter.ConvertToJpeg(sources[i], outDir / (std::to_string(i) + ".jpg")).ok;
+                ok[i] =
+                    converter.ConvertToJpeg(sources[i], outDir / (std::to_string(i) + ".jpg")).ok;
             }
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     for (int i = 0; i < kThreads * kEach; ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(ok[i]);
@@ -377,8 +391,8 @@ TEST(ReadableFormats, OffersAllImagesFirstThenEachFormat) {
     ASSERT_GT(filters.size(), 6u);
     EXPECT_EQ(filters.front().description, "All Images");
     const auto& all = filters.front().patterns;
-    for (const char* pattern : {"*.png", "*.jpg", "*.jpeg", "*.jfif", "*.gif", "*.bmp", "*.rle", "*.tif", "*.tiff",
-                                "*.webp", "*.ico"}) {
+    for (const char* pattern : {"*.png", "*.jpg", "*.jpeg", "*.jfif", "*.gif", "*.bmp", "*.rle",
+                                "*.tif", "*.tiff", "*.webp", "*.ico"}) {
         EXPECT_NE(std::find(all.begin(), all.end(), pattern), all.end()) << pattern;
     }
     size_t perFormat = 0;

@@ -1,7 +1,7 @@
 // Qt finds its image-format plugins through the application object, so the
 // converter tests need one, as quirelle-cli has.
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

@@ -2,13 +2,13 @@
 
 #include <turbojpeg.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 namespace quirelle::testing {
 namespace {
@@ -32,21 +32,25 @@ Bytes Compress(int width, int height, FixtureColor color, int quality, int flags
             for (int c = 0; c < channels; ++c) {
                 pixels[(static_cast<size_t>(y) * width + x) * channels + c] =
                     static_cast<unsigned char>((x * 255 / (width > 1 ? width - 1 : 1) + c * 60 +
-                                                y * 97 / (height > 0 ? height : 1)) & 0xFF);
+                                                y * 97 / (height > 0 ? height : 1)) &
+                                               0xFF);
             }
         }
     }
     tjhandle handle = tjInitCompress();
-    if (!handle) throw std::runtime_error("tjInitCompress failed");
+    if (!handle)
+        throw std::runtime_error("tjInitCompress failed");
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
     int rc = tjCompress2(handle, pixels.data(), width, 0, height, pixelFormat, &out, &outSize,
                          subsampling, quality, flags);
     Bytes result;
-    if (rc == 0) result.assign(out, out + outSize);
+    if (rc == 0)
+        result.assign(out, out + outSize);
     tjFree(out);
     tjDestroy(handle);
-    if (rc != 0) throw std::runtime_error("tjCompress2 failed");
+    if (rc != 0)
+        throw std::runtime_error("tjCompress2 failed");
     return result;
 }
 
@@ -56,8 +60,8 @@ size_t SegmentLength(const Bytes& jpeg, size_t pos) {
 }
 
 Bytes JfifApp0() {
-    return {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01,
-            0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
+    return {0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',  0x00,
+            0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
 }
 
 }  // namespace
@@ -85,11 +89,19 @@ Bytes MakeExifJpeg(int width, int height, int orientation) {
         jpeg.erase(jpeg.begin() + 2, jpeg.begin() + 2 + 2 + static_cast<long>(length));
     }
     // APP1 "Exif\0\0" + big-endian TIFF header + one IFD entry (Orientation).
-    Bytes tiff = {'M', 'M', 0x00, 0x2A, 0x00, 0x00, 0x00, 0x08,  // header, IFD at 8
-                  0x00, 0x01,                                    // one entry
-                  0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01,  // Orientation, SHORT, 1
-                  0x00, static_cast<unsigned char>(orientation), 0x00, 0x00,
-                  0x00, 0x00, 0x00, 0x00};  // no next IFD
+    Bytes tiff = {'M',  'M',
+                  0x00, 0x2A,
+                  0x00, 0x00,
+                  0x00, 0x08,  // header, IFD at 8
+                  0x00, 0x01,  // one entry
+                  0x01, 0x12,
+                  0x00, 0x03,
+                  0x00, 0x00,
+                  0x00, 0x01,  // Orientation, SHORT, 1
+                  0x00, static_cast<unsigned char>(orientation),
+                  0x00, 0x00,
+                  0x00, 0x00,
+                  0x00, 0x00};  // no next IFD
     Bytes payload = {'E', 'x', 'i', 'f', 0x00, 0x00};
     payload.insert(payload.end(), tiff.begin(), tiff.end());
     size_t length = payload.size() + 2;
@@ -107,13 +119,17 @@ Bytes ReadFileBytes(const std::filesystem::path& file) {
 
 void WriteFileBytes(const std::filesystem::path& file, const Bytes& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write fixture " + file.string());
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write fixture " + file.string());
 }
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quirelle-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quirelle-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
 }
 

@@ -34,7 +34,8 @@ public:
 
     std::optional<std::filesystem::path> AskSavePath(const SaveDialogOptions& options) override {
         saveRequests.push_back(options);
-        if (saveAnswers.empty()) return std::nullopt;
+        if (saveAnswers.empty())
+            return std::nullopt;
         auto answer = saveAnswers.front();
         saveAnswers.pop_front();
         return answer;
@@ -43,7 +44,8 @@ public:
     std::optional<std::vector<std::filesystem::path>> AskOpenPaths(
         const OpenDialogOptions& options) override {
         openRequests.push_back(options);
-        if (openAnswers.empty()) return std::nullopt;
+        if (openAnswers.empty())
+            return std::nullopt;
         auto answer = openAnswers.front();
         openAnswers.pop_front();
         return answer;
@@ -51,7 +53,8 @@ public:
 
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;
-        for (const auto& m : messages) texts.push_back(m.text);
+        for (const auto& m : messages)
+            texts.push_back(m.text);
         return texts;
     }
 };
