@@ -64,19 +64,24 @@ bool StageCopy(const fs::path& source, const fs::path& staged, std::error_code& 
     return fs::copy_file(source, staged, fs::copy_options::overwrite_existing, ec);
 }
 
-StagedPicture StageOne(const fs::path& source, const fs::path& staged, ImageConverter& converter) {
+// A lower-case ".jpg" that the writer can embed as it is: staged by copy.
+// False (nothing left at `staged`) when it must be converted instead: a
+// camera picture (Exif first, progressive, ...) or one that could not be
+// copied, for which the converter then says why.
+bool StageByCopy(const fs::path& source, const fs::path& staged) {
+    if (GetFileExtension(source.string()) != "jpg")
+        return false;
+    std::error_code ec;
+    if (StageCopy(source, staged, ec) && WriterAccepts(staged))
+        return true;
+    fs::remove(staged, ec);
+    return false;
+}
+
+StagedPicture StageByConversion(const fs::path& source, const fs::path& staged,
+                                ImageConverter& converter) {
     StagedPicture result;
     result.staged = staged;
-    if (GetFileExtension(source.string()) == "jpg") {
-        std::error_code ec;
-        if (StageCopy(source, staged, ec) && WriterAccepts(staged)) {
-            result.ok = true;
-            return result;
-        }
-        // A camera picture (Exif first, progressive, ...) or one that could
-        // not be copied: the converter decodes it and says why if it can't.
-        fs::remove(staged, ec);
-    }
     ConversionResult converted = converter.ConvertToJpeg(source, staged);
     result.ok = converted.ok;
     if (!converted.ok) {
@@ -104,31 +109,40 @@ std::vector<StagedPicture> StagePictures(const std::vector<fs::path>& pictures,
                                          unsigned threads, const ProgressFn& progress) {
     const std::size_t count = pictures.size();
     const int range = static_cast<int>(count);
-    std::vector<fs::path> targets(count);
-    for (std::size_t i = 0; i < count; ++i)
-        targets[i] = folder / StagedFileName(static_cast<int>(i) + 1);
     std::vector<StagedPicture> results(count);
+    for (std::size_t i = 0; i < count; ++i)
+        results[i].staged = folder / StagedFileName(static_cast<int>(i) + 1);
+
+    // Copies are quick and need no thread; they are done first, so that
+    // worker threads are started only for pictures that are decoded.
+    std::vector<std::size_t> conversions;
+    std::size_t reported = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (StageByCopy(pictures[i], results[i].staged)) {
+            results[i].ok = true;
+            if (reported == i)
+                Report(progress, static_cast<int>(++reported), range);
+        } else {
+            conversions.push_back(i);
+        }
+    }
 
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workerCount = std::min<std::size_t>(threads, count);
-    if (workerCount <= 1) {
-        for (std::size_t i = 0; i < count; ++i) {
-            results[i] = StageOne(pictures[i], targets[i], converter);
-            Report(progress, static_cast<int>(i) + 1, range);
-        }
-        return results;
-    }
-
-    // Workers take the next picture in list order; each result lands in its
-    // own slot, so names and page order do not depend on who finishes first.
-    std::atomic<std::size_t> next{0};
+    const std::size_t workerCount = std::min<std::size_t>(threads, conversions.size());
+    std::vector<char> done(count, 1);
+    for (std::size_t i : conversions)
+        done[i] = 0;
     std::mutex mutex;
     std::condition_variable finished;
-    std::vector<char> done(count, 0);
+    // Workers take the next conversion in list order; each result lands in
+    // its own slot, so names and page order do not depend on who finishes
+    // first.
+    std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i = next++; i < count; i = next++) {
-            StagedPicture staged = StageOne(pictures[i], targets[i], converter);
+        for (std::size_t k = next++; k < conversions.size(); k = next++) {
+            const std::size_t i = conversions[k];
+            StagedPicture staged = StageByConversion(pictures[i], results[i].staged, converter);
             std::lock_guard<std::mutex> lock(mutex);
             results[i] = std::move(staged);
             done[i] = 1;
@@ -136,19 +150,24 @@ std::vector<StagedPicture> StagePictures(const std::vector<fs::path>& pictures,
         }
     };
     std::vector<std::thread> workers;
-    workers.reserve(workerCount);
-    for (std::size_t t = 0; t < workerCount; ++t) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had: the ones running do it all
+    if (workerCount > 1) {
+        workers.reserve(workerCount);
+        for (std::size_t t = 0; t < workerCount; ++t) {
+            try {
+                workers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had: the ones running do it all
+            }
         }
     }
-    if (workers.empty())
-        work();
 
-    for (std::size_t reported = 0; reported < count; ++reported) {
-        {
+    for (; reported < count; ++reported) {
+        if (workers.empty()) {
+            // One thread: convert here, reporting after each picture.
+            if (!done[reported])
+                results[reported] =
+                    StageByConversion(pictures[reported], results[reported].staged, converter);
+        } else {
             std::unique_lock<std::mutex> lock(mutex);
             finished.wait(lock, [&] { return done[reported] != 0; });
         }
