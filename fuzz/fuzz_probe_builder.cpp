@@ -16,7 +16,7 @@ using quirelle::PdfBuilder;
 
 // The input's length picks the orientation and how many pages repeat the
 // picture (so that page-dependent texts are reached too), leaving every
-// byte to the JPEG and the seeds usable as they are.
+// byte to the JPEG and the starting inputs usable as they are.
 PdfBuilder* Build(const std::uint8_t* data, std::size_t size, unsigned pages, bool landscape,
                   const quirelle::JpegFrameInfo& info, std::uint16_t width, std::uint16_t height) {
     PdfBuilder* doc =

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     try {
         quirelle::testing::WriteJpegSamples(argv[1]);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "cannot write the seed corpus: %s\n", error.what());
+        std::fprintf(stderr, "cannot write the starting corpus: %s\n", error.what());
         return 1;
     }
     return 0;

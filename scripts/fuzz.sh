@@ -20,7 +20,7 @@ for target in fuzz_jpeg_probe fuzz_probe_builder; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   echo "== $target: ${seconds} s =="
-  # The corpus grows across runs; the seeds are read but never written.
+  # The corpus grows across runs; the starting inputs are read but never written.
   if ! "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$build/crash-$target-" -print_final_stats=1 "$corpus" "$seeds" \
       2>"$build/$target.log"; then

@@ -1,5 +1,5 @@
 // Good and bad JPEG headers for the frame-header probe: the probe's test
-// table, and the seed corpus of the fuzz targets.
+// table, and the starting corpus of the fuzz targets.
 #pragma once
 
 #include <cstdint>
