@@ -1,7 +1,8 @@
 #include "cli/cli_options.h"
 
 #include <QCommandLineParser>
-#include <QFile>
+
+#include "platform/qt_paths.h"
 
 namespace quirelle {
 namespace {
@@ -16,10 +17,6 @@ CliParse Usage(std::string text) {
 }
 
 }  // namespace
-
-std::filesystem::path PathFromArgument(const QString& argument) {
-    return std::filesystem::path(QFile::encodeName(argument).toStdString());
-}
 
 CliParse ParseCliArguments(const QStringList& arguments) {
     QCommandLineParser parser;
@@ -71,11 +68,11 @@ CliParse ParseCliArguments(const QStringList& arguments) {
     if (!parser.isSet(output) || parser.value(output).isEmpty()) {
         return Usage("no output given: name the PDF to write with -o OUTPUT.pdf");
     }
-    options.output = PathFromArgument(parser.value(output));
+    options.output = ToPath(parser.value(output));
     for (const QString& argument : parser.positionalArguments()) {
         if (argument.isEmpty())
             return Usage("an empty picture name was given");
-        options.inputs.push_back(PathFromArgument(argument));
+        options.inputs.push_back(ToPath(argument));
     }
     if (options.inputs.empty())
         return Usage("no pictures given: name pictures or folders after -o OUTPUT.pdf");

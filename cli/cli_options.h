@@ -28,7 +28,4 @@ struct CliParse {
 // `arguments` includes the program name first, as QCoreApplication gives it.
 CliParse ParseCliArguments(const QStringList& arguments);
 
-// A command-line text as a path, byte for byte as the system gave it.
-std::filesystem::path PathFromArgument(const QString& argument);
-
 }  // namespace quirelle

@@ -117,10 +117,4 @@ std::FILE* OpenFileStream(const std::filesystem::path& path, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
 
-std::string SystemErrorText(int error) {
-    char buffer[256];
-    // The GNU strerror_r may return a static text instead of filling buffer.
-    return strerror_r(error, buffer, sizeof buffer);
-}
-
 }  // namespace quirelle

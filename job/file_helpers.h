@@ -57,7 +57,4 @@ bool ClearFolder(const std::filesystem::path& folder);
 // fopen of a UTF-8 path; null on any failure (errno tells why).
 std::FILE* OpenFileStream(const std::filesystem::path& path, const char* mode);
 
-// The system's text for an errno value; safe on any thread.
-std::string SystemErrorText(int error);
-
 }  // namespace quirelle

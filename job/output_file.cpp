@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "job/file_helpers.h"
+#include "platform/system_reason.h"
 
 namespace quirelle {
 namespace {
@@ -47,7 +48,7 @@ std::filesystem::path ResolvedTarget(const std::filesystem::path& target) {
 }
 
 std::string Failure(const char* what, int error) {
-    return std::string(what) + ": " + SystemErrorText(error != 0 ? error : EIO);
+    return std::string(what) + ": " + SystemReason(error != 0 ? error : EIO);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "job/file_helpers.h"
+#include "platform/system_reason.h"
 
 namespace quirelle {
 
@@ -23,7 +24,7 @@ ScratchFolder::ScratchFolder(const std::filesystem::path& root) : m_root(root) {
     // mkdtemp never opens an existing name, so a folder or link that someone
     // else planted under the temporary folder is neither used nor cleared.
     if (!mkdtemp(pattern.data())) {
-        m_failure = SystemErrorText(errno);
+        m_failure = SystemReason(errno);
         return;
     }
     m_path = pattern;

@@ -3,7 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "platform/widgets/qt_paths.h"
+#include "platform/qt_paths.h"
 
 namespace quirelle {
 

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "platform/widgets/qt_paths.h"
+#include "platform/qt_paths.h"
 
 namespace quirelle {
 

@@ -1,4 +1,4 @@
-#include "platform/widgets/qt_paths.h"
+#include "platform/qt_paths.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
-// Conversions between QString paths (the widgets' side) and
-// std::filesystem::path (everything below the user interface), in the
+// Conversions between QString paths (the dialogs and the command line)
+// and std::filesystem::path (everything below them), in the
 // file system's own encoding so that no name is mangled on the way.
 #pragma once
 
