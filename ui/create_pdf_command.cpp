@@ -8,7 +8,7 @@
 #include <QProgressBar>
 
 #include "job/create_pdf.h"
-#include "platform/widgets/qt_paths.h"
+#include "platform/qt_paths.h"
 #include "ui/dlg_help.h"
 
 namespace quirelle {

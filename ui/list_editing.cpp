@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "job/picture_names.h"
-#include "platform/widgets/qt_paths.h"
+#include "platform/qt_paths.h"
 
 namespace quirelle {
 

@@ -13,7 +13,7 @@
 #include <QShortcut>
 
 #include "job/picture_names.h"
-#include "platform/widgets/qt_paths.h"
+#include "platform/qt_paths.h"
 #include "res/resource_ids.h"
 #include "res/resource_tables.h"
 #include "ui/about_dlg.h"

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include "platform/widgets/qt_paths.h"
+#include "platform/qt_paths.h"
 #include "tests/ui/ui_test_support.h"
 #include "tests/ui/ui_tests.h"
 #include "ui/about_dlg.h"

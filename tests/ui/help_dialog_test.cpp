@@ -10,7 +10,7 @@
 #include <QTest>
 #include <fstream>
 
-#include "platform/widgets/qt_paths.h"
+#include "platform/qt_paths.h"
 #include "tests/ui/ui_test_support.h"
 #include "tests/ui/ui_tests.h"
 #include "ui/dlg_help.h"

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <fstream>
 
-#include "platform/widgets/qt_paths.h"
+#include "platform/qt_paths.h"
 #include "res/resource_ids.h"
 #include "tests/ui/ui_test_support.h"
 #include "tests/ui/ui_tests.h"

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <fstream>
 
-#include "platform/widgets/qt_paths.h"
+#include "platform/qt_paths.h"
 #include "ui/quirelle_app.h"
 
 namespace quirelle::testing {
