@@ -1,6 +1,5 @@
 // The three-picture run with the real converter instead of the fake one.
 #include <gtest/gtest.h>
-#include <QCoreApplication>
 #include <QImage>
 
 #include <algorithm>
@@ -15,10 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST_F(JobTest, RealConverterStagesPngUpperCaseJpgAndCameraPictures) {
-    int argc = 1;
-    char name[] = "job_tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
     QtImageConverter real;
 
     fs::path a = Jpeg("a.jpg", 40, 30);

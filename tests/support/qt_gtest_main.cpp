@@ -1,3 +1,5 @@
+// main() for the GoogleTest suites that decode pictures: Qt finds its
+// image-format plugins through the application object, as quirelle-cli has.
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 
