@@ -6,9 +6,9 @@
 
 #include <sys/resource.h>
 #include <csignal>
-#include <sstream>
 
 #include "tests/support/jpeg_fixtures.h"
+#include "tests/support/pdf_tools.h"
 
 namespace quirelle {
 namespace {
@@ -52,31 +52,15 @@ QString Q(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
 }
 
-// The value after "key:" in pdfinfo's report.
 std::string PdfInfo(const std::filesystem::path& pdf, const std::string& key) {
-    std::istringstream lines(Run("pdfinfo", {Q(pdf)}).out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(key + ":", 0) != 0)
-            continue;
-        const size_t start = line.find_first_not_of(' ', key.size() + 1);
-        return start == std::string::npos ? std::string() : line.substr(start);
-    }
-    return "(no " + key + ")";
+    return testing::InfoField(testing::PdfInfoReport(pdf), key);
 }
 
-// Width x height of each embedded picture in page order, from pdfimages.
+// Width x height of each embedded picture in page order.
 std::vector<std::string> ImageSizes(const std::filesystem::path& pdf) {
-    std::istringstream lines(Run("pdfimages", {"-list", Q(pdf)}).out);
     std::vector<std::string> sizes;
-    std::string line;
-    std::getline(lines, line);  // header
-    std::getline(lines, line);  // rule
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string page, num, type, width, height;
-        if (fields >> page >> num >> type >> width >> height)
-            sizes.push_back(width + "x" + height);
-    }
+    for (const auto& [width, height] : testing::ImageSizes(pdf))
+        sizes.push_back(std::to_string(width) + "x" + std::to_string(height));
     return sizes;
 }
 

@@ -24,15 +24,6 @@ bool OnPath(const std::string& tool) {
     return testing::RunCommand("command -v " + tool).status == 0;
 }
 
-// The value of one "Name:   value" line of pdfinfo's report.
-std::string InfoField(const std::string& report, const std::string& name) {
-    const std::size_t at = report.find("\n" + name + ":");
-    if (at == std::string::npos)
-        return {};
-    const std::size_t begin = report.find_first_not_of(' ', at + name.size() + 2);
-    return report.substr(begin, report.find('\n', begin) - begin);
-}
-
 struct NullSink : MessageSink {
     std::vector<std::string> texts;
     void Warn(const std::string& text) override { texts.push_back(text); }
@@ -79,9 +70,9 @@ TEST_F(PdfToolsTest, ThreePageDocumentPassesTheTools) {
 
     const testing::CommandOutput info = testing::RunCommand("pdfinfo " + testing::ShellQuote(pdf));
     EXPECT_EQ(info.status, 0) << info.output;
-    EXPECT_EQ(InfoField(info.output, "Pages"), "3") << info.output;
-    EXPECT_EQ(InfoField(info.output, "Page size"), "619 x 813 pts") << info.output;
-    EXPECT_EQ(InfoField(info.output, "PDF version"), "1.3") << info.output;
+    EXPECT_EQ(testing::InfoField(info.output, "Pages"), "3") << info.output;
+    EXPECT_EQ(testing::InfoField(info.output, "Page size"), "619 x 813 pts") << info.output;
+    EXPECT_EQ(testing::InfoField(info.output, "PDF version"), "1.3") << info.output;
     EXPECT_EQ(info.output.find("Syntax Error"), std::string::npos) << info.output;
 
     // page num type width height color comp bpc enc ...

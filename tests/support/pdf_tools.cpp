@@ -37,6 +37,21 @@ bool QpdfCheckPasses(const std::filesystem::path& pdf, std::string* report) {
            run.output.find("No syntax or stream encoding errors") != std::string::npos;
 }
 
+std::string PdfInfoReport(const std::filesystem::path& pdf) {
+    return RunCommand("pdfinfo " + ShellQuote(pdf)).output;
+}
+
+std::string InfoField(const std::string& report, const std::string& name) {
+    const std::string text = "\n" + report;
+    const std::size_t at = text.find("\n" + name + ":");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t begin = text.find_first_not_of(' ', at + name.size() + 2);
+    if (begin == std::string::npos)
+        return {};
+    return text.substr(begin, text.find('\n', begin) - begin);
+}
+
 std::vector<std::pair<int, int>> ImageSizes(const std::filesystem::path& pdf) {
     std::vector<std::pair<int, int>> sizes;
     CommandOutput run = RunCommand("pdfimages -list " + ShellQuote(pdf));

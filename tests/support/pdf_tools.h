@@ -22,6 +22,13 @@ std::string ShellQuote(const std::filesystem::path& path);
 // "qpdf --check" passes without warnings.
 bool QpdfCheckPasses(const std::filesystem::path& pdf, std::string* report = nullptr);
 
+// pdfinfo's report of the document (stdout and stderr).
+std::string PdfInfoReport(const std::filesystem::path& pdf);
+
+// The value of one "Name:   value" line of a pdfinfo report; empty when
+// the report has no such line.
+std::string InfoField(const std::string& report, const std::string& name);
+
 // Width and height of every image, in page order (pdfimages -list).
 std::vector<std::pair<int, int>> ImageSizes(const std::filesystem::path& pdf);
 

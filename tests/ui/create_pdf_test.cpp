@@ -4,12 +4,12 @@
 #include <QBuffer>
 #include <QImage>
 #include <QListWidget>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
 #include "platform/qt_paths.h"
+#include "tests/support/pdf_tools.h"
 #include "tests/ui/ui_test_support.h"
 #include "tests/ui/ui_tests.h"
 #include "ui/dlg_help.h"
@@ -35,10 +35,7 @@ std::unique_ptr<DialogFixture> ThreePictures() {
 }
 
 QString PdfInfo(const std::filesystem::path& pdf) {
-    QProcess info;
-    info.start("pdfinfo", {FromPath(pdf)});
-    info.waitForFinished();
-    return QString::fromUtf8(info.readAllStandardOutput());
+    return QString::fromStdString(PdfInfoReport(pdf));
 }
 
 }  // namespace
