@@ -1,0 +1,65 @@
+// The broad JPEG frame reader: what a PDF needs to know to embed a JPEG as
+// it is, found by walking its markers up to the frame header. Unlike
+// JpegReadDimensions it takes any first segment (JFIF, Exif, Adobe, ICC,
+// none) and every frame type, and says which of them a PDF can hold.
+// Standard C++ only; every read stays inside the bytes given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace quirelle {
+
+struct JpegFrame {
+    std::uint8_t sofMarker = 0;  // 0xC0 baseline, 0xC1 extended, 0xC2 progressive, ...
+    int precision = 0;           // bits per sample
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    int components = 0;
+
+    bool jfif = false;           // an APP0 "JFIF" segment was met
+    bool adobe = false;          // an APP14 "Adobe" segment was met
+    int adobeTransform = -1;     // its transform byte, -1 without the segment
+
+    // Resolution: JFIF density (units 1 dpi, 2 dots per cm) or, failing
+    // that, the EXIF X/YResolution with its unit; 0 when none is stated.
+    double dpiX = 0;
+    double dpiY = 0;
+
+    int orientation = 1;         // EXIF orientation 1..8; 1 when absent or invalid
+
+    // The ICC profile put together from its APP2 "ICC_PROFILE" chunks in
+    // sequence order; empty when there is none or the chunks are
+    // incomplete, repeated or inconsistent.
+    std::vector<unsigned char> iccProfile;
+
+    // Byte position of the first start-of-scan marker.
+    std::size_t scanStart = 0;
+};
+
+enum class JpegFrameStatus {
+    Found,     // `frame` is filled
+    NotJpeg,   // does not start with SOI and a marker
+    Damaged,   // a segment runs outside the data, a marker is missing, ...
+    NeedMore,  // the walk reached the end of the bytes before the first scan
+};
+
+// Walks the markers of bytes[0, count) up to the first start of scan.
+// NeedMore means: call again with a longer prefix of the same file (the
+// whole file when it is shorter than that).
+JpegFrameStatus ReadJpegFrame(const unsigned char* bytes, std::size_t count, JpegFrame& frame);
+
+// True when a PDF can hold the JPEG as it is: an SOF0, SOF1 or SOF2 frame,
+// 8-bit samples, 1, 3 or 4 components, a non-zero size.
+bool IsEmbeddableJpeg(const JpegFrame& frame);
+
+// True when the end-of-image marker follows the scans: `tail` holds the
+// last bytes of the file, starting at byte `tailStart` of it. Only the
+// part of the tail at or after frame.scanStart counts (an EXIF thumbnail
+// has an end marker of its own). A file cut short ends inside its
+// entropy-coded data, where the marker cannot occur.
+bool JpegHasEndMarker(const JpegFrame& frame, const unsigned char* tail, std::size_t count,
+                      std::uint64_t tailStart);
+
+}  // namespace quirelle

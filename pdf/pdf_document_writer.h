@@ -1,0 +1,121 @@
+// The streamed PDF writer: pages go to the output as they are added and
+// only a small table per page stays in memory, so a document has no page
+// limit and its size does not weigh on memory. It writes the same object
+// texts as the 256-page builder: for upright JPEGs of three components
+// without a profile on the default layout, the document is byte for byte
+// the one PdfBuilderCreate/AddImage/Finalize would give.
+//
+// Object numbers follow the builder's: per page the image N, the page
+// N + 1, its contents N + 2, their length N + 3, its resources N + 4; a
+// colour profile met for the first time takes the number before its page's
+// image. After the last page come the catalog, then the optional /Info
+// dictionary; the page tree is object 1.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pdf/page_layout.h"
+
+namespace quirelle {
+
+// Where the document's bytes go: a file the caller owns. The writer only
+// appends; Rewind takes back a page that failed half-way.
+class PdfOutput {
+public:
+    virtual ~PdfOutput() = default;
+    // Appends all bytes; false on failure.
+    virtual bool Write(const void* data, std::size_t size) = 0;
+    // Bytes appended so far.
+    virtual std::uint64_t Position() const = 0;
+    // Drops everything after `position` (at most Position()); false on failure.
+    virtual bool Rewind(std::uint64_t position) = 0;
+};
+
+enum class PdfImageFilter {
+    Dct,    // JPEG bytes
+    Flate,  // zlib data, with PNG predictors when `predictor` is 15
+};
+
+// How an image stream is declared.
+struct PdfImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    PdfImageFilter filter = PdfImageFilter::Dct;
+    int components = 3;        // 1 grey, 3 RGB, 4 CMYK (1 for an indexed image)
+    int bitsPerComponent = 8;  // 8 for DCT; 1, 2, 4 or 8 for Flate
+    bool adobeInverted = false;  // CMYK samples stored inverted (Adobe APP14)
+    // Colour profile bytes (ICC); declared as ICCBased when its component
+    // count matches, else the device space is used. Profiles with the same
+    // bytes share one object.
+    std::vector<unsigned char> iccProfile;
+    // An indexed image: RGB triplets, at most 256. Empty: direct colour.
+    std::vector<unsigned char> palette;
+    int predictor = 0;  // 15: PNG predictors (/DecodeParms) for Flate
+    std::uint64_t length = 0;  // bytes of the stream
+};
+
+// Entries of the document's /Info dictionary; empty ones are left out.
+// Without any entry and without a date, no /Info is written.
+struct PdfDocumentInfo {
+    std::string title;
+    std::string author;
+    std::string subject;
+    std::string keywords;
+    // Adds /CreationDate and /ModDate (this value, "D:YYYYMMDDHHmmSSZ"
+    // form) and a document /ID to the trailer. Empty: neither.
+    std::string date;
+};
+
+enum class PdfWriteStatus {
+    Ok,
+    OutputFailed,  // the output refused a write: the document is unusable
+    BodyFailed,    // the stream body did not give exactly `length` bytes; page taken back
+    TooLarge,      // an offset would pass the ten digits of the cross-reference; page taken back
+    BadImage,      // the declaration cannot be written (size 0, components, palette, ...)
+    WrongState,    // Begin twice, AddPage before Begin or after Finish, ...
+};
+
+// Writes `length` bytes of the stream body to the output.
+using PdfBodyWriter = std::function<bool(PdfOutput& output)>;
+
+class PdfDocumentWriter {
+public:
+    explicit PdfDocumentWriter(PdfOutput& output);
+
+    // The header lines.
+    PdfWriteStatus Begin();
+    // One page showing the image as `placement` says. On BodyFailed and
+    // TooLarge the output is rewound to where the page began and the
+    // document stays usable; on OutputFailed it does not.
+    PdfWriteStatus AddPage(const PdfImage& image, const PagePlacement& placement,
+                           const PdfBodyWriter& body);
+    // The catalog, /Info, page tree, cross-reference table and trailer.
+    // Needs at least one page.
+    PdfWriteStatus Finish(const PdfDocumentInfo& info = {});
+
+    std::uint32_t pageCount() const;
+    // Where the stream body of the last page added began in the output.
+    std::uint64_t lastBodyOffset() const;
+
+private:
+    enum class State { New, Open, Finished, Broken };
+    PdfOutput& m_output;
+    State m_state = State::New;
+    std::vector<std::uint64_t> m_offsets;   // by object number; 0: not written yet
+    std::vector<std::uint32_t> m_pageObjects;
+    struct Profile {
+        std::uint64_t hash;
+        std::vector<unsigned char> bytes;
+        std::uint32_t object;
+        int components;
+    };
+    std::vector<Profile> m_profiles;
+    std::uint32_t m_nextObject = 2;
+    std::uint64_t m_lastBodyOffset = 0;
+};
+
+}  // namespace quirelle
