@@ -82,7 +82,7 @@ StagedPicture StageByConversion(const fs::path& source, const fs::path& staged,
                                 ImageConverter& converter) {
     StagedPicture result;
     result.staged = staged;
-    ConversionResult converted = converter.ConvertToJpeg(source, staged);
+    ConversionResult converted = converter.Convert(source, staged, {});
     result.ok = converted.ok;
     if (!converted.ok) {
         result.reason = converted.reason.empty() ? "it could not be read or turned into a JPEG"

@@ -1,4 +1,5 @@
-// Turning any picture into a JPEG that the PDF writer embeds directly.
+// Turning any picture into an image stream the PDF writer embeds as it is:
+// a baseline JPEG, or (lossless) zlib data with PNG predictors.
 #pragma once
 
 #include <cstdint>
@@ -6,30 +7,77 @@
 #include <string>
 #include <vector>
 
+#include "pdf/pdf_document_writer.h"
 #include "platform/prompts.h"
 
 namespace quirelle {
 
+struct ConversionOptions {
+    int quality = 75;       // JPEG quality, 1..100
+    bool lossless = false;  // Flate instead of JPEG for every picture
+    int frame = 0;          // which page of a multi-page TIFF / frame of an animation
+};
+
+enum class ConversionFailure {
+    None,
+    Picture,      // the picture itself: not readable, damaged, too large, ...
+    NoMemory,     // memory ran out while decoding or encoding: try again alone
+    Environment,  // writing the staged file failed (disk full, read-only, ...): `error` is errno
+};
+
 struct ConversionResult {
     bool ok = false;
-    std::string reason;  // for the user when !ok: "not a picture this program can read", ...
+    std::string
+        reason;  // for the user when !ok: "is not a picture format this program can read", ...
+    ConversionFailure failure = ConversionFailure::None;
+    int error = 0;  // errno for Environment
+
+    // When ok: how the staged file's bytes are declared (length = its size),
+    // and what the page layout needs to know. The picture is already upright.
+    PdfImage image;
+    double dpiX = 0;
+    double dpiY = 0;
+    int frameCount = 1;  // frames or pages the source holds
+};
+
+// What a picture's header tells before it is decoded.
+struct PictureProbe {
+    bool ok = false;
+    std::string reason;       // when !ok, as for ConversionResult
+    std::uint32_t width = 0;  // 0 when the format only knows while decoding
+    std::uint32_t height = 0;
+    int frameCount = 1;
+    // Peak bytes a conversion of one frame is expected to hold.
+    std::uint64_t memoryNeeded = 0;
 };
 
 class ImageConverter {
 public:
     virtual ~ImageConverter() = default;
 
-    // Decodes `source` (format found by content when the extension says
-    // nothing), applies its EXIF orientation, lays transparent pixels over
-    // white, and writes a baseline JFIF JPEG (quality 75, no metadata) to
-    // `target`. A picture above the pixel limit is refused. On failure no
-    // file is left at `target`. Safe to call from several threads at once.
-    virtual ConversionResult ConvertToJpeg(const std::filesystem::path& source,
-                                           const std::filesystem::path& target) = 0;
+    // Decodes frame `options.frame` of `source` (format found by content),
+    // turns it upright (EXIF, HEIF irot/imir, ...), into sRGB from its own
+    // colour space, lays transparent pixels over white, and writes the
+    // image stream to `target`: a baseline JFIF JPEG at options.quality, or
+    // zlib data when options.lossless or when the picture is too large for
+    // a JPEG. A picture above the pixel limit is refused. On failure no file
+    // is left at `target`. Safe to call from several threads at once.
+    virtual ConversionResult Convert(const std::filesystem::path& source,
+                                     const std::filesystem::path& target,
+                                     const ConversionOptions& options) = 0;
 
-    // The open dialog's filters: "All Images" with every installed reader's
+    // Reads only the header.
+    virtual PictureProbe Probe(const std::filesystem::path& source) = 0;
+
+    // The open dialog's filters: "All Images" with every readable format's
     // patterns first, then one entry per format.
     virtual std::vector<FileFilter> ReadableFormats() = 0;
 };
+
+// Every extension (lower case, without the dot) of the formats this
+// program reads, in the order --help lists them; and the test a file name
+// passes when it ends in one of them (case-insensitive, no leading dot).
+const std::vector<std::string>& ReadableExtensions();
+bool IsReadablePictureName(const std::string& name);
 
 }  // namespace quirelle

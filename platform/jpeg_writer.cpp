@@ -4,24 +4,14 @@
 #include <QImage>
 #include <QtEndian>
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <cerrno>
-#include <cstdlib>
+#include <algorithm>
+#include <cctype>
 #include <memory>
 
-#include "platform/system_reason.h"
+#include "platform/encode/staged_file.h"
 
 namespace quirelle {
 namespace {
-
-constexpr int kQuality = 75;
-// libjpeg refuses larger frames (JPEG_MAX_DIMENSION).
-constexpr int kMaxJpegSide = 65500;
-
-JpegWriteResult Failure(std::string reason) {
-    return {false, std::move(reason)};
-}
 
 struct TjHandleDeleter {
     void operator()(void* handle) const { tjDestroy(handle); }
@@ -61,63 +51,16 @@ bool IsGrayPalette(const QImage& image) {
     return image.depth() <= 8 && image.isGrayscale();
 }
 
-// Writes all of `bytes` to `fd`; false with errno set on failure.
-bool WriteAll(int fd, const unsigned char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t written = ::write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-JpegWriteResult WriteAtomically(const unsigned char* bytes, size_t count,
-                                const std::filesystem::path& target) {
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        return Failure("its JPEG copy cannot be created in " + folder.string() + ": " +
-                       SystemReason(errno));
-    }
-    bool written = WriteAll(fd, bytes, count);
-    int error = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (written && ::rename(pattern.c_str(), target.c_str()) != 0) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        ::unlink(pattern.c_str());
-        return Failure("its JPEG copy cannot be written to " + folder.string() + ": " +
-                       SystemReason(error));
-    }
-    return {true, {}};
-}
-
 }  // namespace
 
-JpegWriteResult WriteJpegFile(const QImage& image, const std::filesystem::path& target) {
+ConversionResult WriteJpegFile(const QImage& image, const std::filesystem::path& target,
+                               const JpegSettings& settings) {
     if (image.isNull())
-        return Failure("it holds no pixels");
+        return PictureFailure("it holds no pixels");
     if (image.width() > kMaxJpegSide || image.height() > kMaxJpegSide) {
-        return Failure("is too large for a JPEG page: " + std::to_string(image.width()) + " x " +
-                       std::to_string(image.height()) + " pixels, a side may have at most " +
-                       std::to_string(kMaxJpegSide));
+        return PictureFailure("is too large for a JPEG page: " + std::to_string(image.width()) +
+                              " x " + std::to_string(image.height()) +
+                              " pixels, a side may have at most " + std::to_string(kMaxJpegSide));
     }
 
     QImage converted;
@@ -127,25 +70,44 @@ JpegWriteResult WriteJpegFile(const QImage& image, const std::filesystem::path& 
         const bool gray = image.format() == QImage::Format_Grayscale16 || IsGrayPalette(image);
         converted = image.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
         if (converted.isNull())
-            return Failure("cannot be converted: there is not enough memory");
+            return MemoryFailure();
         source = &converted;
         pixelFormat = TurboPixelFormat(converted.format());
     }
 
     std::unique_ptr<void, TjHandleDeleter> handle(tjInitCompress());
     if (!handle)
-        return Failure("cannot be encoded as JPEG: the encoder could not start");
+        return MemoryFailure();
     unsigned char* output = nullptr;
     unsigned long outputSize = 0;
-    const int subsampling = pixelFormat == TJPF_GRAY ? TJSAMP_GRAY : TJSAMP_420;
+    const bool gray = pixelFormat == TJPF_GRAY;
+    const int subsampling = gray ? TJSAMP_GRAY : settings.fullChroma ? TJSAMP_444 : TJSAMP_420;
+    const int quality = std::clamp(settings.quality, 1, 100);
     const int rc = tjCompress2(handle.get(), source->constBits(), source->width(),
                                static_cast<int>(source->bytesPerLine()), source->height(),
-                               pixelFormat, &output, &outputSize, subsampling, kQuality, 0);
+                               pixelFormat, &output, &outputSize, subsampling, quality, 0);
     std::unique_ptr<unsigned char, TjBufferDeleter> jpeg(output);
     if (rc != 0) {
-        return Failure(std::string("cannot be encoded as JPEG: ") + tjGetErrorStr2(handle.get()));
+        const std::string message = tjGetErrorStr2(handle.get());
+        // libjpeg says "Insufficient memory", TurboJPEG "Memory allocation
+        // failure": neither is the picture's fault.
+        std::string lower = message;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower.find("memory") != std::string::npos)
+            return MemoryFailure();
+        return PictureFailure("cannot be encoded as JPEG: " + message);
     }
-    return WriteAtomically(jpeg.get(), outputSize, target);
+    ConversionResult result = WriteStagedFile(jpeg.get(), outputSize, target);
+    if (!result.ok)
+        return result;
+    result.image.width = static_cast<std::uint32_t>(source->width());
+    result.image.height = static_cast<std::uint32_t>(source->height());
+    result.image.filter = PdfImageFilter::Dct;
+    result.image.components = gray ? 1 : 3;
+    result.image.bitsPerComponent = 8;
+    result.image.length = outputSize;
+    return result;
 }
 
 }  // namespace quirelle

@@ -3,22 +3,30 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
+
+#include "platform/image_converter.h"
 
 class QImage;
 
 namespace quirelle {
 
-struct JpegWriteResult {
-    bool ok = false;
-    std::string reason;  // for the user when !ok
+// libjpeg refuses larger frames (JPEG_MAX_DIMENSION).
+inline constexpr int kMaxJpegSide = 65500;
+
+struct JpegSettings {
+    int quality = 75;  // 1..100; values outside are clamped
+    // Full-resolution chroma (4:4:4) instead of 4:2:0, for pictures whose
+    // colours sit in single pixels: tiny ones and palette ones.
+    bool fullChroma = false;
 };
 
-// Encodes `image` at quality 75 (4:2:0 for colour; one component when the
-// picture is greyscale) and writes it to `target` through a temporary file
-// in the same folder that is renamed over it once complete, so a failure
-// leaves nothing at `target`. Transparent pixels must already have been
-// laid over a background: any alpha channel is ignored here.
-JpegWriteResult WriteJpegFile(const QImage& image, const std::filesystem::path& target);
+// Encodes `image` (one component when the picture is greyscale) and writes
+// it to `target` as a staged file (see WriteStagedFile), so a failure
+// leaves nothing at `target`. When ok, `image` of the result declares the
+// stream (Dct, size, components, length). Transparent pixels must already
+// have been laid over a background: any alpha channel is ignored here. A
+// side above kMaxJpegSide is refused as a Picture failure.
+ConversionResult WriteJpegFile(const QImage& image, const std::filesystem::path& target,
+                               const JpegSettings& settings = {});
 
 }  // namespace quirelle

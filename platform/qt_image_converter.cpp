@@ -10,16 +10,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <memory>
 
+#include "platform/encode/staged_file.h"
 #include "platform/jpeg_writer.h"
 #include "platform/system_reason.h"
 
 namespace quirelle {
 namespace {
 
-ConversionResult Failure(std::string reason) {
-    return {false, std::move(reason)};
+// Decoded pixels (4 bytes each), one converted copy of them (over white,
+// or a format the encoder takes), and the encoder's worst-case output.
+std::uint64_t EstimatedPeak(std::uint64_t width, std::uint64_t height) {
+    const std::uint64_t pixels = width * height;
+    return pixels * 4 * 2 + pixels * 3 + 2048;
 }
 
 std::string Megapixels(std::uint64_t pixels) {
@@ -89,30 +95,61 @@ QtImageConverter::QtImageConverter(std::uint64_t pixelLimit) : m_pixelLimit(pixe
     }
 }
 
-ConversionResult QtImageConverter::ConvertToJpeg(const std::filesystem::path& source,
-                                                 const std::filesystem::path& target) {
+namespace {
+
+// The source opened for reading, or why it cannot be.
+struct OpenedSource {
+    std::unique_ptr<QFile> file;
+    ConversionResult failure;
+};
+
+OpenedSource OpenSource(const std::filesystem::path& source) {
+    OpenedSource opened;
     // Opened here rather than by name inside Qt, so that every file name
     // works whatever its encoding, and the reason of a failure is known.
     // O_NONBLOCK: a named pipe would otherwise hold the open until some
     // other program writes to it; such files are refused just below.
     const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        return Failure(errno == ENOENT ? "cannot be read: the file is missing"
-                                       : "cannot be read: the file is unreadable (" +
-                                             SystemReason(errno) + ")");
+        const int error = errno;
+        if (error == ENOMEM) {
+            opened.failure = MemoryFailure();
+        } else if (error == EMFILE || error == ENFILE) {
+            // Too many open files is the run's trouble, not this picture's.
+            opened.failure = EnvironmentFailure("cannot be read: " + SystemReason(error), error);
+        } else {
+            opened.failure =
+                PictureFailure(error == ENOENT ? "cannot be read: the file is missing"
+                                               : "cannot be read: the file is unreadable (" +
+                                                     SystemReason(error) + ")");
+        }
+        return opened;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return Failure("cannot be read: it is not a regular file");
+        opened.failure = PictureFailure("cannot be read: it is not a regular file");
+        return opened;
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    opened.file = std::make_unique<QFile>();
+    if (!opened.file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return Failure("cannot be read: the file is missing or unreadable");
+        opened.file.reset();
+        opened.failure = PictureFailure("cannot be read: the file is missing or unreadable");
     }
+    return opened;
+}
 
-    QImageReader reader(&file);
+}  // namespace
+
+ConversionResult QtImageConverter::Convert(const std::filesystem::path& source,
+                                           const std::filesystem::path& target,
+                                           const ConversionOptions& options) {
+    OpenedSource opened = OpenSource(source);
+    if (!opened.file)
+        return opened.failure;
+
+    QImageReader reader(opened.file.get());
     // A picture named .jpg that holds PNG data, or one without extension,
     // is still read for what it is.
     reader.setDecideFormatFromContent(true);
@@ -121,26 +158,71 @@ ConversionResult QtImageConverter::ConvertToJpeg(const std::filesystem::path& so
     if (size.isValid()) {
         const auto pixels = static_cast<std::uint64_t>(size.width()) * size.height();
         if (pixels > m_pixelLimit)
-            return Failure(TooLarge(size.width(), size.height(), m_pixelLimit));
+            return PictureFailure(TooLarge(size.width(), size.height(), m_pixelLimit));
     }
+    const int frameCount = std::max(1, reader.imageCount());
+    if (options.frame > 0 && !reader.jumpToImage(options.frame))
+        return PictureFailure("has no frame " + std::to_string(options.frame + 1));
     QImage image = reader.read();
     if (image.isNull()) {
         if (!size.isValid() && reader.error() == QImageReader::InvalidDataError) {
             // Some formats only learn their size while decoding; Qt's
             // allocation limit is what stopped a huge one.
-            return Failure("cannot be decoded: the picture is damaged, or larger than " +
-                           Megapixels(m_pixelLimit));
+            return PictureFailure("cannot be decoded: the picture is damaged, or larger than " +
+                                  Megapixels(m_pixelLimit));
         }
-        return Failure(ReadFailure(reader.error()));
+        return PictureFailure(ReadFailure(reader.error()));
     }
     const auto pixels = static_cast<std::uint64_t>(image.width()) * image.height();
     if (pixels > m_pixelLimit)
-        return Failure(TooLarge(image.width(), image.height(), m_pixelLimit));
+        return PictureFailure(TooLarge(image.width(), image.height(), m_pixelLimit));
 
     if (image.hasAlphaChannel())
         image = OverWhite(image);
-    JpegWriteResult written = WriteJpegFile(image, target);
-    return {written.ok, std::move(written.reason)};
+    if (image.isNull())
+        return MemoryFailure();
+    JpegSettings settings;
+    settings.quality = options.quality;
+    ConversionResult result = WriteJpegFile(image, target, settings);
+    if (result.ok) {
+        result.dpiX = image.dotsPerMeterX() * 0.0254;
+        result.dpiY = image.dotsPerMeterY() * 0.0254;
+        result.frameCount = frameCount;
+    }
+    return result;
+}
+
+PictureProbe QtImageConverter::Probe(const std::filesystem::path& source) {
+    PictureProbe probe;
+    OpenedSource opened = OpenSource(source);
+    if (!opened.file) {
+        probe.reason = opened.failure.reason;
+        return probe;
+    }
+    QImageReader reader(opened.file.get());
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    if (!reader.canRead()) {
+        probe.reason = ReadFailure(reader.error());
+        return probe;
+    }
+    probe.ok = true;
+    probe.frameCount = std::max(1, reader.imageCount());
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return probe;
+    // The transformation Qt will apply may swap the sides.
+    const bool swapped = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    probe.width = static_cast<std::uint32_t>(swapped ? size.height() : size.width());
+    probe.height = static_cast<std::uint32_t>(swapped ? size.width() : size.height());
+    const auto pixels = static_cast<std::uint64_t>(probe.width) * probe.height;
+    if (pixels > m_pixelLimit) {
+        probe.ok = false;
+        probe.reason = TooLarge(probe.width, probe.height, m_pixelLimit);
+        return probe;
+    }
+    probe.memoryNeeded = EstimatedPeak(probe.width, probe.height);
+    return probe;
 }
 
 std::vector<FileFilter> QtImageConverter::ReadableFormats() {
@@ -193,6 +275,31 @@ std::vector<FileFilter> QtImageConverter::ReadableFormats() {
     }
     filters.insert(filters.begin(), std::move(all));
     return filters;
+}
+
+const std::vector<std::string>& ReadableExtensions() {
+    // Worked out on first use, when the application object (and so the
+    // plugin list) exists.
+    static const std::vector<std::string> extensions = [] {
+        std::vector<std::string> list;
+        for (const QByteArray& format : QImageReader::supportedImageFormats())
+            list.push_back(format.toLower().toStdString());
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        return list;
+    }();
+    return extensions;
+}
+
+bool IsReadablePictureName(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
+        return false;
+    std::string extension = name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto& known = ReadableExtensions();
+    return std::binary_search(known.begin(), known.end(), extension);
 }
 
 }  // namespace quirelle

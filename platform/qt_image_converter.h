@@ -24,8 +24,11 @@ public:
     explicit QtImageConverter(std::uint64_t pixelLimit = kDefaultPixelLimit);
 
     // Holds no mutable state: one object may serve several threads at once.
-    ConversionResult ConvertToJpeg(const std::filesystem::path& source,
-                                   const std::filesystem::path& target) override;
+    ConversionResult Convert(const std::filesystem::path& source,
+                             const std::filesystem::path& target,
+                             const ConversionOptions& options) override;
+
+    PictureProbe Probe(const std::filesystem::path& source) override;
 
     std::vector<FileFilter> ReadableFormats() override;
 

@@ -69,13 +69,14 @@ TEST_F(JobTest, NoUsablePictureLeavesTheOutputAsItWas) {
 // Sees the scratch folder while the job runs.
 class WatchingConverter : public FakeConverter {
 public:
-    ConversionResult ConvertToJpeg(const fs::path& source, const fs::path& target) override {
+    ConversionResult Convert(const fs::path& source, const fs::path& target,
+                             const ConversionOptions& options) override {
         struct stat info {};
         if (stat(target.parent_path().c_str(), &info) == 0)
             modes.push_back(info.st_mode & 07777);
         folders.push_back(target.parent_path());
         workingDirectories.push_back(fs::current_path());
-        return FakeConverter::ConvertToJpeg(source, target);
+        return FakeConverter::Convert(source, target, options);
     }
     std::vector<unsigned> modes;
     std::vector<fs::path> folders;

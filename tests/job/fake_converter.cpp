@@ -13,19 +13,15 @@ void WriteFakePicture(const std::filesystem::path& file, int width, int height) 
     std::ofstream(file, std::ios::binary) << "PICTURE " << width << "x" << height << "\n";
 }
 
-ConversionResult FakeConverter::ConvertToJpeg(const std::filesystem::path& source,
-                                              const std::filesystem::path& target) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_sources.push_back(source);
-        m_threads.insert(std::this_thread::get_id());
-    }
+namespace {
+
+// The size the fake source stands for; false when it is no fake picture.
+bool FakeSize(const std::filesystem::path& source, int& width, int& height) {
+    width = height = 0;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(source, ec))
-        return {false, "the file could not be opened"};
+        return false;
     Bytes bytes = ReadFileBytes(source);
-    int width = 0;
-    int height = 0;
     if (bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
         tjhandle handle = tjInitDecompress();
         int subsampling = 0;
@@ -39,10 +35,57 @@ ConversionResult FakeConverter::ConvertToJpeg(const std::filesystem::path& sourc
         if (std::sscanf(text.c_str(), "PICTURE %dx%d", &width, &height) != 2)
             width = height = 0;
     }
-    if (width <= 0 || height <= 0)
-        return {false, kFakeUnreadableReason};
-    WriteFileBytes(target, MakeJfifJpeg(width, height));
-    return {true, {}};
+    return width > 0 && height > 0;
+}
+
+std::string FailureReason(const std::filesystem::path& source) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(source, ec) ? kFakeUnreadableReason
+                                                        : "the file could not be opened";
+}
+
+}  // namespace
+
+ConversionResult FakeConverter::Convert(const std::filesystem::path& source,
+                                        const std::filesystem::path& target,
+                                        const ConversionOptions& options) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sources.push_back(source);
+        m_threads.insert(std::this_thread::get_id());
+    }
+    ConversionResult result;
+    int width = 0;
+    int height = 0;
+    if (!FakeSize(source, width, height)) {
+        result.reason = FailureReason(source);
+        result.failure = ConversionFailure::Picture;
+        return result;
+    }
+    const Bytes jpeg = MakeJfifJpeg(width, height, FixtureColor::Rgb, options.quality);
+    WriteFileBytes(target, jpeg);
+    result.ok = true;
+    result.image.width = static_cast<std::uint32_t>(width);
+    result.image.height = static_cast<std::uint32_t>(height);
+    result.image.filter = PdfImageFilter::Dct;
+    result.image.components = 3;
+    result.image.length = jpeg.size();
+    return result;
+}
+
+PictureProbe FakeConverter::Probe(const std::filesystem::path& source) {
+    PictureProbe probe;
+    int width = 0;
+    int height = 0;
+    if (!FakeSize(source, width, height)) {
+        probe.reason = FailureReason(source);
+        return probe;
+    }
+    probe.ok = true;
+    probe.width = static_cast<std::uint32_t>(width);
+    probe.height = static_cast<std::uint32_t>(height);
+    probe.memoryNeeded = probe.width * std::uint64_t{probe.height} * 4;
+    return probe;
 }
 
 std::vector<std::filesystem::path> FakeConverter::Sources() const {

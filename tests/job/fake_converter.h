@@ -1,7 +1,7 @@
 // An ImageConverter for job tests that needs no image library: a JPEG
 // source (any kind, Exif or progressive too) becomes a baseline JFIF JPEG
 // of the same size; a file holding "PICTURE <w>x<h>" becomes one of that
-// size; anything else fails with a reason. Every call is recorded.
+// size; anything else fails with a reason. Every conversion is recorded.
 #pragma once
 
 #include <filesystem>
@@ -22,8 +22,10 @@ void WriteFakePicture(const std::filesystem::path& file, int width, int height);
 
 class FakeConverter : public ImageConverter {
 public:
-    ConversionResult ConvertToJpeg(const std::filesystem::path& source,
-                                   const std::filesystem::path& target) override;
+    ConversionResult Convert(const std::filesystem::path& source,
+                             const std::filesystem::path& target,
+                             const ConversionOptions& options) override;
+    PictureProbe Probe(const std::filesystem::path& source) override;
     std::vector<FileFilter> ReadableFormats() override { return {}; }
 
     std::vector<std::filesystem::path> Sources() const;

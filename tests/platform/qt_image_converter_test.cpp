@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 
@@ -174,7 +175,7 @@ protected:
     // Converts and, on success, checks that the result is a JPEG the PDF
     // writer takes as it is.
     ConversionResult Convert(const std::filesystem::path& source) {
-        ConversionResult result = converter.ConvertToJpeg(source, target);
+        ConversionResult result = converter.Convert(source, target, {});
         if (result.ok) {
             output = QImage(QString::fromStdString(target.string()), "JPEG");
             EXPECT_FALSE(output.isNull());
@@ -185,6 +186,13 @@ protected:
                       1);
             EXPECT_EQ(width, output.width());
             EXPECT_EQ(height, output.height());
+            // The declaration the writer is given matches the staged bytes.
+            EXPECT_EQ(result.image.filter, PdfImageFilter::Dct);
+            EXPECT_EQ(result.image.width, width);
+            EXPECT_EQ(result.image.height, height);
+            EXPECT_EQ(result.image.components, Walk(jpeg).components);
+            EXPECT_EQ(result.image.length, jpeg.size());
+            EXPECT_EQ(result.failure, ConversionFailure::None);
         }
         return result;
     }
@@ -324,8 +332,9 @@ TEST_F(ConverterTest, RefusesWhatItCannotReadAndLeavesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source.filename().string());
-        ConversionResult result = converter.ConvertToJpeg(c.source, target);
+        ConversionResult result = converter.Convert(c.source, target, {});
         EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.failure, ConversionFailure::Picture);
         EXPECT_EQ(result.reason.rfind(c.reason, 0), 0u) << result.reason;
         EXPECT_TRUE(Entries().empty());
     }
@@ -334,10 +343,10 @@ TEST_F(ConverterTest, RefusesWhatItCannotReadAndLeavesNothing) {
 TEST_F(ConverterTest, HonoursItsPixelLimit) {
     QtImageConverter small(1000);
     auto source = Source("a.png", Encoded(Solid(40, 25, Qt::red), "PNG"));
-    EXPECT_TRUE(small.ConvertToJpeg(source, target).ok);
+    EXPECT_TRUE(small.Convert(source, target, {}).ok);
     std::filesystem::remove(target);
     source = Source("b.png", Encoded(Solid(40, 26, Qt::red), "PNG"));
-    ConversionResult result = small.ConvertToJpeg(source, target);
+    ConversionResult result = small.Convert(source, target, {});
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.reason.rfind("is too large: 40 x 26 pixels, the limit is 1000 pixels", 0), 0u)
         << result.reason;
@@ -348,10 +357,12 @@ TEST_F(ConverterTest, ReportsATargetThatCannotBeWritten) {
     auto source = Source("a.png", Encoded(Solid(40, 30, Qt::red), "PNG"));
     // Root may write anywhere, so aim below a regular file instead.
     testing::WriteFileBytes(outDir / "file", {'x'});
-    ConversionResult result = converter.ConvertToJpeg(source, outDir / "file" / "001.jpg");
+    ConversionResult result = converter.Convert(source, outDir / "file" / "001.jpg", {});
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.reason.find("cannot be created in"), std::string::npos) << result.reason;
     EXPECT_NE(result.reason.find("Not a directory"), std::string::npos) << result.reason;
+    EXPECT_EQ(result.failure, ConversionFailure::Environment);
+    EXPECT_EQ(result.error, ENOTDIR);
     EXPECT_EQ(Entries(), std::vector<std::filesystem::path>{"file"});
 }
 
@@ -369,8 +380,7 @@ TEST_F(ConverterTest, ConvertsOnSeveralThreadsAtOnce) {
         threads.emplace_back([&, t] {
             for (int k = 0; k < kEach; ++k) {
                 const int i = t * kEach + k;
-                ok[i] =
-                    converter.ConvertToJpeg(sources[i], outDir / (std::to_string(i) + ".jpg")).ok;
+                ok[i] = converter.Convert(sources[i], outDir / (std::to_string(i) + ".jpg"), {}).ok;
             }
         });
     }
@@ -383,6 +393,38 @@ TEST_F(ConverterTest, ConvertsOnSeveralThreadsAtOnce) {
         EXPECT_EQ(image.size(), i % 2 ? QSize(300, 200) : QSize(80, 120));
     }
     EXPECT_EQ(Entries().size(), static_cast<size_t>(kThreads * kEach));
+}
+
+TEST_F(ConverterTest, ProbesTheHeaderOnly) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool ok;
+        std::uint32_t width, height;
+    } cases[] = {
+        {"a.png", Encoded(Solid(40, 30, Qt::red), "PNG"), true, 40, 30},
+        // Orientation 6 turns the 64 x 32 stored picture on its side.
+        {"camera.jpg", testing::MakeExifJpeg(64, 32, 6), true, 32, 64},
+        // Only the header is there: the probe needs no more.
+        {"header.png", PngHeaderOnly(3000, 2000), true, 3000, 2000},
+        {"huge.png", PngHeaderOnly(100000, 100000), false, 0, 0},
+        {"notes.png", Bytes{'t', 'e', 'x', 't'}, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureProbe probe = converter.Probe(Source(c.name, c.bytes));
+        EXPECT_EQ(probe.ok, c.ok) << probe.reason;
+        if (!c.ok) {
+            EXPECT_FALSE(probe.reason.empty());
+            continue;
+        }
+        EXPECT_EQ(probe.width, c.width);
+        EXPECT_EQ(probe.height, c.height);
+        EXPECT_EQ(probe.frameCount, 1);
+        // At least the decoded pixels themselves.
+        EXPECT_GE(probe.memoryNeeded, std::uint64_t{c.width} * c.height * 4);
+    }
+    EXPECT_FALSE(converter.Probe(dir / "missing.png").ok);
 }
 
 TEST(ReadableFormats, OffersAllImagesFirstThenEachFormat) {
