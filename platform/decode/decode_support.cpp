@@ -1,0 +1,84 @@
+#include "platform/decode/decode_support.h"
+
+#include <QIODevice>
+
+#include <new>
+
+namespace quirelle::decode {
+
+DecodeResult Refused(std::string reason, DecodeFailure failure) {
+    DecodeResult result;
+    result.reason = std::move(reason);
+    result.failure = failure;
+    return result;
+}
+
+HeaderInfo HeaderRefused(std::string reason) {
+    HeaderInfo info;
+    info.reason = std::move(reason);
+    return info;
+}
+
+std::string Megapixels(std::uint64_t pixels) {
+    const std::uint64_t whole = pixels / 1'000'000;
+    if (whole * 1'000'000 == pixels)
+        return std::to_string(whole) + " megapixels";
+    return std::to_string(pixels) + " pixels";
+}
+
+std::string TooLargeReason(std::uint64_t width, std::uint64_t height, std::uint64_t limit) {
+    return "is too large: " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, the limit is " + Megapixels(limit) + "; scale it down and add it again";
+}
+
+DecodeResult CheckSize(std::uint64_t width, std::uint64_t height, std::uint64_t limit,
+                       std::uint64_t fileBytes, std::uint64_t pixelsPerByte) {
+    DecodeResult result;
+    result.ok = true;
+    // Both sides come from 32-bit header fields, so the product fits.
+    const std::uint64_t pixels = width * height;
+    if (pixels <= limit)
+        return result;
+    if (fileBytes < pixels / pixelsPerByte)
+        return Damaged();
+    return Refused(TooLargeReason(width, height, limit));
+}
+
+QByteArray Head(QIODevice& device, qint64 count) {
+    if (!device.seek(0))
+        return {};
+    return device.read(count);
+}
+
+DecodeResult ReadAll(QIODevice& device, QByteArray& bytes) {
+    const qint64 size = device.size();
+    if (!device.seek(0) || size < 0)
+        return Refused(kUnreadable);
+    // QByteArray holds less than 2 GB; no picture file this program reads
+    // is that long.
+    if (size >= qint64{1} << 31)
+        return Damaged();
+    try {
+        bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory();
+    }
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 got = device.read(bytes.data() + done, size - done);
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    if (done != size)
+        return Refused(kUnreadable);
+    DecodeResult result;
+    result.ok = true;
+    return result;
+}
+
+double DotsPerInch(int dotsPerMetre) {
+    return dotsPerMetre * 0.0254;
+}
+
+}  // namespace quirelle::decode

@@ -1,0 +1,71 @@
+// Decoding one picture of any readable format into pixels, with what its
+// file says about them. The decoder is chosen by the file's content, never
+// by its name: a PNG named .jpg is read as a PNG.
+//
+// A QCoreApplication must exist while Qt's readers are used (they find
+// their plugins through it). Every function here is safe to call from
+// several threads at once on different devices.
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+#include <string>
+
+class QIODevice;
+
+namespace quirelle {
+
+struct DecodedPicture {
+    // Already upright (EXIF orientation, HEIF irot/imir, JPEG XL
+    // orientation applied). image.colorSpace() is the file's own (ICC
+    // profile, PNG gAMA/cHRM/sRGB) when the file states one, and left
+    // invalid when it does not: then the pixels are taken to be sRGB.
+    QImage image;
+    double dpiX = 0;  // the resolution the file states, 0 when it states none
+    double dpiY = 0;
+    int frameCount = 1;    // pages of a TIFF, frames of an animation; 1 otherwise
+    bool palette = false;  // the source stored palette indices
+};
+
+enum class DecodeFailure {
+    None,
+    Picture,   // the picture itself: unknown format, damaged, too large
+    NoMemory,  // memory ran out while decoding a picture that may be good
+};
+
+struct DecodeResult {
+    bool ok = false;
+    // When !ok, the end of a sentence about the file, for the user: "is not
+    // a picture format this program can read", "cannot be decoded: the
+    // picture is damaged or incomplete", "is too large: ...", "not enough
+    // memory".
+    std::string reason;
+    DecodeFailure failure = DecodeFailure::None;
+    DecodedPicture picture;
+};
+
+struct HeaderInfo {
+    bool ok = false;
+    std::string reason;  // when !ok, as for DecodeResult
+    // 0 x 0 when the format only learns its size while decoding.
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int frameCount = 1;
+    int bytesPerPixel = 4;  // of the decoded image that DecodePicture returns
+};
+
+// `device` is open for reading and random access (a QFile on a regular
+// file, a QBuffer); both functions read it from its start and leave its
+// position anywhere. The caller keeps ownership.
+
+// Reads only as much of the file as tells its format, size and frame count.
+HeaderInfo ProbePictureHeader(QIODevice& device);
+
+// Decodes frame `frame` (0-based) of the file. A picture of more than
+// `pixelLimit` pixels is refused from its header, before any pixel memory
+// is taken; a header whose size cannot fit in a file of this length is
+// called damaged rather than too large.
+DecodeResult DecodePicture(QIODevice& device, int frame, std::uint64_t pixelLimit);
+
+}  // namespace quirelle

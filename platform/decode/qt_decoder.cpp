@@ -1,0 +1,183 @@
+#include "platform/decode/qt_decoder.h"
+
+#include <QIODevice>
+#include <QImageReader>
+
+#include <new>
+
+#include "platform/decode/decode_support.h"
+
+namespace quirelle::decode {
+namespace {
+
+// No format Qt reads packs more pixels than this into one byte of file
+// (run-length BMPs come closest); a header claiming more is damaged.
+constexpr std::uint64_t kMaxPixelsPerByte = 1u << 20;
+
+std::string ReadFailure(QImageReader::ImageReaderError error) {
+    switch (error) {
+        case QImageReader::UnsupportedFormatError:
+            return kUnreadableFormat;
+        case QImageReader::InvalidDataError:
+            return kDamaged;
+        case QImageReader::DeviceError:
+            return kUnreadable;
+        default:
+            return "cannot be decoded";
+    }
+}
+
+bool IsIcon(const QByteArray& format) {
+    return format == "ico" || format == "cur";
+}
+
+// An icon file holds one picture at several sizes; the page shows the
+// largest, and of those the deepest.
+int BestIconImage(QImageReader& reader) {
+    int best = 0;
+    std::uint64_t bestPixels = 0;
+    int bestDepth = -1;
+    const int count = reader.imageCount();
+    for (int i = 0; i < count; ++i) {
+        if (!reader.jumpToImage(i))
+            break;
+        const QSize size = reader.size();
+        if (!size.isValid())
+            continue;
+        const auto pixels = static_cast<std::uint64_t>(size.width()) * size.height();
+        const int depth = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
+        if (pixels > bestPixels || (pixels == bestPixels && depth > bestDepth)) {
+            best = i;
+            bestPixels = pixels;
+            bestDepth = depth;
+        }
+    }
+    return best;
+}
+
+// Qt gives every image it reads its default resolution when the file states
+// none; that value cannot be told from a file that states it.
+double StatedDpi(int dotsPerMetre, int defaultDotsPerMetre) {
+    return dotsPerMetre == defaultDotsPerMetre ? 0 : DotsPerInch(dotsPerMetre);
+}
+
+// Qt hands GIF frames over already expanded to RGB.
+bool IsPalettePicture(const QByteArray& fileFormat, QImage::Format format) {
+    return fileFormat == "gif" || format == QImage::Format_Indexed8 ||
+           format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+}
+
+// Moves the reader to frame `frame`; formats that cannot jump (GIF) are read
+// through the frames before it, which also composes an animation's frames
+// the way it is shown.
+bool MoveToFrame(QImageReader& reader, int frame) {
+    if (frame == 0 || reader.jumpToImage(frame))
+        return true;
+    for (int i = 0; i < frame; ++i) {
+        if (reader.read().isNull())
+            return false;
+    }
+    return true;
+}
+
+int FrameCount(QImageReader& reader) {
+    if (IsIcon(reader.format()))
+        return 1;
+    const int count = reader.imageCount();
+    return count > 1 ? count : 1;
+}
+
+}  // namespace
+
+HeaderInfo ProbeWithQt(QIODevice& device) {
+    if (!device.seek(0))
+        return HeaderRefused(kUnreadable);
+    QImageReader reader(&device);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return HeaderRefused(ReadFailure(reader.error()));
+    HeaderInfo info;
+    info.ok = true;
+    info.frameCount = FrameCount(reader);
+    if (IsIcon(reader.format()))
+        reader.jumpToImage(BestIconImage(reader));
+    QSize size = reader.size();
+    if (size.isValid()) {
+        // A transform that turns the picture a quarter swaps its sides.
+        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+            size.transpose();
+        info.width = static_cast<std::uint32_t>(size.width());
+        info.height = static_cast<std::uint32_t>(size.height());
+    }
+    const QImage::Format format = reader.imageFormat();
+    if (format != QImage::Format_Invalid) {
+        const int bits = QImage::toPixelFormat(format).bitsPerPixel();
+        info.bytesPerPixel = bits >= 8 ? bits / 8 : 1;
+    }
+    return info;
+}
+
+DecodeResult DecodeWithQt(QIODevice& device, int frame, std::uint64_t pixelLimit) {
+    if (!device.seek(0))
+        return Refused(kUnreadable);
+    const qint64 fileBytes = device.size();
+    QImageReader reader(&device);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return Refused(ReadFailure(reader.error()));
+    const QByteArray fileFormat = reader.format();
+    const int frameCount = FrameCount(reader);
+    if (frame < 0 || frame >= frameCount)
+        return Refused("has no frame " + std::to_string(frame + 1));
+    if (IsIcon(reader.format())) {
+        if (!reader.jumpToImage(BestIconImage(reader)))
+            return Damaged();
+    } else if (!MoveToFrame(reader, frame)) {
+        return Refused(ReadFailure(reader.error()));
+    }
+
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        DecodeResult checked = CheckSize(size.width(), size.height(), pixelLimit,
+                                         static_cast<std::uint64_t>(fileBytes), kMaxPixelsPerByte);
+        if (!checked.ok)
+            return checked;
+        // Qt reports a failed pixel allocation as damaged data; trying the
+        // allocation first tells the two apart.
+        if (QImage(size, QImage::Format_ARGB32).isNull())
+            return OutOfMemory();
+    }
+
+    DecodeResult result;
+    try {
+        result.picture.image = reader.read();
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory();
+    }
+    QImage& image = result.picture.image;
+    if (image.isNull()) {
+        if (!size.isValid() && reader.error() == QImageReader::InvalidDataError) {
+            // Some formats only learn their size while decoding; Qt's
+            // allocation limit is what stopped a huge one.
+            return Refused("cannot be decoded: the picture is damaged, or larger than " +
+                           Megapixels(pixelLimit));
+        }
+        return Refused(ReadFailure(reader.error()));
+    }
+    DecodeResult checked = CheckSize(image.width(), image.height(), pixelLimit,
+                                     static_cast<std::uint64_t>(fileBytes), kMaxPixelsPerByte);
+    if (!checked.ok)
+        return checked;
+
+    const QImage plain(1, 1, QImage::Format_RGB32);
+    result.picture.dpiX = StatedDpi(image.dotsPerMeterX(), plain.dotsPerMeterX());
+    result.picture.dpiY = StatedDpi(image.dotsPerMeterY(), plain.dotsPerMeterY());
+    result.picture.frameCount = frameCount;
+    result.picture.palette = IsPalettePicture(fileFormat, image.format());
+    result.ok = true;
+    return result;
+}
+
+}  // namespace quirelle::decode

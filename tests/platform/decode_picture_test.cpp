@@ -1,0 +1,88 @@
+#include "platform/decode/picture_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/decode_test_support.h"
+#include "tests/support/jpeg_fixtures.h"
+
+namespace quirelle {
+namespace {
+
+using testing::DecodeBytes;
+using testing::Near;
+using testing::TempDir;
+
+QByteArray FromBytes(const testing::Bytes& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+// An IHDR that claims the given size, and nothing after it.
+QByteArray PngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+    const QByteArray ihdr = testing::BigEndian32(width) + testing::BigEndian32(height) +
+                            QByteArray("\x08\x06\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + testing::PngChunk("IHDR", ihdr) +
+           testing::PngChunk("IDAT", {}) + testing::PngChunk("IEND", {});
+}
+
+TEST(DecodePicture, TurnsCameraPicturesUpright) {
+    // Orientation 6: the camera was turned a quarter clockwise.
+    const QByteArray jpeg = FromBytes(testing::MakeExifJpeg(40, 20, 6));
+    const HeaderInfo header = testing::ProbeBytes(jpeg);
+    ASSERT_TRUE(header.ok) << header.reason;
+    EXPECT_EQ(header.width, 20u);
+    EXPECT_EQ(header.height, 40u);
+    const DecodeResult result = DecodeBytes(jpeg);
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(result.picture.image.size(), QSize(20, 40));
+    EXPECT_EQ(result.picture.frameCount, 1);
+    EXPECT_FALSE(result.picture.palette);
+}
+
+TEST(DecodePicture, GivesEachFrameOfAnAnimation) {
+    TempDir dir;
+    const auto gif = dir / "three.gif";
+    ASSERT_TRUE(testing::Run("/usr/bin/convert -size 8x6 xc:red xc:lime xc:blue " + gif.string()));
+    const QByteArray bytes = testing::ReadFixture(gif);
+    EXPECT_EQ(testing::ProbeBytes(bytes).frameCount, 3);
+    const QColor expected[] = {Qt::red, Qt::green, Qt::blue};
+    for (int frame = 0; frame < 3; ++frame) {
+        const DecodeResult result = DecodeBytes(bytes, frame);
+        ASSERT_TRUE(result.ok) << frame << ": " << result.reason;
+        EXPECT_EQ(result.picture.frameCount, 3);
+        EXPECT_TRUE(result.picture.palette);
+        EXPECT_TRUE(Near(result.picture.image.pixelColor(4, 3), expected[frame])) << frame;
+    }
+    const DecodeResult beyond = DecodeBytes(bytes, 3);
+    EXPECT_FALSE(beyond.ok);
+    EXPECT_EQ(beyond.failure, DecodeFailure::Picture);
+}
+
+TEST(DecodePicture, RefusesWithAReasonForTheUser) {
+    const QByteArray jpeg = FromBytes(testing::MakeJfifJpeg(64, 48));
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::uint64_t limit;
+        std::string reason;
+    } cases[] = {
+        {"text", "just some words, not a picture", 100'000'000,
+         "is not a picture format this program can read"},
+        {"empty file", {}, 100'000'000, "is not a picture format this program can read"},
+        {"JPEG cut before its size", jpeg.left(200), 100'000'000,
+         "cannot be decoded: the picture is damaged, or larger than 100 megapixels"},
+        {"over the limit", jpeg, 3000,
+         "is too large: 64 x 48 pixels, the limit is 3000 pixels; scale it down and add it again"},
+        {"a header no 95 bytes can hold", PngHeaderOnly(935'820, 854'554), 100'000'000,
+         "cannot be decoded: the picture is damaged or incomplete"},
+    };
+    for (const Case& c : cases) {
+        const DecodeResult result = DecodeBytes(c.bytes, 0, c.limit);
+        EXPECT_FALSE(result.ok) << c.what;
+        EXPECT_EQ(result.reason, c.reason) << c.what;
+        EXPECT_EQ(result.failure, DecodeFailure::Picture) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace quirelle

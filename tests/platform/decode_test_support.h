@@ -1,0 +1,39 @@
+// Fixtures and checks shared by the decoder suites.
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+
+#include <gtest/gtest.h>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/decode/picture_decoder.h"
+
+namespace quirelle::testing {
+
+// Decodes bytes held in memory, as DecodePicture reads a file.
+DecodeResult DecodeBytes(const QByteArray& bytes, int frame = 0,
+                         std::uint64_t pixelLimit = 100'000'000);
+HeaderInfo ProbeBytes(const QByteArray& bytes);
+
+QByteArray ReadFixture(const std::filesystem::path& file);
+
+// `image` saved by Qt in `format` ("PNG", "BMP", ...).
+QByteArray Saved(const QImage& image, const char* format);
+
+// Runs a command through the shell; true when it exits with 0.
+bool Run(const std::string& command);
+
+// The colour of the pixel laid over white, as it is shown on a page.
+QColor OnWhite(const QImage& image, int x, int y);
+
+::testing::AssertionResult Near(QColor actual, QColor expected, int tolerance = 12);
+
+// A PNG chunk: length, type, data and CRC.
+QByteArray PngChunk(const char* type, const QByteArray& data);
+QByteArray BigEndian32(std::uint32_t value);
+
+}  // namespace quirelle::testing
