@@ -277,29 +277,4 @@ std::vector<FileFilter> QtImageConverter::ReadableFormats() {
     return filters;
 }
 
-const std::vector<std::string>& ReadableExtensions() {
-    // Worked out on first use, when the application object (and so the
-    // plugin list) exists.
-    static const std::vector<std::string> extensions = [] {
-        std::vector<std::string> list;
-        for (const QByteArray& format : QImageReader::supportedImageFormats())
-            list.push_back(format.toLower().toStdString());
-        std::sort(list.begin(), list.end());
-        list.erase(std::unique(list.begin(), list.end()), list.end());
-        return list;
-    }();
-    return extensions;
-}
-
-bool IsReadablePictureName(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
-        return false;
-    std::string extension = name.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const auto& known = ReadableExtensions();
-    return std::binary_search(known.begin(), known.end(), extension);
-}
-
 }  // namespace quirelle
