@@ -18,16 +18,16 @@ struct JpegFrame {
     std::uint16_t height = 0;
     int components = 0;
 
-    bool jfif = false;           // an APP0 "JFIF" segment was met
-    bool adobe = false;          // an APP14 "Adobe" segment was met
-    int adobeTransform = -1;     // its transform byte, -1 without the segment
+    bool jfif = false;        // an APP0 "JFIF" segment was met
+    bool adobe = false;       // an APP14 "Adobe" segment was met
+    int adobeTransform = -1;  // its transform byte, -1 without the segment
 
     // Resolution: JFIF density (units 1 dpi, 2 dots per cm) or, failing
     // that, the EXIF X/YResolution with its unit; 0 when none is stated.
     double dpiX = 0;
     double dpiY = 0;
 
-    int orientation = 1;         // EXIF orientation 1..8; 1 when absent or invalid
+    int orientation = 1;  // EXIF orientation 1..8; 1 when absent or invalid
 
     // The ICC profile put together from its APP2 "ICC_PROFILE" chunks in
     // sequence order; empty when there is none or the chunks are
@@ -41,13 +41,15 @@ struct JpegFrame {
 enum class JpegFrameStatus {
     Found,     // `frame` is filled
     NotJpeg,   // does not start with SOI and a marker
-    Damaged,   // a segment runs outside the data, a marker is missing, ...
+    Damaged,   // a byte that is no marker where one must stand, a segment
+               // length below 2, a scan before any frame header, ...
     NeedMore,  // the walk reached the end of the bytes before the first scan
 };
 
 // Walks the markers of bytes[0, count) up to the first start of scan.
-// NeedMore means: call again with a longer prefix of the same file (the
-// whole file when it is shorter than that).
+// NeedMore means: call again with a longer prefix of the same file; when
+// the bytes already were the whole file, it is cut short before its scan.
+// `frame` is only written on Found.
 JpegFrameStatus ReadJpegFrame(const unsigned char* bytes, std::size_t count, JpegFrame& frame);
 
 // True when a PDF can hold the JPEG as it is: an SOF0, SOF1 or SOF2 frame,

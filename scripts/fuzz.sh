@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Short bounded libFuzzer runs of the JPEG probe and of the PDF builder fed
-# by it, seeded with the probe tests' headers. Usage: fuzz.sh [SECONDS]
-# (per target, default 30). Exits non-zero when a target finds a crash.
+# Short bounded libFuzzer runs of the JPEG probe, the frame reader and the
+# PDF builder fed by the probe, seeded with the probe tests' headers.
+# Usage: fuzz.sh [SECONDS] (per target, default 20, so that three targets
+# take about the time two took at 30). Exits non-zero when a target
+# finds a crash.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-30}"
+seconds="${1:-20}"
 build=build-fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -16,7 +18,7 @@ rm -rf "$seeds"
 "$build/bin/fuzz_seed_corpus" "$seeds"
 
 status=0
-for target in fuzz_jpeg_probe fuzz_probe_builder; do
+for target in fuzz_jpeg_probe fuzz_jpeg_frame fuzz_probe_builder; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   echo "== $target: ${seconds} s =="

@@ -25,4 +25,4 @@ UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 echo "== fuzz =="
-./scripts/fuzz.sh "${QUIRELLE_FUZZ_SECONDS:-30}"
+./scripts/fuzz.sh "${QUIRELLE_FUZZ_SECONDS:-20}"

@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +13,25 @@
 
 namespace quirelle::testing {
 namespace {
+
+Bytes CompressPixels(const std::vector<unsigned char>& pixels, int width, int height,
+                     int pixelFormat, int subsampling, int quality, int flags) {
+    tjhandle handle = tjInitCompress();
+    if (!handle)
+        throw std::runtime_error("tjInitCompress failed");
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    int rc = tjCompress2(handle, pixels.data(), width, 0, height, pixelFormat, &out, &outSize,
+                         subsampling, quality, flags);
+    Bytes result;
+    if (rc == 0)
+        result.assign(out, out + outSize);
+    tjFree(out);
+    tjDestroy(handle);
+    if (rc != 0)
+        throw std::runtime_error("tjCompress2 failed");
+    return result;
+}
 
 Bytes Compress(int width, int height, FixtureColor color, int quality, int flags) {
     int pixelFormat = TJPF_RGB;
@@ -37,21 +57,7 @@ Bytes Compress(int width, int height, FixtureColor color, int quality, int flags
             }
         }
     }
-    tjhandle handle = tjInitCompress();
-    if (!handle)
-        throw std::runtime_error("tjInitCompress failed");
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    int rc = tjCompress2(handle, pixels.data(), width, 0, height, pixelFormat, &out, &outSize,
-                         subsampling, quality, flags);
-    Bytes result;
-    if (rc == 0)
-        result.assign(out, out + outSize);
-    tjFree(out);
-    tjDestroy(handle);
-    if (rc != 0)
-        throw std::runtime_error("tjCompress2 failed");
-    return result;
+    return CompressPixels(pixels, width, height, pixelFormat, subsampling, quality, flags);
 }
 
 // Length of the segment whose marker starts at `pos` (marker bytes excluded).
@@ -65,6 +71,14 @@ Bytes JfifApp0() {
 }
 
 }  // namespace
+
+Bytes JpegSegment(unsigned char marker, const Bytes& payload) {
+    const size_t length = payload.size() + 2;
+    Bytes segment = {0xFF, marker, static_cast<unsigned char>(length >> 8),
+                     static_cast<unsigned char>(length & 0xFF)};
+    segment.insert(segment.end(), payload.begin(), payload.end());
+    return segment;
+}
 
 Bytes MakeJfifJpeg(int width, int height, FixtureColor color, int quality) {
     Bytes jpeg = Compress(width, height, color, quality, 0);
@@ -88,28 +102,88 @@ Bytes MakeExifJpeg(int width, int height, int orientation) {
         size_t length = SegmentLength(jpeg, 2);
         jpeg.erase(jpeg.begin() + 2, jpeg.begin() + 2 + 2 + static_cast<long>(length));
     }
-    // APP1 "Exif\0\0" + big-endian TIFF header + one IFD entry (Orientation).
-    Bytes tiff = {'M',  'M',
-                  0x00, 0x2A,
-                  0x00, 0x00,
-                  0x00, 0x08,  // header, IFD at 8
-                  0x00, 0x01,  // one entry
-                  0x01, 0x12,
-                  0x00, 0x03,
-                  0x00, 0x00,
-                  0x00, 0x01,  // Orientation, SHORT, 1
-                  0x00, static_cast<unsigned char>(orientation),
-                  0x00, 0x00,
-                  0x00, 0x00,
-                  0x00, 0x00};  // no next IFD
-    Bytes payload = {'E', 'x', 'i', 'f', 0x00, 0x00};
-    payload.insert(payload.end(), tiff.begin(), tiff.end());
-    size_t length = payload.size() + 2;
-    Bytes app1 = {0xFF, 0xE1, static_cast<unsigned char>(length >> 8),
-                  static_cast<unsigned char>(length & 0xFF)};
-    app1.insert(app1.end(), payload.begin(), payload.end());
+    return WithExifOrientation(jpeg, orientation);
+}
+
+Bytes WithExifOrientation(Bytes jpeg, int orientation) {
+    // "Exif\0\0" + big-endian TIFF header + one IFD entry (Orientation).
+    const Bytes payload = {'E',  'x',
+                           'i',  'f',
+                           0x00, 0x00,  // Exif tag
+                           'M',  'M',
+                           0x00, 0x2A,
+                           0x00, 0x00,
+                           0x00, 0x08,  // header, IFD at 8
+                           0x00, 0x01,  // one entry
+                           0x01, 0x12,
+                           0x00, 0x03,
+                           0x00, 0x00,
+                           0x00, 0x01,  // Orientation, SHORT
+                           0x00, static_cast<unsigned char>(orientation),
+                           0x00, 0x00,
+                           0x00, 0x00,
+                           0x00, 0x00};  // no next IFD
+    const Bytes app1 = JpegSegment(0xE1, payload);
     jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
     return jpeg;
+}
+
+Bytes MakeAdobeCmykJpeg(int width, int height) {
+    return Compress(width, height, FixtureColor::Cmyk, 75, 0);
+}
+
+Bytes MakeQuadrantJpeg(int width, int height) {
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            static const unsigned char kCorners[4][3] = {
+                {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+            const int quadrant = (y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0);
+            std::copy(kCorners[quadrant], kCorners[quadrant] + 3,
+                      &pixels[(static_cast<size_t>(y) * width + x) * 3]);
+        }
+    }
+    return CompressPixels(pixels, width, height, TJPF_RGB, TJSAMP_444, 95, 0);
+}
+
+Bytes WithIccProfile(Bytes jpeg, const Bytes& profile, int chunks) {
+    const size_t first = 2 + 2 + SegmentLength(jpeg, 2);
+    Bytes segments;
+    const size_t per = (profile.size() + chunks - 1) / chunks;
+    for (int k = 0; k < chunks; ++k) {
+        Bytes payload = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+        payload.push_back(static_cast<unsigned char>(k + 1));
+        payload.push_back(static_cast<unsigned char>(chunks));
+        const size_t begin = std::min(profile.size(), k * per);
+        const size_t end = std::min(profile.size(), begin + per);
+        payload.insert(payload.end(), profile.begin() + begin, profile.begin() + end);
+        const Bytes segment = JpegSegment(0xE2, payload);
+        segments.insert(segments.end(), segment.begin(), segment.end());
+    }
+    jpeg.insert(jpeg.begin() + static_cast<long>(first), segments.begin(), segments.end());
+    return jpeg;
+}
+
+Bytes MakeIccProfile(const char* colorSpace, std::size_t size) {
+    Bytes profile(std::max<std::size_t>(size, 128), 0);
+    const auto put32 = [&](size_t at, std::uint32_t value) {
+        for (int k = 0; k < 4; ++k)
+            profile[at + k] = static_cast<unsigned char>(value >> (24 - 8 * k));
+    };
+    const auto put4 = [&](size_t at, const char* text) {
+        for (int k = 0; k < 4; ++k)
+            profile[at + k] = static_cast<unsigned char>(text[k]);
+    };
+    put32(0, static_cast<std::uint32_t>(profile.size()));
+    put32(8, 0x02100000);  // version 2.1
+    put4(12, "mntr");
+    put4(16, colorSpace);
+    put4(20, "XYZ ");
+    put4(36, "acsp");
+    // A little pattern past the header, so that two sizes differ in bytes.
+    for (size_t k = 128; k < profile.size(); ++k)
+        profile[k] = static_cast<unsigned char>(k * 13);
+    return profile;
 }
 
 Bytes ReadFileBytes(const std::filesystem::path& file) {

@@ -23,6 +23,29 @@ Bytes MakeProgressiveJpeg(int width, int height);
 // orientation tag (1..8), then the rest of a baseline JPEG without APP0.
 Bytes MakeExifJpeg(int width, int height, int orientation = 1);
 
+// A baseline CMYK JPEG as the encoder writes it: SOI, then Adobe APP14
+// (transform 0) and no JFIF segment.
+Bytes MakeAdobeCmykJpeg(int width, int height);
+
+// A baseline JFIF JPEG whose four quadrants are red (top left), green (top
+// right), blue (bottom left) and white (bottom right), to see how it is
+// turned on a page.
+Bytes MakeQuadrantJpeg(int width, int height);
+
+// One marker segment: 0xFF, the marker, the 16-bit length, the payload.
+Bytes JpegSegment(unsigned char marker, const Bytes& payload);
+
+// The JPEG with an Exif APP1 segment carrying `orientation` right after SOI.
+Bytes WithExifOrientation(Bytes jpeg, int orientation);
+
+// The JPEG with `profile` in `chunks` APP2 "ICC_PROFILE" segments right
+// after its first segment, numbered in order.
+Bytes WithIccProfile(Bytes jpeg, const Bytes& profile, int chunks);
+
+// The smallest well-formed ICC profile header (no tags) for the colour
+// space "RGB ", "GRAY" or "CMYK", padded to `size` bytes (at least 128).
+Bytes MakeIccProfile(const char* colorSpace, std::size_t size = 132);
+
 Bytes ReadFileBytes(const std::filesystem::path& file);
 void WriteFileBytes(const std::filesystem::path& file, const Bytes& bytes);
 

@@ -1,0 +1,376 @@
+#include "pdf/page_layout.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+
+namespace quirelle {
+namespace {
+
+constexpr double kPointsPerInch = 72.0;
+constexpr double kPointsPerMm = 72.0 / 25.4;
+
+// Paper sides in whole points, portrait. The classic page is truncated
+// from inches exactly as PdfBuilderCreate truncates it.
+struct PaperSize {
+    Paper paper;
+    const char* word;
+    double width;
+    double height;
+};
+
+const PaperSize kPapers[] = {
+    {Paper::Classic, "classic", std::trunc(8.6 * kPointsPerInch),
+     std::trunc(11.3 * kPointsPerInch)},
+    {Paper::A3, "a3", 842, 1191},
+    {Paper::A4, "a4", 595, 842},
+    {Paper::A5, "a5", 420, 595},
+    {Paper::Letter, "letter", 612, 792},
+    {Paper::Legal, "legal", 612, 1008},
+    {Paper::Tabloid, "tabloid", 792, 1224},
+};
+
+constexpr char kPaperWords[] =
+    "classic, a3, a4, a5, letter, legal, tabloid, picture, or WIDTHxHEIGHT with a unit pt, mm, "
+    "cm or in (for example 210x297mm)";
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameWord(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+std::string Quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+// Points per unit, or 0 for a text that is no unit; no unit means points.
+double UnitScale(std::string_view unit) {
+    if (unit.empty() || SameWord(unit, "pt"))
+        return 1.0;
+    if (SameWord(unit, "mm"))
+        return kPointsPerMm;
+    if (SameWord(unit, "cm"))
+        return 10 * kPointsPerMm;
+    if (SameWord(unit, "in"))
+        return kPointsPerInch;
+    return 0;
+}
+
+// A plain decimal number ("12", "0.5", ".5"); no sign, no exponent, so
+// that what the user typed is what is meant.
+bool ParseNumber(std::string_view text, double& value) {
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos ||
+        text.find_first_of("0123456789") == std::string_view::npos)
+        return false;
+    const auto result =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() &&
+           std::isfinite(value);
+}
+
+// Splits "12.5mm" into its number and unit and gives points.
+bool ParseMeasure(std::string_view text, double& points) {
+    const std::size_t unitAt = text.find_first_not_of("0123456789.");
+    const std::string_view number = text.substr(0, unitAt);
+    const std::string_view unit = unitAt == std::string_view::npos ? "" : text.substr(unitAt);
+    const double scale = UnitScale(unit);
+    double value = 0;
+    if (scale == 0 || !ParseNumber(number, value))
+        return false;
+    points = value * scale;
+    return std::isfinite(points);
+}
+
+std::string NumberText(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return result.ec == std::errc() ? std::string(text, result.ptr) : std::string("0");
+}
+
+double UsableDpi(double dpi) {
+    return (std::isfinite(dpi) && dpi >= 10 && dpi <= 10000) ? dpi : kFallbackDpi;
+}
+
+// The picture as it is seen (orientations 5 to 8 lie on their side), in
+// points at its own resolution.
+struct Upright {
+    double width;
+    double height;
+};
+
+int UsableOrientation(int orientation) {
+    return (orientation >= 1 && orientation <= 8) ? orientation : 1;
+}
+
+Upright UprightSize(const PictureGeometry& picture) {
+    const double width = picture.widthPx * kPointsPerInch / UsableDpi(picture.dpiX);
+    const double height = picture.heightPx * kPointsPerInch / UsableDpi(picture.dpiY);
+    if (UsableOrientation(picture.orientation) >= 5)
+        return {height, width};
+    return {width, height};
+}
+
+struct Box {
+    double x, y, width, height;
+};
+
+// Maps the stored image's unit square (first row at v = 1) onto `box` so
+// that the picture stands upright in it. Orientation k says where the
+// stored first row and column are seen; the matrix sends them back.
+PdfMatrix OrientedMatrix(int orientation, const Box& box) {
+    const double x = box.x, y = box.y, w = box.width, h = box.height;
+    switch (UsableOrientation(orientation)) {
+        case 2:  // mirrored left to right
+            return {-w, 0, 0, h, x + w, y};
+        case 3:  // turned half round
+            return {-w, 0, 0, -h, x + w, y + h};
+        case 4:  // mirrored top to bottom
+            return {w, 0, 0, -h, x, y + h};
+        case 5:  // first row seen on the left, first column at the top
+            return {0, -h, -w, 0, x + w, y + h};
+        case 6:  // first row seen on the right: to be turned a quarter clockwise
+            return {0, -h, w, 0, x, y + h};
+        case 7:  // first row on the right, first column at the bottom
+            return {0, h, w, 0, x, y};
+        case 8:  // first row on the left: to be turned a quarter anticlockwise
+            return {0, h, -w, 0, x + w, y};
+        default:
+            return {w, 0, 0, h, x, y};
+    }
+}
+
+const PaperSize* FindPaper(Paper paper) {
+    for (const PaperSize& size : kPapers) {
+        if (size.paper == paper)
+            return &size;
+    }
+    return nullptr;
+}
+
+// The paper's sides as written (portrait for the named papers).
+void PaperSides(const PageLayout& layout, double& width, double& height) {
+    if (layout.paper == Paper::Custom) {
+        width = layout.customWidthPt;
+        height = layout.customHeightPt;
+        return;
+    }
+    const PaperSize* size = FindPaper(layout.paper);
+    width = size ? size->width : kPapers[0].width;
+    height = size ? size->height : kPapers[0].height;
+}
+
+// A page the size of the picture plus its margins, scaled down whole when
+// a side would pass what viewers take.
+PagePlacement PicturePage(const PageLayout& layout, const PictureGeometry& picture) {
+    const Upright upright = UprightSize(picture);
+    const double margins = 2 * layout.marginPt;
+    const double room = kMaxPageSidePt - margins;
+    const double longest = std::max(upright.width, upright.height);
+    const double scale = longest > room ? room / longest : 1.0;
+    const double width = upright.width * scale;
+    const double height = upright.height * scale;
+
+    PagePlacement placement;
+    placement.widthPt = std::max(width + margins, kMinPageSidePt);
+    placement.heightPt = std::max(height + margins, kMinPageSidePt);
+    const Box box{(placement.widthPt - width) / 2, (placement.heightPt - height) / 2, width,
+                  height};
+    placement.image = OrientedMatrix(picture.orientation, box);
+    return placement;
+}
+
+}  // namespace
+
+PagePlacement PlacePicture(const PageLayout& layout, const PictureGeometry& picture) {
+    if (layout.paper == Paper::Picture)
+        return PicturePage(layout, picture);
+
+    const Upright upright = UprightSize(picture);
+    double width = 0, height = 0;
+    PaperSides(layout, width, height);
+    bool turn = layout.orientation == PageOrientation::Landscape;
+    if (layout.orientation == PageOrientation::Auto) {
+        // The page's longer side follows the picture's; a square picture
+        // keeps the paper as written.
+        const bool pictureWide = upright.width > upright.height;
+        const bool pictureTall = upright.height > upright.width;
+        turn = (pictureWide && width < height) || (pictureTall && width > height);
+    }
+    if (turn)
+        std::swap(width, height);
+
+    PagePlacement placement;
+    placement.widthPt = width;
+    placement.heightPt = height;
+    if (layout.fit == Fit::Stretch) {
+        placement.image = OrientedMatrix(picture.orientation, {0, 0, width, height});
+        return placement;
+    }
+
+    const double margin = layout.marginPt;
+    const Box area{margin, margin, width - 2 * margin, height - 2 * margin};
+    double scale = 1.0;
+    if (upright.width > 0 && upright.height > 0) {
+        const double across = area.width / upright.width;
+        const double down = area.height / upright.height;
+        if (layout.fit == Fit::Fit)
+            scale = std::min(across, down);
+        else if (layout.fit == Fit::Fill)
+            scale = std::max(across, down);
+    }
+    const double shownWidth = upright.width * scale;
+    const double shownHeight = upright.height * scale;
+    const Box shown{area.x + (area.width - shownWidth) / 2,
+                    area.y + (area.height - shownHeight) / 2, shownWidth, shownHeight};
+    placement.image = OrientedMatrix(picture.orientation, shown);
+
+    // A hundredth of a point is below what the content text can state.
+    constexpr double kSlack = 0.005;
+    if (shownWidth > area.width + kSlack || shownHeight > area.height + kSlack) {
+        placement.clip = true;
+        placement.clipX = area.x;
+        placement.clipY = area.y;
+        placement.clipWidth = area.width;
+        placement.clipHeight = area.height;
+    }
+    return placement;
+}
+
+std::string CheckLayout(const PageLayout& layout) {
+    const std::string range = NumberText(kMinPageSidePt) + " to " + NumberText(kMaxPageSidePt) +
+                              " points (about 1 mm to 5 m)";
+    if (!std::isfinite(layout.marginPt) || layout.marginPt < 0)
+        return "The margin must be a length of 0 or more.";
+    if (layout.paper == Paper::Custom) {
+        for (double side : {layout.customWidthPt, layout.customHeightPt}) {
+            if (!std::isfinite(side) || side < kMinPageSidePt || side > kMaxPageSidePt)
+                return "The paper size " + NumberText(layout.customWidthPt) + " x " +
+                       NumberText(layout.customHeightPt) +
+                       " points cannot be used: each side must be " + range + ".";
+        }
+    }
+    if (layout.paper == Paper::Picture) {
+        // At least a point of picture must be left between the margins.
+        if (2 * layout.marginPt + 1 > kMaxPageSidePt)
+            return "The margin " + NumberText(layout.marginPt) +
+                   " points is too wide: a page side can be at most " + NumberText(kMaxPageSidePt) +
+                   " points.";
+        return {};
+    }
+    if (layout.fit != Fit::Stretch) {
+        double width = 0, height = 0;
+        PaperSides(layout, width, height);
+        if (2 * layout.marginPt + 1 > std::min(width, height))
+            return "The margin " + NumberText(layout.marginPt) +
+                   " points leaves no room for the picture on a page of " + NumberText(width) +
+                   " x " + NumberText(height) + " points.";
+    }
+    return {};
+}
+
+bool ParsePaper(std::string_view text, PageLayout& layout, std::string& error) {
+    for (const PaperSize& size : kPapers) {
+        if (SameWord(text, size.word)) {
+            layout.paper = size.paper;
+            return true;
+        }
+    }
+    if (SameWord(text, "picture")) {
+        layout.paper = Paper::Picture;
+        return true;
+    }
+    const std::size_t cross = text.find_first_of("xX");
+    if (cross != std::string_view::npos) {
+        const std::string_view first = text.substr(0, cross);
+        const std::string_view second = text.substr(cross + 1);
+        // One unit at the end serves both sides.
+        const std::size_t unitAt = second.find_first_not_of("0123456789.");
+        const std::string_view unit = unitAt == std::string_view::npos ? "" : second.substr(unitAt);
+        double width = 0, height = 0;
+        const double scale = UnitScale(unit);
+        if (scale > 0 && ParseNumber(first, width) &&
+            ParseNumber(second.substr(0, unitAt), height)) {
+            layout.paper = Paper::Custom;
+            layout.customWidthPt = width * scale;
+            layout.customHeightPt = height * scale;
+            return true;
+        }
+    }
+    error = "Unknown paper " + Quoted(text) + ": use " + kPaperWords + ".";
+    return false;
+}
+
+bool ParseLength(std::string_view text, double& points, std::string& error) {
+    double value = 0;
+    if (!ParseMeasure(text, value)) {
+        error = "Unknown length " + Quoted(text) +
+                ": use a number of 0 or more with an optional unit pt, mm, cm or in (for "
+                "example 10mm or 0.5in; no unit means points).";
+        return false;
+    }
+    points = value;
+    return true;
+}
+
+bool ParseOrientation(std::string_view text, PageOrientation& orientation, std::string& error) {
+    for (PageOrientation value :
+         {PageOrientation::Portrait, PageOrientation::Landscape, PageOrientation::Auto}) {
+        if (SameWord(text, OrientationWord(value))) {
+            orientation = value;
+            return true;
+        }
+    }
+    error = "Unknown orientation " + Quoted(text) + ": use portrait, landscape or auto.";
+    return false;
+}
+
+bool ParseFit(std::string_view text, Fit& fit, std::string& error) {
+    for (Fit value : {Fit::Stretch, Fit::Fit, Fit::Fill, Fit::None}) {
+        if (SameWord(text, FitWord(value))) {
+            fit = value;
+            return true;
+        }
+    }
+    error = "Unknown fit " + Quoted(text) + ": use stretch, fit, fill or none.";
+    return false;
+}
+
+std::string PaperWord(const PageLayout& layout) {
+    if (layout.paper == Paper::Picture)
+        return "picture";
+    if (layout.paper == Paper::Custom)
+        return NumberText(layout.customWidthPt) + "x" + NumberText(layout.customHeightPt) + "pt";
+    const PaperSize* size = FindPaper(layout.paper);
+    return size ? size->word : kPapers[0].word;
+}
+
+std::string_view OrientationWord(PageOrientation orientation) {
+    switch (orientation) {
+        case PageOrientation::Landscape:
+            return "landscape";
+        case PageOrientation::Auto:
+            return "auto";
+        default:
+            return "portrait";
+    }
+}
+
+std::string_view FitWord(Fit fit) {
+    switch (fit) {
+        case Fit::Fit:
+            return "fit";
+        case Fit::Fill:
+            return "fill";
+        case Fit::None:
+            return "none";
+        default:
+            return "stretch";
+    }
+}
+
+}  // namespace quirelle

@@ -1,0 +1,322 @@
+#include "pdf/page_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quirelle {
+namespace {
+
+PageLayout Layout(Paper paper, PageOrientation orientation, Fit fit, double margin = 0) {
+    PageLayout layout;
+    layout.paper = paper;
+    layout.orientation = orientation;
+    layout.fit = fit;
+    layout.marginPt = margin;
+    return layout;
+}
+
+PageLayout Custom(double width, double height, PageOrientation orientation) {
+    PageLayout layout = Layout(Paper::Custom, orientation, Fit::Stretch);
+    layout.customWidthPt = width;
+    layout.customHeightPt = height;
+    return layout;
+}
+
+struct PlacementCase {
+    const char* name;
+    PageLayout layout;
+    PictureGeometry picture;
+    double width, height;
+    PdfMatrix matrix;
+    bool clip = false;
+    double clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0;
+};
+
+constexpr auto kPortrait = PageOrientation::Portrait;
+constexpr auto kLandscape = PageOrientation::Landscape;
+constexpr auto kAuto = PageOrientation::Auto;
+
+TEST(PlacePicture, PagesMatricesAndClips) {
+    // At the fallback 96 dpi a pixel is 0.75 pt: 200 x 100 px is 150 x 75 pt.
+    const PlacementCase cases[] = {
+        {"default", {}, {640, 480}, 619, 813, {619, 0, 0, 813, 0, 0}},
+        {"classic landscape",
+         Layout(Paper::Classic, kLandscape, Fit::Stretch),
+         {640, 480},
+         813,
+         619,
+         {813, 0, 0, 619, 0, 0}},
+        {"auto, wide picture",
+         Layout(Paper::Classic, kAuto, Fit::Stretch),
+         {640, 480},
+         813,
+         619,
+         {813, 0, 0, 619, 0, 0}},
+        {"auto, tall picture",
+         Layout(Paper::Classic, kAuto, Fit::Stretch),
+         {480, 640},
+         619,
+         813,
+         {619, 0, 0, 813, 0, 0}},
+        {"auto, wide picture stored turned",
+         Layout(Paper::Classic, kAuto, Fit::Stretch),
+         {640, 480, 0, 0, 6},
+         619,
+         813,
+         {0, -813, 619, 0, 0, 813}},
+        {"margin is ignored by stretch",
+         Layout(Paper::A4, kPortrait, Fit::Stretch, 50),
+         {10, 10},
+         595,
+         842,
+         {595, 0, 0, 842, 0, 0}},
+        {"custom as written",
+         Custom(300, 200, kPortrait),
+         {5, 5},
+         300,
+         200,
+         {300, 0, 0, 200, 0, 0}},
+        {"custom turned", Custom(300, 200, kLandscape), {5, 5}, 200, 300, {200, 0, 0, 300, 0, 0}},
+        {"custom auto keeps a square picture as written",
+         Custom(300, 200, kAuto),
+         {5, 5},
+         300,
+         200,
+         {300, 0, 0, 200, 0, 0}},
+        {"fit, bands above and below",
+         Layout(Paper::A4, kPortrait, Fit::Fit),
+         {200, 100},
+         595,
+         842,
+         {595, 0, 0, 297.5, 0, 272.25}},
+        {"fill with a margin overflows sideways",
+         Layout(Paper::A4, kPortrait, Fit::Fill, 36),
+         {200, 100},
+         595,
+         842,
+         {1540, 0, 0, 770, -472.5, 36},
+         true,
+         36,
+         36,
+         523,
+         770},
+        {"none, small picture at 300 dpi",
+         Layout(Paper::A4, kPortrait, Fit::None),
+         {300, 150, 300, 300},
+         595,
+         842,
+         {72, 0, 0, 36, 261.5, 403}},
+        {"none, large picture clipped",
+         Layout(Paper::A4, kPortrait, Fit::None),
+         {3000, 3000, 72, 72},
+         595,
+         842,
+         {3000, 0, 0, 3000, -1202.5, -1079},
+         true,
+         0,
+         0,
+         595,
+         842},
+        {"absurd resolution counts as 96 dpi",
+         Layout(Paper::A4, kPortrait, Fit::None),
+         {200, 100, 5, 20000},
+         595,
+         842,
+         {150, 0, 0, 75, 222.5, 383.5}},
+        {"letter landscape, fit, stored turned",
+         Layout(Paper::Letter, kLandscape, Fit::Fit),
+         {400, 200, 0, 0, 8},
+         792,
+         612,
+         {0, 612, -306, 0, 549, 0}},
+        {"picture page with margins",
+         Layout(Paper::Picture, kPortrait, Fit::Fit, 10),
+         {800, 600},
+         620,
+         470,
+         {600, 0, 0, 450, 10, 10}},
+        {"picture page, upright by its own resolutions",
+         Layout(Paper::Picture, kLandscape, Fit::None),
+         {600, 300, 300, 100, 6},
+         216,
+         144,
+         {0, -144, 216, 0, 0, 144}},
+        {"picture page scaled down to the largest side",
+         Layout(Paper::Picture, kPortrait, Fit::Fill),
+         {40000, 20000},
+         14400,
+         7200,
+         {14400, 0, 0, 7200, 0, 0}},
+        {"picture page of one pixel grows to the smallest side",
+         Layout(Paper::Picture, kPortrait, Fit::Stretch),
+         {1, 1},
+         3,
+         3,
+         {0.75, 0, 0, 0.75, 1.125, 1.125}},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(CheckLayout(c.layout), "");
+        const PagePlacement placement = PlacePicture(c.layout, c.picture);
+        EXPECT_DOUBLE_EQ(placement.widthPt, c.width);
+        EXPECT_DOUBLE_EQ(placement.heightPt, c.height);
+        const PdfMatrix& m = placement.image;
+        const double got[] = {m.a, m.b, m.c, m.d, m.e, m.f};
+        const double want[] = {c.matrix.a, c.matrix.b, c.matrix.c,
+                               c.matrix.d, c.matrix.e, c.matrix.f};
+        for (int k = 0; k < 6; ++k)
+            EXPECT_NEAR(got[k], want[k], 1e-9) << "matrix entry " << k;
+        EXPECT_EQ(placement.clip, c.clip);
+        if (c.clip) {
+            EXPECT_DOUBLE_EQ(placement.clipX, c.clipX);
+            EXPECT_DOUBLE_EQ(placement.clipY, c.clipY);
+            EXPECT_DOUBLE_EQ(placement.clipWidth, c.clipWidth);
+            EXPECT_DOUBLE_EQ(placement.clipHeight, c.clipHeight);
+        }
+    }
+}
+
+struct Point {
+    double x, y;
+};
+
+Point Apply(const PdfMatrix& m, double u, double v) {
+    return {m.a * u + m.c * v + m.e, m.b * u + m.d * v + m.f};
+}
+
+// Where the stored picture's top-left and top-right corners must be seen,
+// read from what each EXIF orientation says of the stored first row and
+// column (TL top left, BR bottom right, ...).
+TEST(PlacePicture, EveryOrientationShowsThePictureUpright) {
+    struct Corners {
+        int orientation;
+        const char* topLeft;
+        const char* topRight;
+    };
+    const Corners corners[] = {{1, "TL", "TR"}, {2, "TR", "TL"}, {3, "BR", "BL"}, {4, "BL", "BR"},
+                               {5, "TL", "BL"}, {6, "TR", "BR"}, {7, "BR", "TR"}, {8, "BL", "TL"}};
+    // A page of 200 x 100 pt at (0, 0); the picture fills it.
+    const auto place = [](const char* corner) {
+        return Point{corner[1] == 'L' ? 0.0 : 200.0, corner[0] == 'B' ? 0.0 : 100.0};
+    };
+    for (const Corners& c : corners) {
+        SCOPED_TRACE(c.orientation);
+        // Stored so that it is 200 x 100 once upright.
+        const PictureGeometry picture = c.orientation >= 5
+                                            ? PictureGeometry{100, 200, 72, 72, c.orientation}
+                                            : PictureGeometry{200, 100, 72, 72, c.orientation};
+        const PagePlacement placement =
+            PlacePicture(Layout(Paper::Picture, kPortrait, Fit::Stretch), picture);
+        ASSERT_DOUBLE_EQ(placement.widthPt, 200);
+        ASSERT_DOUBLE_EQ(placement.heightPt, 100);
+        const Point topLeft = Apply(placement.image, 0, 1);  // the first row is at v = 1
+        const Point topRight = Apply(placement.image, 1, 1);
+        EXPECT_NEAR(topLeft.x, place(c.topLeft).x, 1e-9);
+        EXPECT_NEAR(topLeft.y, place(c.topLeft).y, 1e-9);
+        EXPECT_NEAR(topRight.x, place(c.topRight).x, 1e-9);
+        EXPECT_NEAR(topRight.y, place(c.topRight).y, 1e-9);
+    }
+    // An unknown orientation is taken as upright.
+    const PagePlacement odd = PlacePicture({}, {10, 10, 0, 0, 9});
+    EXPECT_EQ(odd.image, (PdfMatrix{619, 0, 0, 813, 0, 0}));
+}
+
+TEST(CheckLayout, RefusesSizesAndMarginsThatCannotWork) {
+    struct Refusal {
+        const char* name;
+        PageLayout layout;
+        const char* says;
+    };
+    const Refusal refusals[] = {
+        {"custom too narrow", Custom(2, 300, kPortrait), "each side must be 3 to 14400 points"},
+        {"custom too long", Custom(300, 14401, kPortrait), "each side must be 3 to 14400 points"},
+        {"negative margin", Layout(Paper::A4, kPortrait, Fit::Fit, -1), "0 or more"},
+        {"margin eats the page", Layout(Paper::A5, kPortrait, Fit::Fit, 210),
+         "leaves no room for the picture on a page of 420 x 595 points"},
+        {"margin past the largest page", Layout(Paper::Picture, kPortrait, Fit::Fit, 7200),
+         "at most 14400 points"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        const std::string message = CheckLayout(r.layout);
+        EXPECT_NE(message.find(r.says), std::string::npos) << message;
+    }
+    EXPECT_EQ(CheckLayout(Custom(3, 14400, kPortrait)), "");
+    EXPECT_EQ(CheckLayout(Layout(Paper::A5, kPortrait, Fit::Stretch, 210)), "");
+    EXPECT_EQ(CheckLayout(Layout(Paper::A5, kPortrait, Fit::None, 209)), "");
+}
+
+TEST(LayoutWords, RoundTripsAndRefusals) {
+    for (const char* word :
+         {"classic", "a3", "a4", "a5", "letter", "legal", "tabloid", "picture"}) {
+        PageLayout layout;
+        std::string error;
+        ASSERT_TRUE(ParsePaper(word, layout, error)) << word;
+        EXPECT_EQ(PaperWord(layout), word);
+    }
+    PageLayout layout;
+    std::string error;
+    ASSERT_TRUE(ParsePaper("210x297mm", layout, error));
+    EXPECT_EQ(layout.paper, Paper::Custom);
+    EXPECT_NEAR(layout.customWidthPt, 595.2756, 1e-4);
+    EXPECT_NEAR(layout.customHeightPt, 841.8898, 1e-4);
+    PageLayout again;
+    ASSERT_TRUE(ParsePaper(PaperWord(layout), again, error)) << PaperWord(layout);
+    EXPECT_EQ(again, layout) << "the word must give back the very same points";
+    ASSERT_TRUE(ParsePaper("8.5X11in", layout, error));
+    EXPECT_DOUBLE_EQ(layout.customWidthPt, 612);
+    EXPECT_DOUBLE_EQ(layout.customHeightPt, 792);
+    ASSERT_TRUE(ParsePaper("A4", layout, error));
+    EXPECT_EQ(layout.paper, Paper::A4);
+
+    for (const char* bad : {"", "a6", "210x", "x297", "210x297furlongs", "210mmx297mm", "-2x3"}) {
+        SCOPED_TRACE(bad);
+        error.clear();
+        EXPECT_FALSE(ParsePaper(bad, layout, error));
+        EXPECT_NE(error.find("\"" + std::string(bad) + "\""), std::string::npos) << error;
+        EXPECT_NE(error.find("a4"), std::string::npos) << error;
+        EXPECT_NE(error.find("210x297mm"), std::string::npos) << error;
+    }
+
+    struct Length {
+        const char* text;
+        double points;
+    };
+    for (const Length& length :
+         {Length{"12", 12}, Length{"12pt", 12}, Length{"0.5in", 36}, Length{"25.4mm", 72},
+          Length{"1cm", 720 / 25.4}, Length{".5IN", 36}}) {
+        double points = -1;
+        ASSERT_TRUE(ParseLength(length.text, points, error)) << length.text;
+        EXPECT_NEAR(points, length.points, 1e-9) << length.text;
+    }
+    for (const char* bad : {"", "mm", "-3mm", "1e3", "3 mm", "3km", "1.2.3"}) {
+        error.clear();
+        double points = -1;
+        EXPECT_FALSE(ParseLength(bad, points, error)) << bad;
+        EXPECT_EQ(points, -1);
+        EXPECT_NE(error.find("pt, mm, cm or in"), std::string::npos) << error;
+    }
+
+    for (PageOrientation value : {kPortrait, kLandscape, kAuto}) {
+        PageOrientation parsed = value == kAuto ? kPortrait : kAuto;
+        ASSERT_TRUE(ParseOrientation(OrientationWord(value), parsed, error));
+        EXPECT_EQ(parsed, value);
+    }
+    PageOrientation orientation = kPortrait;
+    EXPECT_FALSE(ParseOrientation("sideways", orientation, error));
+    EXPECT_EQ(error, "Unknown orientation \"sideways\": use portrait, landscape or auto.");
+
+    for (Fit value : {Fit::Stretch, Fit::Fit, Fit::Fill, Fit::None}) {
+        Fit parsed = value == Fit::None ? Fit::Fit : Fit::None;
+        ASSERT_TRUE(ParseFit(FitWord(value), parsed, error));
+        EXPECT_EQ(parsed, value);
+    }
+    Fit fit = Fit::Stretch;
+    EXPECT_FALSE(ParseFit("zoom", fit, error));
+    EXPECT_EQ(error, "Unknown fit \"zoom\": use stretch, fit, fill or none.");
+}
+
+}  // namespace
+}  // namespace quirelle
