@@ -14,8 +14,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/encode/picture_encoder.h"
 #include "platform/encode/staged_file.h"
-#include "platform/jpeg_writer.h"
 #include "platform/system_reason.h"
 
 namespace quirelle {
@@ -51,22 +51,6 @@ std::string ReadFailure(QImageReader::ImageReaderError error) {
         default:
             return "cannot be decoded";
     }
-}
-
-// Lays every pixel over white, so that transparent areas come out white
-// (as they look on a page) rather than black. In premultiplied form a
-// channel over white is c + (255 - alpha), which cannot exceed 255.
-QImage OverWhite(const QImage& image) {
-    QImage result = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < result.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < result.width(); ++x) {
-            const QRgb p = line[x];
-            const int cover = 255 - qAlpha(p);
-            line[x] = qRgb(qRed(p) + cover, qGreen(p) + cover, qBlue(p) + cover);
-        }
-    }
-    return result;
 }
 
 void AddPattern(std::vector<std::string>& patterns, const QString& pattern) {
@@ -177,16 +161,15 @@ ConversionResult QtImageConverter::Convert(const std::filesystem::path& source,
     if (pixels > m_pixelLimit)
         return PictureFailure(TooLarge(image.width(), image.height(), m_pixelLimit));
 
-    if (image.hasAlphaChannel())
-        image = OverWhite(image);
-    if (image.isNull())
-        return MemoryFailure();
-    JpegSettings settings;
-    settings.quality = options.quality;
-    ConversionResult result = WriteJpegFile(image, target, settings);
+    const bool palette = image.format() == QImage::Format_Indexed8 ||
+                         image.format() == QImage::Format_Mono ||
+                         image.format() == QImage::Format_MonoLSB;
+    const double dpiX = image.dotsPerMeterX() * 0.0254;
+    const double dpiY = image.dotsPerMeterY() * 0.0254;
+    ConversionResult result = EncodePicture(std::move(image), palette, target, options);
     if (result.ok) {
-        result.dpiX = image.dotsPerMeterX() * 0.0254;
-        result.dpiY = image.dotsPerMeterY() * 0.0254;
+        result.dpiX = dpiX;
+        result.dpiY = dpiY;
         result.frameCount = frameCount;
     }
     return result;

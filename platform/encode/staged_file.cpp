@@ -10,23 +10,9 @@
 namespace quirelle {
 namespace {
 
-// Writes all of `bytes` to `fd`; false with errno set on failure.
-bool WriteAll(int fd, const unsigned char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
+std::filesystem::path FolderOf(const std::filesystem::path& target) {
+    std::filesystem::path folder = target.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
 }  // namespace
@@ -53,40 +39,76 @@ ConversionResult EnvironmentFailure(std::string reason, int error) {
     return result;
 }
 
-ConversionResult WriteStagedFile(const unsigned char* bytes, std::size_t count,
-                                 const std::filesystem::path& target) {
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        const int error = errno;
-        return EnvironmentFailure("its converted copy cannot be created in " + folder.string() +
-                                      ": " + SystemReason(error),
-                                  error);
+StagedFile::StagedFile(const std::filesystem::path& target) : m_target(target) {
+    m_temporary = (FolderOf(target) / ("." + target.filename().string() + ".XXXXXX")).string();
+    m_fd = ::mkstemp(m_temporary.data());
+    if (m_fd < 0) {
+        m_temporary.clear();
+        Fail(errno, "created in");
     }
-    bool written = WriteAll(fd, bytes, count);
-    int error = errno;
+}
+
+StagedFile::~StagedFile() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_temporary.empty())
+        ::unlink(m_temporary.c_str());
+}
+
+void StagedFile::Fail(int error, const char* what) {
+    if (m_failure.failure != ConversionFailure::None)
+        return;  // the first error is the one that tells
+    m_failure = EnvironmentFailure("its converted copy cannot be " + std::string(what) + " " +
+                                       FolderOf(m_target).string() + ": " + SystemReason(error),
+                                   error);
+}
+
+bool StagedFile::Append(const unsigned char* bytes, std::size_t count) {
+    if (m_fd < 0)
+        return false;
+    while (count > 0) {
+        const ssize_t written = ::write(m_fd, bytes, count);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            Fail(written < 0 ? errno : EIO, "written to");
+            ::close(m_fd);
+            m_fd = -1;
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+        m_size += static_cast<std::uint64_t>(written);
+    }
+    return true;
+}
+
+ConversionResult StagedFile::Commit() {
+    if (m_fd < 0)
+        return m_failure;
     // close() is where a network or quota-limited file system may first
     // say that the data did not fit.
-    if (::close(fd) != 0 && written) {
-        written = false;
-        error = errno;
+    const int closed = ::close(m_fd);
+    m_fd = -1;
+    if (closed != 0 || ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+        Fail(errno, "written to");
+        return m_failure;
     }
-    if (written && ::rename(pattern.c_str(), target.c_str()) != 0) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        ::unlink(pattern.c_str());
-        return EnvironmentFailure("its converted copy cannot be written to " + folder.string() +
-                                      ": " + SystemReason(error),
-                                  error);
-    }
+    m_temporary.clear();
     ConversionResult result;
     result.ok = true;
     return result;
+}
+
+ConversionResult StagedFile::Failure() const {
+    return m_failure;
+}
+
+ConversionResult WriteStagedFile(const unsigned char* bytes, std::size_t count,
+                                 const std::filesystem::path& target) {
+    StagedFile file(target);
+    file.Append(bytes, count);
+    return file.Commit();
 }
 
 }  // namespace quirelle

@@ -17,10 +17,35 @@ ConversionResult MemoryFailure();
 // The scratch folder refused the file; `error` is the errno.
 ConversionResult EnvironmentFailure(std::string reason, int error);
 
-// Writes `count` bytes to `target` through a temporary file in the same
-// folder that is renamed over it once complete, so a failure leaves
-// nothing at `target`. On success `ok` is set and nothing else is touched;
-// on failure the result is an EnvironmentFailure.
+// A file written in pieces under a temporary name in the target's folder
+// and renamed over the target by Commit, so a failure at any point leaves
+// nothing at the target. Dropped without Commit, the temporary file goes.
+class StagedFile {
+public:
+    explicit StagedFile(const std::filesystem::path& target);
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // False once anything failed; Failure() then says what.
+    bool Append(const unsigned char* bytes, std::size_t count);
+    // Closes and renames; ok, or the EnvironmentFailure of the first error.
+    ConversionResult Commit();
+    ConversionResult Failure() const;
+
+    std::uint64_t size() const { return m_size; }
+
+private:
+    void Fail(int error, const char* what);
+
+    std::filesystem::path m_target;
+    std::string m_temporary;
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+    ConversionResult m_failure;
+};
+
+// The whole file at once, as StagedFile does it.
 ConversionResult WriteStagedFile(const unsigned char* bytes, std::size_t count,
                                  const std::filesystem::path& target);
 

@@ -12,36 +12,19 @@
 #include <thread>
 
 #include "pdf/jpeg_file.h"
+#include "tests/platform/picture_fixtures.h"
 #include "tests/support/jpeg_fixtures.h"
 
 namespace quirelle {
 namespace {
 
 using testing::Bytes;
+using testing::Encoded;
+using testing::PutBig32;
+using testing::PutPngChunk;
+using testing::Solid;
 using testing::TempDir;
 
-Bytes Encoded(const QImage& image, const char* format, int quality = -1) {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, format, quality)) << format;
-    return Bytes(data.begin(), data.end());
-}
-
-QImage Solid(int width, int height, QColor color, QImage::Format format = QImage::Format_RGB32) {
-    QImage image(width, height, format);
-    image.fill(color);
-    return image;
-}
-
-void PutBig16(Bytes& out, std::uint32_t v) {
-    out.push_back(static_cast<unsigned char>(v >> 8));
-    out.push_back(static_cast<unsigned char>(v));
-}
-void PutBig32(Bytes& out, std::uint32_t v) {
-    PutBig16(out, v >> 16);
-    PutBig16(out, v & 0xFFFF);
-}
 void PutLittle32(Bytes& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<unsigned char>(v >> (8 * i)));
@@ -49,24 +32,6 @@ void PutLittle32(Bytes& out, std::uint32_t v) {
 void PutLittle16(Bytes& out, std::uint16_t v) {
     out.push_back(static_cast<unsigned char>(v));
     out.push_back(static_cast<unsigned char>(v >> 8));
-}
-
-std::uint32_t Crc32(const unsigned char* bytes, size_t count) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void PutPngChunk(Bytes& out, const char* type, const Bytes& data) {
-    PutBig32(out, static_cast<std::uint32_t>(data.size()));
-    Bytes body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    out.insert(out.end(), body.begin(), body.end());
-    PutBig32(out, Crc32(body.data(), body.size()));
 }
 
 // A valid PNG header claiming the given size, with no pixel data behind it.
@@ -213,6 +178,12 @@ protected:
 
 TEST_F(ConverterTest, ReadsEveryInstalledFormat) {
     const QColor teal(30, 140, 150);
+    const Bytes jpeg = testing::MakeJfifJpeg(24, 16);
+    const Bytes progressive = testing::MakeProgressiveJpeg(24, 16);
+    // A JPEG source is lossy already: its own decoded pixels are the mark.
+    auto firstPixel = [](const Bytes& bytes) {
+        return QImage::fromData(bytes.data(), static_cast<int>(bytes.size())).pixelColor(0, 0);
+    };
     struct Case {
         const char* name;
         Bytes bytes;
@@ -225,8 +196,8 @@ TEST_F(ConverterTest, ReadsEveryInstalledFormat) {
         {"a.webp", Encoded(Solid(40, 30, teal), "WEBP", 100), 40, 30, teal},
         {"a.ico", Encoded(Solid(32, 32, teal), "ICO"), 32, 32, teal},
         {"a.gif", RedGif(), 1, 1, QColor(255, 0, 0)},
-        {"a.JPG", testing::MakeJfifJpeg(24, 16), 24, 16, QColor(0, 60, 120)},
-        {"progressive.jpeg", testing::MakeProgressiveJpeg(24, 16), 24, 16, QColor(0, 60, 120)},
+        {"a.JPG", jpeg, 24, 16, firstPixel(jpeg)},
+        {"progressive.jpeg", progressive, 24, 16, firstPixel(progressive)},
         // The content decides, whatever the name says.
         {"png-named.jpg", Encoded(Solid(40, 30, teal), "PNG"), 40, 30, teal},
         {"no-extension", Encoded(Solid(40, 30, teal), "PNG"), 40, 30, teal},

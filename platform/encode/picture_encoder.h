@@ -1,0 +1,22 @@
+// From decoded pixels to the staged image stream: the one place that picks
+// the encoding and its settings for every decoder.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/image_converter.h"
+
+class QImage;
+
+namespace quirelle {
+
+// Brings `image` into sRGB, lays it over white, and writes it to `target`:
+// as zlib data when options.lossless or when a side is too long for a JPEG,
+// else as a JPEG at options.quality, with full-resolution colour when the
+// picture is small (under 64 pixels on a side) or `palette` says its
+// colours come from a palette. `image` is consumed. When ok, `image` of the
+// result declares the stream; dpi and frame count are the caller's to set.
+ConversionResult EncodePicture(QImage image, bool palette, const std::filesystem::path& target,
+                               const ConversionOptions& options);
+
+}  // namespace quirelle

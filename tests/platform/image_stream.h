@@ -1,0 +1,33 @@
+// Reading a staged image stream back to pixels the way a PDF reader would,
+// from its bytes and its declaration, to compare with the source picture.
+#pragma once
+
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+#include "pdf/pdf_document_writer.h"
+
+namespace quirelle::testing {
+
+// The stream's pixels as 8-bit RGB (grey and palette images expanded), or
+// a null image with `error` set when the stream does not match its
+// declaration: bad zlib data, a wrong length, an unknown row filter, an
+// index past the palette, a JPEG of another size.
+QImage DecodeImageStream(const std::vector<unsigned char>& bytes, const PdfImage& image,
+                         std::string* error);
+
+// The PNG Paeth predictor of a sample from its left, upper and upper-left
+// neighbours.
+int PaethPredictor(int a, int b, int c);
+
+// The JPEG's chroma sampling: 1 when every component is stored at full
+// resolution (4:4:4 or grey), 2 for 4:2:0 (the luma's horizontal factor).
+int JpegLumaSampling(const std::vector<unsigned char>& jpeg);
+
+// The largest difference of any channel of any pixel; -1 when the sizes
+// differ. Both are compared as 8-bit RGB.
+int LargestDifference(const QImage& a, const QImage& b);
+
+}  // namespace quirelle::testing
