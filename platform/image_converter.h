@@ -74,10 +74,4 @@ public:
     virtual std::vector<FileFilter> ReadableFormats() = 0;
 };
 
-// Every extension (lower case, without the dot) of the formats this
-// program reads, in the order --help lists them; and the test a file name
-// passes when it ends in one of them (case-insensitive, no leading dot).
-const std::vector<std::string>& ReadableExtensions();
-bool IsReadablePictureName(const std::string& name);
-
 }  // namespace quirelle

@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <memory>
+#include <new>
 
+#include "platform/decode/decode_support.h"
+#include "platform/decode/picture_decoder.h"
 #include "platform/encode/picture_encoder.h"
 #include "platform/encode/staged_file.h"
 #include "platform/system_reason.h"
@@ -21,36 +23,12 @@
 namespace quirelle {
 namespace {
 
-// Decoded pixels (4 bytes each), one converted copy of them (over white,
-// or a format the encoder takes), and the encoder's worst-case output.
-std::uint64_t EstimatedPeak(std::uint64_t width, std::uint64_t height) {
-    const std::uint64_t pixels = width * height;
-    return pixels * 4 * 2 + pixels * 3 + 2048;
-}
-
-std::string Megapixels(std::uint64_t pixels) {
-    const std::uint64_t whole = pixels / 1'000'000;
-    if (whole * 1'000'000 == pixels)
-        return std::to_string(whole) + " megapixels";
-    return std::to_string(pixels) + " pixels";
-}
-
-std::string TooLarge(std::uint64_t width, std::uint64_t height, std::uint64_t limit) {
-    return "is too large: " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels, the limit is " + Megapixels(limit) + "; scale it down and add it again";
-}
-
-std::string ReadFailure(QImageReader::ImageReaderError error) {
-    switch (error) {
-        case QImageReader::UnsupportedFormatError:
-            return "is not a picture format this program can read";
-        case QImageReader::InvalidDataError:
-            return "cannot be decoded: the picture is damaged or incomplete";
-        case QImageReader::DeviceError:
-            return "cannot be read: the file is missing or unreadable";
-        default:
-            return "cannot be decoded";
-    }
+// The decoded pixels, one converted copy of them at 4 bytes a pixel (into
+// sRGB, over white, or into a format the encoder takes), and the JPEG
+// encoder's output buffer, which it sizes for the worst case (about 3
+// bytes a pixel). The Flate path holds less: a few rows and its output.
+std::uint64_t EstimatedPeak(std::uint64_t pixels, unsigned bytesPerPixel) {
+    return pixels * bytesPerPixel + pixels * 4 + pixels * 3 + 64 * 1024;
 }
 
 void AddPattern(std::vector<std::string>& patterns, const QString& pattern) {
@@ -132,47 +110,26 @@ ConversionResult QtImageConverter::Convert(const std::filesystem::path& source,
     OpenedSource opened = OpenSource(source);
     if (!opened.file)
         return opened.failure;
-
-    QImageReader reader(opened.file.get());
-    // A picture named .jpg that holds PNG data, or one without extension,
-    // is still read for what it is.
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        const auto pixels = static_cast<std::uint64_t>(size.width()) * size.height();
-        if (pixels > m_pixelLimit)
-            return PictureFailure(TooLarge(size.width(), size.height(), m_pixelLimit));
-    }
-    const int frameCount = std::max(1, reader.imageCount());
-    if (options.frame > 0 && !reader.jumpToImage(options.frame))
-        return PictureFailure("has no frame " + std::to_string(options.frame + 1));
-    QImage image = reader.read();
-    if (image.isNull()) {
-        if (!size.isValid() && reader.error() == QImageReader::InvalidDataError) {
-            // Some formats only learn their size while decoding; Qt's
-            // allocation limit is what stopped a huge one.
-            return PictureFailure("cannot be decoded: the picture is damaged, or larger than " +
-                                  Megapixels(m_pixelLimit));
+    try {
+        DecodeResult decoded = DecodePicture(*opened.file, options.frame, m_pixelLimit);
+        if (!decoded.ok) {
+            return decoded.failure == DecodeFailure::NoMemory ? MemoryFailure()
+                                                              : PictureFailure(decoded.reason);
         }
-        return PictureFailure(ReadFailure(reader.error()));
+        DecodedPicture& picture = decoded.picture;
+        ConversionResult result =
+            EncodePicture(std::move(picture.image), picture.palette, target, options);
+        if (result.ok) {
+            result.dpiX = picture.dpiX;
+            result.dpiY = picture.dpiY;
+            result.frameCount = picture.frameCount;
+        }
+        return result;
+    } catch (const std::bad_alloc&) {
+        // Qt's containers and ours report a failed allocation this way;
+        // the picture may be fine once memory is free again.
+        return MemoryFailure();
     }
-    const auto pixels = static_cast<std::uint64_t>(image.width()) * image.height();
-    if (pixels > m_pixelLimit)
-        return PictureFailure(TooLarge(image.width(), image.height(), m_pixelLimit));
-
-    const bool palette = image.format() == QImage::Format_Indexed8 ||
-                         image.format() == QImage::Format_Mono ||
-                         image.format() == QImage::Format_MonoLSB;
-    const double dpiX = image.dotsPerMeterX() * 0.0254;
-    const double dpiY = image.dotsPerMeterY() * 0.0254;
-    ConversionResult result = EncodePicture(std::move(image), palette, target, options);
-    if (result.ok) {
-        result.dpiX = dpiX;
-        result.dpiY = dpiY;
-        result.frameCount = frameCount;
-    }
-    return result;
 }
 
 PictureProbe QtImageConverter::Probe(const std::filesystem::path& source) {
@@ -182,29 +139,21 @@ PictureProbe QtImageConverter::Probe(const std::filesystem::path& source) {
         probe.reason = opened.failure.reason;
         return probe;
     }
-    QImageReader reader(opened.file.get());
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    if (!reader.canRead()) {
-        probe.reason = ReadFailure(reader.error());
+    const HeaderInfo header = ProbePictureHeader(*opened.file);
+    if (!header.ok) {
+        probe.reason = header.reason;
+        return probe;
+    }
+    const auto pixels = std::uint64_t{header.width} * header.height;
+    if (pixels > m_pixelLimit) {
+        probe.reason = decode::TooLargeReason(header.width, header.height, m_pixelLimit);
         return probe;
     }
     probe.ok = true;
-    probe.frameCount = std::max(1, reader.imageCount());
-    const QSize size = reader.size();
-    if (!size.isValid())
-        return probe;
-    // The transformation Qt will apply may swap the sides.
-    const bool swapped = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    probe.width = static_cast<std::uint32_t>(swapped ? size.height() : size.width());
-    probe.height = static_cast<std::uint32_t>(swapped ? size.width() : size.height());
-    const auto pixels = static_cast<std::uint64_t>(probe.width) * probe.height;
-    if (pixels > m_pixelLimit) {
-        probe.ok = false;
-        probe.reason = TooLarge(probe.width, probe.height, m_pixelLimit);
-        return probe;
-    }
-    probe.memoryNeeded = EstimatedPeak(probe.width, probe.height);
+    probe.width = header.width;
+    probe.height = header.height;
+    probe.frameCount = header.frameCount;
+    probe.memoryNeeded = EstimatedPeak(pixels, static_cast<unsigned>(header.bytesPerPixel));
     return probe;
 }
 

@@ -294,12 +294,12 @@ TEST_F(ConverterTest, RefusesWhatItCannotReadAndLeavesNothing) {
                     return png;
                 }()),
          "cannot be decoded"},
-        // Headers of pictures too large to decode: refused before any
-        // pixel memory is taken.
+        // Headers claiming more pixels than their few bytes could hold:
+        // refused as damaged before any pixel memory is taken.
         {Source("huge.png", PngHeaderOnly(100000, 100000)),
-         "is too large: 100000 x 100000 pixels, the limit is 100 megapixels"},
+         "cannot be decoded: the picture is damaged"},
         {Source("huge.bmp", Bmp8(16000, 16000, {}, false)),
-         "is too large: 16000 x 16000 pixels, the limit is 100 megapixels"},
+         "cannot be decoded: the picture is damaged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source.filename().string());
