@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Draws the Quirelle icon (a page holding a landscape picture, with a red
-PDF band) at 16, 24, 32 and 48 pixels and writes res/icons/quirelle-N.png
-and res/icons/quirelle.ico. Standard library only; run it after changing
-the drawing."""
+PDF band) at the hicolor theme's sizes from 16 to 256 pixels and writes
+res/icons/quirelle-N.png, and res/icons/quirelle.ico from the small ones.
+Standard library only; run it after changing the drawing, and change
+res/icons/quirelle.svg, the same drawing as vector shapes, to match."""
 import os
 import struct
 import zlib
 
-SIZES = (16, 24, 32, 48)
+SIZES = (16, 24, 32, 48, 64, 128, 256)
+ICO_SIZES = (16, 24, 32, 48)
 SUPER = 8  # supersampling per axis
 
 
@@ -101,7 +103,7 @@ def main():
         with open(os.path.join(out, "quirelle-%d.png" % size), "wb") as f:
             f.write(data)
     with open(os.path.join(out, "quirelle.ico"), "wb") as f:
-        f.write(ico(images))
+        f.write(ico([(size, data) for size, data in images if size in ICO_SIZES]))
 
 
 if __name__ == "__main__":

@@ -1,13 +1,50 @@
 #include <QApplication>
 
+#include <cstdio>
+
+#include "ui/app_arguments.h"
 #include "ui/quirelle_app.h"
 #include "ui/quirelle_dlg.h"
 
+namespace {
+
+void Print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    using quirelle::AppArguments;
+    // --help and --version are answered by a core application, which needs
+    // no display. Anything else waits for QApplication, which takes its own
+    // options (-platform, -style, ...) out of the arguments first, so those
+    // are only judged once they are gone.
+    {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName("quirelle");
+        const AppArguments early = quirelle::ParseAppArguments(QCoreApplication::arguments());
+        if (early.action == AppArguments::Action::ShowHelp ||
+            early.action == AppArguments::Action::ShowVersion) {
+            Print(stdout, early.text);
+            return 0;
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quirelle");
-    QApplication::setDesktopFileName("quirelle");
+    QApplication::setDesktopFileName(QUIRELLE_APP_ID);
     QApplication::setWindowIcon(quirelle::ProgramIcon());
+    const AppArguments arguments = quirelle::ParseAppArguments(QApplication::arguments());
+    if (arguments.action == AppArguments::Action::BadUsage) {
+        Print(stderr, "quirelle: " + arguments.text);
+        return 2;
+    }
+    if (arguments.action != AppArguments::Action::Run) {
+        Print(stdout, arguments.text);
+        return 0;
+    }
+    quirelle::AfxGetApp()->m_startPictures = arguments.pictures;
     quirelle::AfxGetApp()->InitInstance();
     return 0;
 }

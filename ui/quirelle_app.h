@@ -2,6 +2,8 @@
 // and ends with it. Commands that no dialog handles (Exit) reach it.
 #pragma once
 
+#include <QStringList>
+
 #include "ui/command_map.h"
 
 class QWidget;
@@ -24,6 +26,10 @@ public:
     const CommandMap& Commands() const { return m_commands; }
 
     QWidget* m_pMainWnd = nullptr;
+
+    // The pictures and folders named on the command line, in the order
+    // given; empty when none were named.
+    QStringList m_startPictures;
 
 private:
     CommandMap m_commands;

@@ -1,0 +1,48 @@
+#include "ui/app_arguments.h"
+
+#include <QCommandLineParser>
+
+namespace quirelle {
+
+AppArguments ParseAppArguments(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Opens the dialog that turns an ordered list of pictures into one PDF,\n"
+        "one picture per page. The pictures and folders given fill the list in\n"
+        "the order given; a folder stands for its pictures in natural name order.");
+    const QCommandLineOption help({"h", "help"}, "Show this help.");
+    const QCommandLineOption version({"v", "version"}, "Show the version.");
+    parser.addOptions({help, version});
+    parser.addPositionalArgument("pictures", "Pictures and folders of pictures to list.",
+                                 "[PICTURE|FOLDER...]");
+
+    AppArguments result;
+    if (!parser.parse(arguments)) {
+        QString reason = parser.errorText();
+        if (reason.endsWith('.'))
+            reason.chop(1);
+        result.text = reason + "; see quirelle --help\n";
+        return result;
+    }
+    if (parser.isSet(help)) {
+        result.action = AppArguments::Action::ShowHelp;
+        result.text = parser.helpText();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.action = AppArguments::Action::ShowVersion;
+        result.text = QStringLiteral("quirelle " QUIRELLE_VERSION "\n");
+        return result;
+    }
+    for (const QString& argument : parser.positionalArguments()) {
+        if (argument.isEmpty()) {
+            result.text = QStringLiteral("an empty picture name was given; see quirelle --help\n");
+            return result;
+        }
+        result.pictures.append(argument);
+    }
+    result.action = AppArguments::Action::Run;
+    return result;
+}
+
+}  // namespace quirelle
