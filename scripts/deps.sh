@@ -14,6 +14,8 @@ QUIRELLE_PACKAGES=(
   clang libclang-rt-14-dev
   locales
   xvfb xauth
+  help2man man-db
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 quirelle_missing_packages() {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, the sanitizer build and
-# short bounded fuzz runs. Exits non-zero on any failure.
+# Builds and runs every test: the normal build, the Debian package made from
+# it, the sanitizer build and short bounded fuzz runs. Exits non-zero on any
+# failure. The last line says what ran and whether all of it passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -8,21 +9,41 @@ quirelle_install_deps
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+fuzz_seconds=${QUIRELLE_FUZZ_SECONDS:-20}
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
 
-echo "== build =="
+stage=""
+trap 'echo "FAILED: $stage (see the output above)" >&2' ERR
+begin() {
+    stage=$1
+    echo "== $stage =="
+}
+# "N tests" from the ctest log $1.
+test_count() {
+    sed -n 's/.* tests failed out of \([0-9]*\)$/\1 tests/p' "$1" | tail -n1
+}
+
+begin "build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
-echo "== tests =="
-ctest --test-dir build --output-on-failure -j "$jobs"
+begin "tests"
+ctest --test-dir build --output-on-failure -j "$jobs" | tee "$logs/tests"
 
-echo "== sanitizer build (ASan + UBSan) =="
+begin "package"
+./scripts/package.sh build | tee "$logs/package"
+
+begin "sanitizer build (ASan + UBSan)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIRELLE_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
-echo "== sanitizer tests =="
+begin "sanitizer tests"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}" \
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" | tee "$logs/asan"
 
-echo "== fuzz =="
-./scripts/fuzz.sh "${QUIRELLE_FUZZ_SECONDS:-20}"
+begin "fuzz"
+./scripts/fuzz.sh "$fuzz_seconds" | tee "$logs/fuzz"
+
+targets=$(grep -c '^== .*: [0-9]* s ==$' "$logs/fuzz" || true)
+echo "All passed: build and $(test_count "$logs/tests"), $(tail -n1 "$logs/package"), ASan+UBSan build and $(test_count "$logs/asan"), fuzz $targets targets x $fuzz_seconds s."
