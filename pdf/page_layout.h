@@ -40,11 +40,11 @@ struct PageLayout {
 
 // The picture as the layout sees it.
 struct PictureGeometry {
-    std::uint32_t widthPx = 0;   // as stored, before the orientation is applied
+    std::uint32_t widthPx = 0;  // as stored, before the orientation is applied
     std::uint32_t heightPx = 0;
-    double dpiX = 0;             // 0, or outside [10, 10000]: kFallbackDpi
+    double dpiX = 0;  // 0, or outside [10, 10000]: kFallbackDpi
     double dpiY = 0;
-    int orientation = 1;         // EXIF 1..8; anything else counts as 1
+    int orientation = 1;  // EXIF 1..8; anything else counts as 1
 };
 
 // A PDF transformation matrix [a b c d e f].
@@ -54,7 +54,7 @@ struct PdfMatrix {
 };
 
 struct PagePlacement {
-    double widthPt = 0;   // the MediaBox is [0 0 widthPt heightPt]
+    double widthPt = 0;  // the MediaBox is [0 0 widthPt heightPt]
     double heightPt = 0;
     // Maps the image's unit square onto the page so that the picture shows
     // upright and unflipped (its EXIF orientation undone).

@@ -1,66 +1,24 @@
 #include "pdf/pdf_builder.h"
 
-#include <charconv>
-#include <cstdarg>
 #include <cstring>
 #include <limits>
 #include <new>
 
+#include "pdf/pdf_objects.h"
+
 namespace quirelle {
 namespace {
-
-// The second header line names the engine; every offset follows from its length.
-constexpr char kBanner[] = "Quirelle PDF writer 1.0";
-static_assert(sizeof(kBanner) - 1 <= 48, "the header must fit headerText");
 
 constexpr std::uint64_t kMaxDocumentSize = std::numeric_limits<std::uint32_t>::max();
 // Room kept for the trailer when pages are added, so that finalizing can
 // never push the document past 32 bits: no trailer is longer than this.
 constexpr std::uint64_t kTrailerReserve = kPdfTrailerTextSize - 1;
 constexpr std::size_t kPageListSize = 2560;
+static_assert(kPdfXrefSlotSize == kPdfXrefLineSize);
 
-constexpr char kImageEnd[] = "\r\nendstream\r\nendobj\r\n";
-
-// A zero-terminated text inside a fixed buffer, appended to with a size check.
-struct Text {
-    char* data;
-    std::size_t capacity;
-    std::size_t length = 0;
-
-    Text(char* buffer, std::size_t size) : data(buffer), capacity(size) { data[0] = '\0'; }
-};
-
-// Appends to `text`; false (text as before) when the result would not fit.
-[[gnu::format(printf, 2, 3)]] bool Append(Text& text, const char* format, ...) {
-    const std::size_t room = text.capacity - text.length;
-    va_list args;
-    va_start(args, format);
-    const int written = std::vsnprintf(text.data + text.length, room, format, args);
-    va_end(args);
-    if (written < 0 || static_cast<std::size_t>(written) >= room) {
-        text.data[text.length] = '\0';
-        return false;
-    }
-    text.length += static_cast<std::size_t>(written);
-    return true;
-}
-
-// Always two decimals and a point: printf's "%.2f" would follow LC_NUMERIC.
-struct Fixed2 {
-    char text[40] = {};
-    explicit Fixed2(double value) {
-        auto result =
-            std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 2);
-        *(result.ec == std::errc() ? result.ptr : text) = '\0';
-    }
-};
-
+// The builder's offsets are 32-bit; the line itself could hold ten digits.
 bool XrefLine(char (&slot)[kPdfXrefSlotSize], std::uint64_t offset) {
-    if (offset > kMaxDocumentSize)
-        return false;
-    const int written =
-        std::snprintf(slot, sizeof slot, "%010u 00000 %c\r\n", static_cast<unsigned>(offset), 'n');
-    return written == static_cast<int>(kPdfXrefSlotSize - 1);
+    return offset <= kMaxDocumentSize && PdfXrefLine(slot, offset);
 }
 
 struct ColorDeclaration {
@@ -71,14 +29,14 @@ struct ColorDeclaration {
 bool DeclareColor(const PdfImageColor& color, ColorDeclaration& out) {
     switch (color.components) {
         case 1:
-            out = {"DeviceGray", "ImageB"};
+            out = {"/DeviceGray", "ImageB"};
             return true;
         case 3:
-            out = {"DeviceRGB", "ImageC"};
+            out = {"/DeviceRGB", "ImageC"};
             return true;
         case 4:
             // Adobe's CMYK JPEGs store inverted samples.
-            out = {color.adobeInverted ? "DeviceCMYK/Decode[1 0 1 0 1 0 1 0]" : "DeviceCMYK",
+            out = {color.adobeInverted ? "/DeviceCMYK/Decode[1 0 1 0 1 0 1 0]" : "/DeviceCMYK",
                    "ImageC"};
             return true;
         default:
@@ -137,9 +95,9 @@ PdfBuilder* PdfBuilderCreate(double widthInches, double heightInches) {
     doc->pageWidth = static_cast<std::uint32_t>(width);
     doc->pageHeight = static_cast<std::uint32_t>(height);
 
-    std::snprintf(doc->xrefSlots[0], kPdfXrefSlotSize, "%010d 65535 f\r\n", 0);
-    Text header(doc->headerText, sizeof doc->headerText);
-    Append(header, "%%PDF-1.3\r\n%%%c%s%c\r\n", 255, kBanner, 255);
+    PdfFreeXrefLine(doc->xrefSlots[0]);
+    PdfText header(doc->headerText, sizeof doc->headerText);
+    PdfHeader(header);
     doc->offset = static_cast<std::uint32_t>(header.length);
     doc->imageIndex = 0;
     doc->nextObject = 2;
@@ -182,47 +140,40 @@ int AddOwnedImage(PdfBuilder* doc, unsigned width, unsigned height,
     const std::int32_t image = doc->imageIndex;
     std::uint64_t offset = doc->offset;
 
-    Text head(entry->headText, sizeof entry->headText);
+    PdfText head(entry->headText, sizeof entry->headText);
     bool ok = XrefLine(slots[0], offset + 2) &&
-              Append(head,
-                     "\r\n%u 0 obj\r\n<</Type/XObject/Subtype/Image/Filter/DCTDecode"
-                     "/BitsPerComponent 8/ColorSpace/%s/Width %u/Height %u/Length %u>>\r\n"
-                     "stream\r\n",
-                     n, declared.colorSpace, width, height, count);
+              PdfImageHead(head, n, "DCTDecode", 8, declared.colorSpace, width, height, count);
     offset += head.length + std::uint64_t{count};
 
-    Text tail(entry->tailText, sizeof entry->tailText);
-    ok = ok && Append(tail, "%s", kImageEnd);
+    PdfText tail(entry->tailText, sizeof entry->tailText);
+    ok = ok && PdfAppend(tail, "%s", kPdfStreamEnd);
     offset += tail.length;
 
+    char widthText[16];
+    char heightText[16];
+    std::snprintf(widthText, sizeof widthText, "%u", doc->pageWidth);
+    std::snprintf(heightText, sizeof heightText, "%u", doc->pageHeight);
     std::size_t before = tail.length;
     ok = ok && XrefLine(slots[1], offset) &&
-         Append(tail,
-                "%u 0 obj\r\n<</Type/Page/Parent 1 0 R/MediaBox[0 0 %u %u]/Contents %u 0 R"
-                "/Resources %u 0 R>>\r\nendobj\r\n",
-                n + 1, doc->pageWidth, doc->pageHeight, n + 2, n + 4);
+         PdfPageObject(tail, n + 1, widthText, heightText, n + 2, n + 4);
     offset += tail.length - before;
 
     char contentBuffer[160];
-    Text content(contentBuffer, sizeof contentBuffer);
-    ok = ok && Append(content, "q\r\n1 0 0 1 %s %s cm\r\n%s 0 0 %s 0 0 cm\r\n/I%d Do\r\nQ\r\n",
-                      Fixed2(0.0).text, Fixed2(0.0).text, Fixed2(doc->pageWidth).text,
-                      Fixed2(doc->pageHeight).text, image);
+    PdfText content(contentBuffer, sizeof contentBuffer);
+    const PdfMatrix stretch{static_cast<double>(doc->pageWidth),  0, 0,
+                            static_cast<double>(doc->pageHeight), 0, 0};
+    ok = ok && PdfContentText(content, stretch, nullptr, image);
     before = tail.length;
-    ok = ok && XrefLine(slots[2], offset) &&
-         Append(tail, "%u 0 obj\r\n<</Length %u 0 R>>stream\r\n%sendstream\r\nendobj\r\n", n + 2,
-                n + 3, content.data);
+    ok = ok && XrefLine(slots[2], offset) && PdfContentsObject(tail, n + 2, n + 3, content.data);
     offset += tail.length - before;
 
     before = tail.length;
-    ok = ok && XrefLine(slots[3], offset) &&
-         Append(tail, "%u 0 obj\r\n%zu\r\nendobj\r\n", n + 3, content.length);
+    ok = ok && XrefLine(slots[3], offset) && PdfLengthObject(tail, n + 3, content.length);
     offset += tail.length - before;
 
     before = tail.length;
     ok = ok && XrefLine(slots[4], offset) &&
-         Append(tail, "%u 0 obj\r\n<</ProcSet[/PDF/%s]/XObject<</I%d %u 0 R>>>>\r\nendobj\r\n",
-                n + 4, declared.procSet, image, n);
+         PdfResourcesObject(tail, n + 4, declared.procSet, image, n);
     offset += tail.length - before;
 
     if (!ok || offset + kTrailerReserve > kMaxDocumentSize)
@@ -278,33 +229,30 @@ std::uint32_t PdfBuilderFinalize(PdfBuilder* doc) {
 
     const std::uint32_t catalog = doc->nextObject;
     std::uint64_t offset = doc->offset;
-    Text trailer(doc->trailerText, sizeof doc->trailerText);
+    PdfText trailer(doc->trailerText, sizeof doc->trailerText);
 
-    bool ok = XrefLine(doc->xrefSlots[catalog], offset) &&
-              Append(trailer, "%u 0 obj\r\n<</Type/Catalog/Pages 1 0 R>>\r\nendobj\r\n", catalog);
+    bool ok = XrefLine(doc->xrefSlots[catalog], offset) && PdfCatalogObject(trailer, catalog);
     offset += trailer.length;
 
     char listBuffer[kPageListSize];
-    Text list(listBuffer, sizeof listBuffer);
+    PdfText list(listBuffer, sizeof listBuffer);
     for (const PdfImageEntry* entry = doc->firstEntry; ok && entry; entry = entry->next)
-        ok = Append(list, "%u 0 R ", entry->pageObject);
+        ok = PdfPageListItem(list, entry->pageObject);
     if (list.length > 1 && list.data[list.length - 1] == ' ')
         list.data[--list.length] = '\0';
 
     std::size_t before = trailer.length;
-    ok = ok && XrefLine(doc->xrefSlots[1], offset) &&
-         Append(trailer, "1 0 obj\r\n<</Type /Pages /Kids [%s] /Count %u>>\r\nendobj\r\n",
-                list.data, doc->pageCount);
+    ok = ok && XrefLine(doc->xrefSlots[1], offset) && PdfPageTreeHead(trailer) &&
+         PdfAppend(trailer, "%s", list.data) && PdfPageTreeTail(trailer, doc->pageCount);
     offset += trailer.length - before;
 
     const std::uint64_t xref = offset;
     before = trailer.length;
-    ok = ok && Append(trailer, "xref\r\n0 %u\r\n", catalog + 1);
+    ok = ok && PdfXrefHead(trailer, catalog + 1);
     for (std::uint32_t k = 0; ok && k <= catalog; ++k)
-        ok = Append(trailer, "%s", doc->xrefSlots[k]);
-    ok = ok && Append(trailer, "trailer\r\n<</Root %u 0 R /Size %u>>\r\n", catalog, catalog + 1) &&
-         xref <= kMaxDocumentSize &&
-         Append(trailer, "startxref\r\n%u\r\n%%%%EOF\r\n", static_cast<unsigned>(xref));
+        ok = PdfAppend(trailer, "%s", doc->xrefSlots[k]);
+    ok = ok && PdfTrailer(trailer, catalog, catalog + 1, "") && xref <= kMaxDocumentSize &&
+         PdfEnd(trailer, xref);
     offset += trailer.length - before;
 
     if (!ok || offset > kMaxDocumentSize) {

@@ -8,8 +8,8 @@
 // Object numbers follow the builder's: per page the image N, the page
 // N + 1, its contents N + 2, their length N + 3, its resources N + 4; a
 // colour profile met for the first time takes the number before its page's
-// image. After the last page come the catalog, then the optional /Info
-// dictionary; the page tree is object 1.
+// image. After the last page come the catalog C, the optional /Info
+// dictionary C + 1 and the page tree, object 1, in that order.
 #pragma once
 
 #include <cstddef>
@@ -45,8 +45,8 @@ struct PdfImage {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     PdfImageFilter filter = PdfImageFilter::Dct;
-    int components = 3;        // 1 grey, 3 RGB, 4 CMYK (1 for an indexed image)
-    int bitsPerComponent = 8;  // 8 for DCT; 1, 2, 4 or 8 for Flate
+    int components = 3;          // 1 grey, 3 RGB, 4 CMYK (1 for an indexed image)
+    int bitsPerComponent = 8;    // 8 for DCT; 1, 2, 4 or 8 for Flate
     bool adobeInverted = false;  // CMYK samples stored inverted (Adobe APP14)
     // Colour profile bytes (ICC); declared as ICCBased when its component
     // count matches, else the device space is used. Profiles with the same
@@ -54,7 +54,7 @@ struct PdfImage {
     std::vector<unsigned char> iccProfile;
     // An indexed image: RGB triplets, at most 256. Empty: direct colour.
     std::vector<unsigned char> palette;
-    int predictor = 0;  // 15: PNG predictors (/DecodeParms) for Flate
+    int predictor = 0;         // 15: PNG predictors (/DecodeParms) for Flate
     std::uint64_t length = 0;  // bytes of the stream
 };
 
@@ -94,7 +94,11 @@ public:
     PdfWriteStatus AddPage(const PdfImage& image, const PagePlacement& placement,
                            const PdfBodyWriter& body);
     // The catalog, /Info, page tree, cross-reference table and trailer.
-    // Needs at least one page.
+    // Needs at least one page (else WrongState). TooLarge when the /Info
+    // would push the page tree past the ten-digit offsets: nothing is
+    // written and Finish may be called again with less (without /Info it
+    // always fits, since every page keeps room for the catalog and the
+    // page tree).
     PdfWriteStatus Finish(const PdfDocumentInfo& info = {});
 
     std::uint32_t pageCount() const;
@@ -103,9 +107,14 @@ public:
 
 private:
     enum class State { New, Open, Finished, Broken };
+    // Appends to the output; a refusal breaks the document.
+    bool Put(const void* data, std::size_t size);
+    // Folds written text into the value the document /ID is made from.
+    void Hash(const void* data, std::size_t size);
+
     PdfOutput& m_output;
     State m_state = State::New;
-    std::vector<std::uint64_t> m_offsets;   // by object number; 0: not written yet
+    std::vector<std::uint64_t> m_offsets;  // by object number; 0: not written yet
     std::vector<std::uint32_t> m_pageObjects;
     struct Profile {
         std::uint64_t hash;
@@ -116,6 +125,7 @@ private:
     std::vector<Profile> m_profiles;
     std::uint32_t m_nextObject = 2;
     std::uint64_t m_lastBodyOffset = 0;
+    std::uint64_t m_hash[2] = {0, 0};
 };
 
 }  // namespace quirelle

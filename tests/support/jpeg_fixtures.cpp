@@ -146,6 +146,33 @@ Bytes MakeQuadrantJpeg(int width, int height) {
     return CompressPixels(pixels, width, height, TJPF_RGB, TJSAMP_444, 95, 0);
 }
 
+Bytes MakeOrientedQuadrantJpeg(int orientation) {
+    // What undoes each orientation's turn: the stored picture is the
+    // upright one put through it.
+    static const int kStore[9] = {TJXOP_NONE,   TJXOP_NONE,       TJXOP_HFLIP,
+                                  TJXOP_ROT180, TJXOP_VFLIP,      TJXOP_TRANSPOSE,
+                                  TJXOP_ROT270, TJXOP_TRANSVERSE, TJXOP_ROT90};
+    const Bytes upright = MakeQuadrantJpeg(64, 32);
+    tjhandle handle = tjInitTransform();
+    if (!handle)
+        throw std::runtime_error("tjInitTransform failed");
+    tjtransform transform = {};
+    transform.op = kStore[orientation >= 1 && orientation <= 8 ? orientation : 1];
+    transform.options = TJXOPT_PERFECT;
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    const int rc =
+        tjTransform(handle, upright.data(), upright.size(), 1, &out, &outSize, &transform, 0);
+    Bytes stored;
+    if (rc == 0)
+        stored.assign(out, out + outSize);
+    tjFree(out);
+    tjDestroy(handle);
+    if (rc != 0)
+        throw std::runtime_error("tjTransform failed");
+    return WithExifOrientation(stored, orientation);
+}
+
 Bytes WithIccProfile(Bytes jpeg, const Bytes& profile, int chunks) {
     const size_t first = 2 + 2 + SegmentLength(jpeg, 2);
     Bytes segments;

@@ -35,6 +35,12 @@ Bytes MakeQuadrantJpeg(int width, int height);
 // One marker segment: 0xFF, the marker, the 16-bit length, the payload.
 Bytes JpegSegment(unsigned char marker, const Bytes& payload);
 
+// MakeQuadrantJpeg(64, 32) as a camera would store it under the EXIF
+// `orientation` (1..8): turned or mirrored losslessly by libjpeg-turbo the
+// opposite way, so that a viewer obeying the tag shows the quadrants as
+// MakeQuadrantJpeg draws them.
+Bytes MakeOrientedQuadrantJpeg(int orientation);
+
 // The JPEG with an Exif APP1 segment carrying `orientation` right after SOI.
 Bytes WithExifOrientation(Bytes jpeg, int orientation);
 
