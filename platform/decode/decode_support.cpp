@@ -19,6 +19,10 @@ HeaderInfo HeaderRefused(std::string reason) {
     return info;
 }
 
+DecodeResult NoSuchFrame(int frame) {
+    return Refused("has no frame " + std::to_string(frame + 1));
+}
+
 std::string Megapixels(std::uint64_t pixels) {
     const std::uint64_t whole = pixels / 1'000'000;
     if (whole * 1'000'000 == pixels)
@@ -32,16 +36,15 @@ std::string TooLargeReason(std::uint64_t width, std::uint64_t height, std::uint6
 }
 
 DecodeResult CheckSize(std::uint64_t width, std::uint64_t height, std::uint64_t limit,
-                       std::uint64_t fileBytes, std::uint64_t pixelsPerByte) {
+                       std::uint64_t fileBytes, std::uint64_t leastFileBytes) {
+    if (fileBytes < leastFileBytes)
+        return Damaged();
+    // Both sides come from 32-bit header fields, so the product fits.
+    if (width * height > limit)
+        return Refused(TooLargeReason(width, height, limit));
     DecodeResult result;
     result.ok = true;
-    // Both sides come from 32-bit header fields, so the product fits.
-    const std::uint64_t pixels = width * height;
-    if (pixels <= limit)
-        return result;
-    if (fileBytes < pixels / pixelsPerByte)
-        return Damaged();
-    return Refused(TooLargeReason(width, height, limit));
+    return result;
 }
 
 QByteArray Head(QIODevice& device, qint64 count) {

@@ -26,19 +26,20 @@ inline DecodeResult OutOfMemory() {
     return Refused(kNoMemory, DecodeFailure::NoMemory);
 }
 HeaderInfo HeaderRefused(std::string reason);
+// The refusal of a frame number the file does not have.
+DecodeResult NoSuchFrame(int frame);
 
 // "100 megapixels", or the exact count when it is not whole millions.
 std::string Megapixels(std::uint64_t pixels);
 
 std::string TooLargeReason(std::uint64_t width, std::uint64_t height, std::uint64_t limit);
 
-// The refusal for a header of width x height, or an ok result when it is
-// within `limit`. A size over the limit that no honest file of
-// `fileBytes` bytes could hold, at most `pixelsPerByte` pixels for each
-// byte of the file, is called damaged: telling the user to scale down a
-// 95-byte file helps nobody.
+// The refusal for a header of width x height, or an ok result. A file of
+// fewer than `leastFileBytes` bytes cannot hold a picture of that size, so
+// its header is damaged (telling the user to scale down a 95-byte file
+// helps nobody); otherwise a size over `limit` is too large.
 DecodeResult CheckSize(std::uint64_t width, std::uint64_t height, std::uint64_t limit,
-                       std::uint64_t fileBytes, std::uint64_t pixelsPerByte);
+                       std::uint64_t fileBytes, std::uint64_t leastFileBytes);
 
 // The first `count` bytes of the device (fewer when it is shorter), read
 // from its start.

@@ -14,6 +14,11 @@ namespace {
 // (run-length BMPs come closest); a header claiming more is damaged.
 constexpr std::uint64_t kMaxPixelsPerByte = 1u << 20;
 
+std::uint64_t LeastFileBytes(int width, int height) {
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) /
+           kMaxPixelsPerByte;
+}
+
 std::string ReadFailure(QImageReader::ImageReaderError error) {
     switch (error) {
         case QImageReader::UnsupportedFormatError:
@@ -130,7 +135,7 @@ DecodeResult DecodeWithQt(QIODevice& device, int frame, std::uint64_t pixelLimit
     const QByteArray fileFormat = reader.format();
     const int frameCount = FrameCount(reader);
     if (frame < 0 || frame >= frameCount)
-        return Refused("has no frame " + std::to_string(frame + 1));
+        return NoSuchFrame(frame);
     if (IsIcon(reader.format())) {
         if (!reader.jumpToImage(BestIconImage(reader)))
             return Damaged();
@@ -141,7 +146,8 @@ DecodeResult DecodeWithQt(QIODevice& device, int frame, std::uint64_t pixelLimit
     const QSize size = reader.size();
     if (size.isValid()) {
         DecodeResult checked = CheckSize(size.width(), size.height(), pixelLimit,
-                                         static_cast<std::uint64_t>(fileBytes), kMaxPixelsPerByte);
+                                         static_cast<std::uint64_t>(fileBytes),
+                                         LeastFileBytes(size.width(), size.height()));
         if (!checked.ok)
             return checked;
         // Qt reports a failed pixel allocation as damaged data; trying the
@@ -166,8 +172,9 @@ DecodeResult DecodeWithQt(QIODevice& device, int frame, std::uint64_t pixelLimit
         }
         return Refused(ReadFailure(reader.error()));
     }
-    DecodeResult checked = CheckSize(image.width(), image.height(), pixelLimit,
-                                     static_cast<std::uint64_t>(fileBytes), kMaxPixelsPerByte);
+    DecodeResult checked =
+        CheckSize(image.width(), image.height(), pixelLimit, static_cast<std::uint64_t>(fileBytes),
+                  LeastFileBytes(image.width(), image.height()));
     if (!checked.ok)
         return checked;
 

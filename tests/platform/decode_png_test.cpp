@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <QColorSpace>
+
+#include <zlib.h>
+
+#include "tests/platform/decode_test_support.h"
+#include "tests/support/jpeg_fixtures.h"
+
+namespace quirelle {
+namespace {
+
+using testing::BigEndian32;
+using testing::DecodeBytes;
+using testing::Near;
+using testing::PngChunk;
+
+QByteArray Deflated(const QByteArray& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    QByteArray out(static_cast<qsizetype>(size), '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size,
+             reinterpret_cast<const Bytef*>(raw.constData()), static_cast<uLong>(raw.size()));
+    out.truncate(static_cast<qsizetype>(size));
+    return out;
+}
+
+// A non-interlaced PNG whose rows (each without its filter byte) are given;
+// `chunks` go between IHDR and IDAT.
+QByteArray Png(int width, int height, int depth, int colourType, const QList<QByteArray>& rows,
+               const QByteArray& chunks = {}) {
+    const QByteArray ihdr = BigEndian32(width) + BigEndian32(height) +
+                            QByteArray(1, static_cast<char>(depth)) +
+                            QByteArray(1, static_cast<char>(colourType)) + QByteArray(3, '\0');
+    QByteArray raw;
+    for (const QByteArray& row : rows)
+        raw += QByteArray(1, '\0') + row;
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) + chunks +
+           PngChunk("IDAT", Deflated(raw)) + PngChunk("IEND", {});
+}
+
+QByteArray Bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int v : values)
+        out.append(static_cast<char>(v));
+    return out;
+}
+
+// Three 16-bit pixels: the colour key itself, a colour that differs from it
+// only in the low bytes, and white.
+QByteArray KeyedRgb16() {
+    const QByteArray row = Bytes({0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC,    //
+                                  0x12, 0x00, 0x56, 0x00, 0x9A, 0x00,    //
+                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});  //
+    return Png(3, 1, 16, 2, {row}, PngChunk("tRNS", Bytes({0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC})));
+}
+
+TEST(DecodePng, ReadsWhatEachKindOfPngHolds) {
+    const QColor keyNear(0x12, 0x56, 0x9A);
+    struct Case {
+        const char* what;
+        QByteArray png;
+        QList<QColor> onWhite;  // the first pixels of the top row, laid over white
+        bool palette;
+    } cases[] = {
+        {"16-bit RGB with a colour key: only the key is transparent",
+         KeyedRgb16(),
+         {Qt::white, keyNear, Qt::white},
+         false},
+        {"palette with a transparent entry",
+         Png(2, 1, 8, 3, {Bytes({0, 1})},
+             PngChunk("PLTE", Bytes({255, 0, 0, 0, 0, 255})) + PngChunk("tRNS", Bytes({0}))),
+         {Qt::white, Qt::blue},
+         true},
+        {"1-bit grey",
+         Png(3, 1, 1, 0, {Bytes({0b01000000})}),
+         {Qt::black, Qt::white, Qt::black},
+         false},
+        {"grey with alpha",
+         Png(2, 1, 8, 4, {Bytes({0, 255, 0, 0})}),
+         {Qt::black, Qt::white},
+         false},
+        {"16-bit grey",
+         Png(2, 1, 16, 0, {Bytes({0xFF, 0xFF, 0x80, 0x00})}),
+         {Qt::white, QColor(128, 128, 128)},
+         false},
+        {"RGBA",
+         Png(2, 1, 8, 6, {Bytes({255, 0, 0, 255, 0, 255, 0, 0})}),
+         {Qt::red, Qt::white},
+         false},
+    };
+    for (const Case& c : cases) {
+        const DecodeResult result = DecodeBytes(c.png);
+        ASSERT_TRUE(result.ok) << c.what << ": " << result.reason;
+        EXPECT_EQ(result.picture.palette, c.palette) << c.what;
+        for (int x = 0; x < c.onWhite.size(); ++x)
+            EXPECT_TRUE(Near(testing::OnWhite(result.picture.image, x, 0), c.onWhite[x], 2))
+                << c.what << ", pixel " << x;
+    }
+}
+
+TEST(DecodePng, ReadsInterlacedPicturesLikeQt) {
+    testing::TempDir dir;
+    const auto file = dir / "interlaced.png";
+    ASSERT_TRUE(testing::Run("/usr/bin/convert -size 37x23 gradient:red-blue -interlace PNG " +
+                             file.string()));
+    const QByteArray png = testing::ReadFixture(file);
+    const DecodeResult result = DecodeBytes(png);
+    ASSERT_TRUE(result.ok) << result.reason;
+    const QImage expected = QImage::fromData(png).convertToFormat(QImage::Format_RGB32);
+    const QImage actual = result.picture.image.convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(actual.size(), expected.size());
+    EXPECT_EQ(actual, expected);
+}
+
+TEST(DecodePng, TakesTheColourSpaceAndResolutionFromTheFile) {
+    const QByteArray row = Bytes({10, 200});
+    const QByteArray adobe = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    const QByteArray iccp = QByteArray("look\0", 5) + QByteArray(1, '\0') + Deflated(adobe);
+    // x = 11811 dots a metre (300 dpi), y = 5906 (150 dpi), unit metre.
+    const QByteArray phys = BigEndian32(11811) + BigEndian32(5906) + QByteArray(1, '\1');
+
+    const DecodeResult linear =
+        DecodeBytes(Png(2, 1, 8, 0, {row}, PngChunk("gAMA", BigEndian32(100000))));
+    ASSERT_TRUE(linear.ok) << linear.reason;
+    EXPECT_TRUE(linear.picture.image.colorSpace().isValid());
+    EXPECT_FLOAT_EQ(linear.picture.image.colorSpace().gamma(), 1.0f);
+
+    const DecodeResult srgb = DecodeBytes(Png(2, 1, 8, 0, {row}, PngChunk("sRGB", Bytes({0}))));
+    ASSERT_TRUE(srgb.ok) << srgb.reason;
+    EXPECT_EQ(srgb.picture.image.colorSpace(), QColorSpace(QColorSpace::SRgb));
+
+    const DecodeResult profiled = DecodeBytes(
+        Png(2, 1, 8, 2, {row + row + row}, PngChunk("iCCP", iccp) + PngChunk("pHYs", phys)));
+    ASSERT_TRUE(profiled.ok) << profiled.reason;
+    EXPECT_EQ(profiled.picture.image.colorSpace().primaries(), QColorSpace::Primaries::AdobeRgb);
+    EXPECT_NEAR(profiled.picture.dpiX, 300, 0.01);
+    EXPECT_NEAR(profiled.picture.dpiY, 150, 0.02);
+
+    const DecodeResult plain = DecodeBytes(Png(2, 1, 8, 0, {row}));
+    ASSERT_TRUE(plain.ok) << plain.reason;
+    EXPECT_FALSE(plain.picture.image.colorSpace().isValid());
+    EXPECT_EQ(plain.picture.dpiX, 0);
+}
+
+TEST(DecodePng, RefusesDamagedAndOversizedPictures) {
+    const QByteArray good = Png(4, 4, 8, 2, QList<QByteArray>(4, QByteArray(12, '\x40')));
+    const qsizetype idat = good.indexOf("IDAT");
+    QByteArray badCrc = good;
+    badCrc[idat + 6] = static_cast<char>(badCrc[idat + 6] ^ 0x55);
+    struct Case {
+        const char* what;
+        QByteArray png;
+        std::uint64_t limit;
+        std::string reason;
+    } cases[] = {
+        {"cut inside its data", good.left(idat + 8), 100'000'000,
+         "cannot be decoded: the picture is damaged or incomplete"},
+        {"image data that fails its check", badCrc, 100'000'000,
+         "cannot be decoded: the picture is damaged or incomplete"},
+        {"over the limit", good, 15,
+         "is too large: 4 x 4 pixels, the limit is 15 pixels; scale it down and add it again"},
+    };
+    for (const Case& c : cases) {
+        const DecodeResult result = DecodeBytes(c.png, 0, c.limit);
+        EXPECT_FALSE(result.ok) << c.what;
+        EXPECT_EQ(result.reason, c.reason) << c.what;
+        EXPECT_EQ(result.failure, DecodeFailure::Picture) << c.what;
+    }
+    EXPECT_FALSE(DecodeBytes(good, 1).ok) << "a PNG has one frame";
+}
+
+}  // namespace
+}  // namespace quirelle
