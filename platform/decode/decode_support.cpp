@@ -47,6 +47,10 @@ DecodeResult CheckSize(std::uint64_t width, std::uint64_t height, std::uint64_t 
     return result;
 }
 
+std::uint64_t LeastFileBytes(std::uint64_t width, std::uint64_t height) {
+    return width * height >> 20;
+}
+
 QByteArray Head(QIODevice& device, qint64 count) {
     if (!device.seek(0))
         return {};

@@ -41,6 +41,12 @@ std::string TooLargeReason(std::uint64_t width, std::uint64_t height, std::uint6
 DecodeResult CheckSize(std::uint64_t width, std::uint64_t height, std::uint64_t limit,
                        std::uint64_t fileBytes, std::uint64_t leastFileBytes);
 
+// The fewest bytes in which any of the block-based codecs read here can
+// hold width x height pixels: a loose bound of a million pixels to the byte
+// (run-length BMPs, flat GIFs and JPEG XL groups come nowhere near it), for
+// formats without a tighter one of their own.
+std::uint64_t LeastFileBytes(std::uint64_t width, std::uint64_t height);
+
 // The first `count` bytes of the device (fewer when it is shorter), read
 // from its start.
 QByteArray Head(QIODevice& device, qint64 count);

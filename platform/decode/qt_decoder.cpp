@@ -10,15 +10,6 @@
 namespace quirelle::decode {
 namespace {
 
-// No format Qt reads packs more pixels than this into one byte of file
-// (run-length BMPs come closest); a header claiming more is damaged.
-constexpr std::uint64_t kMaxPixelsPerByte = 1u << 20;
-
-std::uint64_t LeastFileBytes(int width, int height) {
-    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) /
-           kMaxPixelsPerByte;
-}
-
 std::string ReadFailure(QImageReader::ImageReaderError error) {
     switch (error) {
         case QImageReader::UnsupportedFormatError:

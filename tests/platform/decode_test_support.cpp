@@ -1,7 +1,9 @@
 #include "tests/platform/decode_test_support.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
+#include <QRectF>
 
 #include <zlib.h>
 #include <algorithm>
@@ -58,6 +60,40 @@ QColor OnWhite(const QImage& image, int x, int y) {
            << "got (" << actual.red() << ", " << actual.green() << ", " << actual.blue()
            << "), expected (" << expected.red() << ", " << expected.green() << ", "
            << expected.blue() << ")";
+}
+
+QImage Quadrants() {
+    QImage image(64, 32, QImage::Format_RGB32);
+    const QColor colours[2][2] = {{Qt::red, Qt::green}, {Qt::blue, Qt::yellow}};
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 64; ++x)
+            image.setPixelColor(x, y, colours[y / 16][x / 32]);
+    }
+    return image;
+}
+
+::testing::AssertionResult ShowsQuadrants(const QImage& picture, const QTransform& transform,
+                                          int tolerance) {
+    const QImage expected = Quadrants().transformed(transform);
+    QImage actual = picture.convertToFormat(QImage::Format_ARGB32);
+    if (picture.colorSpace().isValid())
+        actual.convertToColorSpace(QColorSpace::SRgb);
+    if (actual.size() != expected.size()) {
+        return ::testing::AssertionFailure()
+               << "size " << actual.width() << " x " << actual.height() << ", expected "
+               << expected.width() << " x " << expected.height();
+    }
+    // The centres of the four blocks, wherever the transform put them.
+    for (const QPoint centre : {QPoint(16, 8), QPoint(48, 8), QPoint(16, 24), QPoint(48, 24)}) {
+        const QPoint at = transform.map(QPointF(centre) + QPointF(0.5, 0.5)).toPoint() -
+                          transform.mapRect(QRectF(0, 0, 64, 32)).topLeft().toPoint();
+        const QPoint p(std::min(at.x(), expected.width() - 1),
+                       std::min(at.y(), expected.height() - 1));
+        auto near = Near(actual.pixelColor(p), expected.pixelColor(p), tolerance);
+        if (!near)
+            return near << " at " << p.x() << ", " << p.y();
+    }
+    return ::testing::AssertionSuccess();
 }
 
 QByteArray BigEndian32(std::uint32_t value) {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 #include <cstdint>
@@ -31,6 +32,16 @@ bool Run(const std::string& command);
 QColor OnWhite(const QImage& image, int x, int y);
 
 ::testing::AssertionResult Near(QColor actual, QColor expected, int tolerance = 12);
+
+// 64 x 32 in four flat blocks, so that a turn or a mirror shows: red top
+// left, green top right, blue bottom left, yellow bottom right.
+QImage Quadrants();
+
+// `picture` shows Quadrants() turned by `transform` (as QImage::transformed
+// applies it), each block's centre within `tolerance`, its colours read in
+// `space` (invalid for sRGB) and turned into sRGB.
+::testing::AssertionResult ShowsQuadrants(const QImage& picture, const QTransform& transform,
+                                          int tolerance = 12);
 
 // A PNG chunk: length, type, data and CRC.
 QByteArray PngChunk(const char* type, const QByteArray& data);

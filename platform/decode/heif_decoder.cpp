@@ -1,0 +1,235 @@
+#include "platform/decode/heif_decoder.h"
+
+#include <QColorSpace>
+#include <QIODevice>
+#include <QPointF>
+
+#include <libheif/heif.h>
+#include <memory>
+#include <new>
+
+#include "platform/decode/decode_support.h"
+
+namespace quirelle::decode {
+namespace {
+
+struct ContextFree {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HandleRelease {
+    void operator()(const heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+struct OptionsFree {
+    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+struct NclxFree {
+    void operator()(heif_color_profile_nclx* nclx) const { heif_nclx_color_profile_free(nclx); }
+};
+
+// libheif reads the file through the device as it needs it, so that a probe
+// does not load the whole picture.
+struct DeviceReader {
+    QIODevice* device;
+    qint64 size;
+};
+
+int64_t ReaderPosition(void* user) {
+    return static_cast<DeviceReader*>(user)->device->pos();
+}
+
+int ReaderRead(void* data, size_t size, void* user) {
+    auto* reader = static_cast<DeviceReader*>(user);
+    const qint64 got = reader->device->read(static_cast<char*>(data), static_cast<qint64>(size));
+    return got == static_cast<qint64>(size) ? 0 : -1;
+}
+
+int ReaderSeek(int64_t position, void* user) {
+    return static_cast<DeviceReader*>(user)->device->seek(position) ? 0 : -1;
+}
+
+heif_reader_grow_status ReaderWait(int64_t target, void* user) {
+    return target <= static_cast<DeviceReader*>(user)->size
+               ? heif_reader_grow_status_size_reached
+               : heif_reader_grow_status_size_beyond_eof;
+}
+
+constexpr heif_reader kDeviceReader = {1, ReaderPosition, ReaderRead, ReaderSeek, ReaderWait};
+
+std::string Reason(const heif_error& error) {
+    if (error.code == heif_error_Memory_allocation_error &&
+        error.subcode != heif_suberror_Security_limit_exceeded)
+        return kNoMemory;
+    if (error.code == heif_error_Unsupported_filetype ||
+        (error.code == heif_error_Unsupported_feature &&
+         error.subcode == heif_suberror_Unsupported_codec))
+        return kUnreadableFormat;
+    return kDamaged;
+}
+
+DecodeResult FromError(const heif_error& error) {
+    const std::string reason = Reason(error);
+    if (reason == kNoMemory)
+        return OutOfMemory();
+    return Refused(reason);
+}
+
+class PrimaryImage {
+public:
+    heif_error Open(QIODevice& device) {
+        m_reader = {&device, device.size()};
+        m_context.reset(heif_context_alloc());
+        if (!m_context || !device.seek(0))
+            return {heif_error_Memory_allocation_error, heif_suberror_Unspecified, ""};
+        heif_error error =
+            heif_context_read_from_reader(m_context.get(), &kDeviceReader, &m_reader, nullptr);
+        if (error.code != heif_error_Ok)
+            return error;
+        heif_image_handle* handle = nullptr;
+        error = heif_context_get_primary_image_handle(m_context.get(), &handle);
+        m_handle.reset(handle);
+        return error;
+    }
+    const heif_image_handle* handle() const { return m_handle.get(); }
+
+private:
+    DeviceReader m_reader{};
+    std::unique_ptr<heif_context, ContextFree> m_context;
+    std::unique_ptr<const heif_image_handle, HandleRelease> m_handle;
+};
+
+// The colour space the file states: an ICC profile, or the coded
+// primaries and transfer (nclx) where they name a space Qt knows. BT.709
+// with the sRGB curve, the usual case, is sRGB and left unstated.
+QColorSpace ColourSpace(const heif_image_handle* handle) {
+    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+    if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
+        QByteArray icc(static_cast<qsizetype>(heif_image_handle_get_raw_color_profile_size(handle)),
+                       '\0');
+        if (!icc.isEmpty() &&
+            heif_image_handle_get_raw_color_profile(handle, icc.data()).code == heif_error_Ok)
+            return QColorSpace::fromIccProfile(icc);
+        return {};
+    }
+    heif_color_profile_nclx* raw = nullptr;
+    if (heif_image_handle_get_nclx_color_profile(handle, &raw).code != heif_error_Ok)
+        return {};
+    const std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(raw);
+    QColorSpace::TransferFunction transfer;
+    switch (nclx->transfer_characteristics) {
+        case heif_transfer_characteristic_linear:
+            transfer = QColorSpace::TransferFunction::Linear;
+            break;
+        case heif_transfer_characteristic_ITU_R_BT_470_6_System_M:
+            transfer = QColorSpace::TransferFunction::Gamma;
+            break;
+        default:
+            // The BT.709 family of curves is shown like sRGB's by viewers.
+            transfer = QColorSpace::TransferFunction::SRgb;
+            break;
+    }
+    QColorSpace::Primaries primaries;
+    switch (nclx->color_primaries) {
+        case heif_color_primaries_SMPTE_EG_432_1:
+            primaries = QColorSpace::Primaries::DciP3D65;
+            break;
+        case heif_color_primaries_ITU_R_BT_709_5:
+        case heif_color_primaries_unspecified:
+            primaries = QColorSpace::Primaries::SRgb;
+            break;
+        default:
+            return QColorSpace(QPointF(nclx->color_primary_white_x, nclx->color_primary_white_y),
+                               QPointF(nclx->color_primary_red_x, nclx->color_primary_red_y),
+                               QPointF(nclx->color_primary_green_x, nclx->color_primary_green_y),
+                               QPointF(nclx->color_primary_blue_x, nclx->color_primary_blue_y),
+                               transfer, 2.2f);
+    }
+    if (primaries == QColorSpace::Primaries::SRgb &&
+        transfer == QColorSpace::TransferFunction::SRgb)
+        return {};
+    return QColorSpace(primaries, transfer, 2.2f);
+}
+
+void ReleaseImage(void* image) {
+    heif_image_release(static_cast<heif_image*>(image));
+}
+
+}  // namespace
+
+bool IsHeif(const QByteArray& head) {
+    if (head.size() < 12)
+        return false;
+    return heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()),
+                               static_cast<int>(head.size())) != heif_filetype_no;
+}
+
+HeaderInfo ProbeHeif(QIODevice& device) {
+    PrimaryImage primary;
+    const heif_error error = primary.Open(device);
+    if (error.code != heif_error_Ok)
+        return HeaderRefused(Reason(error));
+    HeaderInfo info;
+    info.ok = true;
+    info.width = static_cast<std::uint32_t>(heif_image_handle_get_width(primary.handle()));
+    info.height = static_cast<std::uint32_t>(heif_image_handle_get_height(primary.handle()));
+    info.bytesPerPixel = heif_image_handle_has_alpha_channel(primary.handle()) ? 4 : 3;
+    return info;
+}
+
+DecodeResult DecodeHeif(QIODevice& device, std::uint64_t pixelLimit) {
+    const auto fileBytes = static_cast<std::uint64_t>(device.size());
+    PrimaryImage primary;
+    heif_error error = primary.Open(device);
+    if (error.code != heif_error_Ok)
+        return FromError(error);
+    const heif_image_handle* handle = primary.handle();
+    const int width = heif_image_handle_get_width(handle);
+    const int height = heif_image_handle_get_height(handle);
+    if (width <= 0 || height <= 0)
+        return Damaged();
+    DecodeResult result =
+        CheckSize(width, height, pixelLimit, fileBytes, LeastFileBytes(width, height));
+    if (!result.ok)
+        return result;
+
+    const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+    const std::unique_ptr<heif_decoding_options, OptionsFree> options(
+        heif_decoding_options_alloc());
+    if (!options)
+        return OutOfMemory();
+    options->convert_hdr_to_8bit = 1;
+    heif_image* image = nullptr;
+    error = heif_decode_image(handle, &image, heif_colorspace_RGB,
+                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                              options.get());
+    if (error.code != heif_error_Ok) {
+        heif_image_release(image);
+        return FromError(error);
+    }
+    int stride = 0;
+    const uint8_t* pixels = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    const int decodedWidth = heif_image_get_primary_width(image);
+    const int decodedHeight = heif_image_get_primary_height(image);
+    if (pixels == nullptr || decodedWidth <= 0 || decodedHeight <= 0) {
+        heif_image_release(image);
+        return Damaged();
+    }
+    // The image keeps libheif's buffer and releases it when the last copy
+    // goes: no copy of the pixels is made here.
+    QImage::Format format = QImage::Format_RGB888;
+    if (alpha) {
+        format = heif_image_handle_is_premultiplied_alpha(handle)
+                     ? QImage::Format_RGBA8888_Premultiplied
+                     : QImage::Format_RGBA8888;
+    }
+    result.picture.image =
+        QImage(pixels, decodedWidth, decodedHeight, stride, format, ReleaseImage, image);
+    if (result.picture.image.isNull()) {
+        heif_image_release(image);
+        return OutOfMemory();
+    }
+    result.picture.image.setColorSpace(ColourSpace(handle));
+    result.ok = true;
+    return result;
+}
+
+}  // namespace quirelle::decode
