@@ -17,6 +17,7 @@
 #include "platform/decode/decode_support.h"
 #include "platform/decode/picture_decoder.h"
 #include "platform/encode/picture_encoder.h"
+#include "platform/encode/png_passthrough.h"
 #include "platform/encode/staged_file.h"
 #include "platform/system_reason.h"
 
@@ -111,6 +112,11 @@ ConversionResult QtImageConverter::Convert(const std::filesystem::path& source,
     if (!opened.file)
         return opened.failure;
     try {
+        if (options.lossless && options.frame == 0) {
+            PngPassthrough passed = PassPngThrough(*opened.file, target, m_pixelLimit);
+            if (passed.outcome != PassthroughOutcome::Unsuitable)
+                return passed.result;
+        }
         DecodeResult decoded = DecodePicture(*opened.file, options.frame, m_pixelLimit);
         if (!decoded.ok) {
             return decoded.failure == DecodeFailure::NoMemory ? MemoryFailure()

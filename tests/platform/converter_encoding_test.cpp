@@ -4,7 +4,8 @@
 #include <QColorSpace>
 #include <QImage>
 
-#include <cmath>
+#include <algorithm>
+#include <cerrno>
 
 #include "platform/qt_image_converter.h"
 #include "tests/platform/image_stream.h"
@@ -38,6 +39,14 @@ Bytes LinearGreyPng(unsigned char value) {
     return MakePng(spec);
 }
 
+// The iCCP chunk that carries `profile`.
+Bytes IccpChunk(const QByteArray& profile) {
+    Bytes chunk = {'i', 'c', 'c', 0, 0};
+    const Bytes packed = testing::Compressed(Bytes(profile.begin(), profile.end()));
+    chunk.insert(chunk.end(), packed.begin(), packed.end());
+    return chunk;
+}
+
 class EncodingTest : public ::testing::Test {
 protected:
     // Converts the picture and reads the staged stream back as a PDF reader
@@ -67,30 +76,52 @@ protected:
 
 TEST_F(EncodingTest, TurnsEveryColourSpaceIntoSrgb) {
     QImage adobe = Solid(16, 16, QColor(200, 30, 30));
-    adobe.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    const QColorSpace adobeSpace(QColorSpace::AdobeRgb);
+    adobe.setColorSpace(adobeSpace);
+    const QByteArray adobeProfile = adobeSpace.iccProfile();
     // Linear 120/255 is sRGB 0.715; Adobe RGB's (200, 30, 30) lies at
     // sRGB (233, 24, 24): worked out from the spaces' primaries and curves.
+    // A lossless PNG with a profile goes in as it is, its profile with it.
     struct Case {
         const char* name;
         Bytes bytes;
+        bool lossless;
         QColor expected;
+        Bytes profile;
     } cases[] = {
-        {"linear-grey.png", LinearGreyPng(120), QColor(182, 182, 182)},
-        {"adobe.png", Encoded(adobe, "PNG"), QColor(233, 24, 24)},
+        {"linear-grey.png", LinearGreyPng(120), false, QColor(182, 182, 182), {}},
+        {"linear-grey.png", LinearGreyPng(120), true, QColor(182, 182, 182), {}},
+        {"adobe.png", Encoded(adobe, "PNG"), false, QColor(233, 24, 24), {}},
+        {"adobe-lossless.png", Encoded(adobe, "PNG"), true, QColor(200, 30, 30),
+         Bytes(adobeProfile.begin(), adobeProfile.end())},
+        {"adobe-trns.png",
+         [&] {
+             // The same picture decoded (a tRNS chunk keeps it from going
+             // in as it is): its samples are converted instead.
+             PngSpec spec;
+             spec.width = spec.height = 4;
+             spec.chunks = {{"iCCP", IccpChunk(adobeProfile)}, {"tRNS", {0, 1, 0, 2, 0, 3}}};
+             for (int i = 0; i < 16; ++i)
+                 spec.samples.insert(spec.samples.end(), {200, 30, 30});
+             return MakePng(spec);
+         }(),
+         true,
+         QColor(233, 24, 24),
+         {}},
         // Without a stated space the samples are sRGB already.
-        {"plain.png", Encoded(Solid(16, 16, QColor(200, 30, 30)), "PNG"), QColor(200, 30, 30)},
+        {"plain.png",
+         Encoded(Solid(16, 16, QColor(200, 30, 30)), "PNG"),
+         false,
+         QColor(200, 30, 30),
+         {}},
     };
     for (const auto& c : cases) {
-        for (bool lossless : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (lossless ? " lossless" : " JPEG"));
-            const QImage page =
-                Convert(c.name, c.bytes, lossless ? Lossless() : ConversionOptions{});
-            ASSERT_FALSE(page.isNull());
-            EXPECT_LE(
-                testing::LargestDifference(page, Solid(page.width(), page.height(), c.expected)),
-                lossless ? 2 : 6);
-            EXPECT_TRUE(result.image.iccProfile.empty());
-        }
+        SCOPED_TRACE(std::string(c.name) + (c.lossless ? " lossless" : " JPEG"));
+        const QImage page = Convert(c.name, c.bytes, c.lossless ? Lossless() : ConversionOptions{});
+        ASSERT_FALSE(page.isNull());
+        EXPECT_LE(testing::LargestDifference(page, Solid(page.width(), page.height(), c.expected)),
+                  c.lossless ? 2 : 6);
+        EXPECT_EQ(result.image.iccProfile, c.profile);
     }
 }
 
@@ -195,6 +226,139 @@ TEST_F(EncodingTest, PicturesTooWideForAJpegGoInLosslessly) {
         if (width > 65500) {
             EXPECT_EQ(testing::LargestDifference(page, line), 0);
         }
+    }
+}
+
+// Samples of `rows` rows of `rowBytes` bytes, each byte different.
+Bytes Samples(std::size_t rowBytes, std::size_t rows) {
+    Bytes samples(rowBytes * rows);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<unsigned char>(i * 7 + i / rowBytes * 13);
+    return samples;
+}
+
+PngSpec Png(std::uint32_t width, std::uint32_t height, int colourType, int bitDepth) {
+    PngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.colourType = colourType;
+    spec.bitDepth = bitDepth;
+    const int channels[] = {1, 0, 3, 1, 2, 0, 4};
+    spec.samples = Samples((width * channels[colourType] * bitDepth + 7) / 8, height);
+    return spec;
+}
+
+PngSpec With(PngSpec spec, std::vector<std::pair<std::string, Bytes>> chunks) {
+    spec.chunks.insert(spec.chunks.end(), chunks.begin(), chunks.end());
+    return spec;
+}
+
+Bytes Big32(std::uint32_t value) {
+    Bytes bytes;
+    testing::PutBig32(bytes, value);
+    return bytes;
+}
+
+TEST_F(EncodingTest, LosslessPngsGoInWithTheirDataUnchangedWhenAReaderShowsItAsIs) {
+    Bytes palette;
+    for (int i = 0; i < 16; ++i)
+        palette.insert(palette.end(), {static_cast<unsigned char>(i * 16), 40,
+                                       static_cast<unsigned char>(255 - i * 16)});
+    PngSpec split = Png(50, 40, 2, 8);
+    split.idatChunks = 3;
+    QImage adobe = Solid(4, 4, Qt::red);
+    adobe.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    const QByteArray profile = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    Bytes chroma;  // Adobe RGB's primaries
+    for (std::uint32_t v : {31270u, 32900u, 64000u, 33000u, 21000u, 71000u, 15000u, 6000u})
+        testing::PutBig32(chroma, v);
+    const Bytes exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0};
+    struct Case {
+        const char* name;
+        PngSpec spec;
+        bool passes;
+    } cases[] = {
+        {"rgb in three IDATs", split, true},
+        {"grey 1 bit", Png(37, 9, 0, 1), true},
+        {"grey 2 bits", Png(37, 9, 0, 2), true},
+        {"grey 4 bits", Png(37, 9, 0, 4), true},
+        {"grey 8 bits", Png(37, 9, 0, 8), true},
+        {"palette 4 bits", With(Png(33, 7, 3, 4), {{"PLTE", palette}}), true},
+        {"sRGB chunk over a gamma", With(Png(9, 9, 2, 8), {{"gAMA", Big32(100000)}, {"sRGB", {0}}}),
+         true},
+        {"gamma 1/2.2", With(Png(9, 9, 2, 8), {{"gAMA", Big32(45455)}}), true},
+        {"gamma 1.0", With(Png(9, 9, 0, 8), {{"gAMA", Big32(100000)}}), false},
+        {"other primaries", With(Png(9, 9, 2, 8), {{"cHRM", chroma}}), false},
+        {"16 bits", Png(9, 9, 2, 16), false},
+        {"grey and alpha", Png(9, 9, 4, 8), false},
+        {"RGBA", Png(9, 9, 6, 8), false},
+        {"colour key", With(Png(9, 9, 2, 8), {{"tRNS", {0, 1, 0, 2, 0, 3}}}), false},
+        {"palette with a profile",
+         With(Png(9, 9, 3, 4), {{"iCCP", IccpChunk(profile)}, {"PLTE", palette}}), false},
+        {"EXIF", With(Png(9, 9, 2, 8), {{"eXIf", exif}}), false},
+        {"interlaced",
+         [] {
+             // One pixel reads the same interlaced; a filter the encoder
+             // would not pick tells a copy from a decoded picture.
+             PngSpec one = Png(1, 1, 2, 8);
+             one.interlace = 1;
+             one.firstFilter = 2;
+             return one;
+         }(),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes idat;
+        const Bytes png = MakePng(c.spec, &idat);
+        const QImage page = Convert("picture.png", png, Lossless());
+        ASSERT_FALSE(page.isNull());
+        EXPECT_EQ(result.image.filter, PdfImageFilter::Flate);
+        EXPECT_EQ(result.image.predictor, 15);
+        EXPECT_EQ(stream == idat, c.passes);
+        if (c.passes) {
+            EXPECT_EQ(result.image.bitsPerComponent, c.spec.bitDepth);
+            EXPECT_EQ(result.image.palette.empty(), c.spec.colourType != 3);
+            // The PNG's own decoder is the mark for what it shows.
+            const QImage shown = QImage::fromData(png.data(), static_cast<int>(png.size()));
+            EXPECT_EQ(testing::LargestDifference(page, shown), 0);
+        } else {
+            EXPECT_EQ(result.image.bitsPerComponent, 8);
+        }
+    }
+}
+
+TEST_F(EncodingTest, DamagedPngsAreNeverCopied) {
+    Bytes idat;
+    const Bytes good = MakePng(Png(20, 20, 2, 8), &idat);
+    const auto idatAt = static_cast<std::size_t>(
+        std::search(good.begin(), good.end(), idat.begin(), idat.end()) - good.begin());
+    Bytes badCrc = good;
+    badCrc[idatAt + idat.size() + 1] ^= 0xFF;
+    Bytes badData = good;
+    badData[idatAt + idat.size() / 2] ^= 0x55;
+    for (const Bytes& png : {badCrc, badData}) {
+        const auto source = dir / "damaged.png";
+        testing::WriteFileBytes(source, png);
+        result = converter.Convert(source, target, Lossless());
+        if (result.ok)
+            EXPECT_NE(testing::ReadFileBytes(target), idat);
+        else
+            EXPECT_EQ(result.failure, ConversionFailure::Picture);
+    }
+}
+
+TEST_F(EncodingTest, AStagedFileThatCannotBeWrittenIsTheEnvironmentsFault) {
+    const auto source = dir / "a.png";
+    testing::WriteFileBytes(source, MakePng(Png(20, 20, 2, 8)));
+    testing::WriteFileBytes(outDir / "file", {'x'});
+    for (bool lossless : {false, true}) {
+        SCOPED_TRACE(lossless);
+        result = converter.Convert(source, outDir / "file" / "001.jpg",
+                                   lossless ? Lossless() : ConversionOptions{});
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.failure, ConversionFailure::Environment);
+        EXPECT_EQ(result.error, ENOTDIR);
     }
 }
 

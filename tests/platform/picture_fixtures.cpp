@@ -85,7 +85,7 @@ Bytes MakePng(const PngSpec& spec, Bytes* idat) {
     const std::size_t bpp = std::max(1, BitsPerPixel(spec) / 8);
     Bytes filtered;
     for (std::size_t y = 0; y < spec.height; ++y) {
-        const int type = static_cast<int>(y % 5);
+        const int type = static_cast<int>((y + static_cast<std::size_t>(spec.firstFilter)) % 5);
         filtered.push_back(static_cast<unsigned char>(type));
         for (std::size_t i = 0; i < rowBytes; ++i) {
             auto at = [&](std::size_t row, std::size_t col) -> int {

@@ -37,7 +37,8 @@ struct PngSpec {
     // Packed samples of every row, without filter bytes; each row is stored
     // with a different filter type, so that a reader must undo them all.
     Bytes samples;
-    int idatChunks = 1;  // the zlib data split over this many IDATs
+    int firstFilter = 0;  // the filter type of row 0; row y has (y + firstFilter) % 5
+    int idatChunks = 1;   // the zlib data split over this many IDATs
 };
 
 // The PNG file, and (through `idat`) the concatenated IDAT data in it.

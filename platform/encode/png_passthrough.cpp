@@ -1,0 +1,332 @@
+#include "platform/encode/png_passthrough.h"
+
+#include <zlib.h>
+#include <QIODevice>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "platform/encode/staged_file.h"
+
+namespace quirelle {
+namespace {
+
+constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+// Chunks other than IDAT are read whole; real ones are far smaller, and a
+// PNG with a larger one is left to the decoder.
+constexpr std::uint32_t kMaxReadChunk = 16 * 1024 * 1024;
+constexpr std::size_t kMaxProfile = 16 * 1024 * 1024;
+constexpr std::size_t kPiece = 64 * 1024;
+
+std::uint32_t Big32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           p[3];
+}
+
+bool ReadExactly(QIODevice& device, unsigned char* bytes, std::size_t count) {
+    while (count > 0) {
+        const qint64 got = device.read(reinterpret_cast<char*>(bytes), static_cast<qint64>(count));
+        if (got <= 0)
+            return false;
+        bytes += got;
+        count -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+struct Header {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int bitDepth = 0;
+    int colourType = 0;
+    int components() const { return colourType == 2 ? 3 : 1; }
+    std::uint64_t rowBytes() const {
+        return (std::uint64_t{width} * static_cast<unsigned>(components() * bitDepth) + 7) / 8;
+    }
+};
+
+// The IHDR of a PNG this file can pass through; nothing otherwise.
+std::optional<Header> SuitableHeader(const std::vector<unsigned char>& data) {
+    if (data.size() != 13)
+        return std::nullopt;
+    Header header;
+    header.width = Big32(&data[0]);
+    header.height = Big32(&data[4]);
+    header.bitDepth = data[8];
+    header.colourType = data[9];
+    const bool depthOk = header.colourType == 2 ? header.bitDepth == 8
+                                                : header.bitDepth == 1 || header.bitDepth == 2 ||
+                                                      header.bitDepth == 4 || header.bitDepth == 8;
+    const bool typeOk = header.colourType == 0 || header.colourType == 2 || header.colourType == 3;
+    // Compression and filter method 0 are the only ones there are;
+    // interlaced rows are not in the order a PDF reader reads them.
+    if (header.width == 0 || header.height == 0 || header.width > 0x7FFFFFFF ||
+        header.height > 0x7FFFFFFF || !typeOk || !depthOk || data[10] != 0 || data[11] != 0 ||
+        data[12] != 0)
+        return std::nullopt;
+    return header;
+}
+
+// 1/2.2, as PNG states gamma times 100 000: how files that are sRGB but
+// carry no sRGB chunk say so.
+bool IsSrgbGamma(std::uint32_t gamma) {
+    return gamma >= 45355 && gamma <= 45555;
+}
+
+// The sRGB white point and primaries, times 100 000, within rounding.
+bool IsSrgbChromaticities(const std::vector<unsigned char>& data) {
+    if (data.size() != 32)
+        return false;
+    constexpr std::array<std::uint32_t, 8> srgb = {31270, 32900, 64000, 33000,
+                                                   30000, 60000, 15000, 6000};
+    for (std::size_t i = 0; i < srgb.size(); ++i) {
+        const auto value = static_cast<std::int64_t>(Big32(&data[i * 4]));
+        if (std::llabs(value - static_cast<std::int64_t>(srgb[i])) > 100)
+            return false;
+    }
+    return true;
+}
+
+// The profile of an iCCP chunk, when it is one a PDF reader can use for
+// `components` components: its own length matches, and its header names
+// the matching colour space. Empty otherwise.
+std::vector<unsigned char> Profile(const std::vector<unsigned char>& data, int components) {
+    const auto nul = std::find(data.begin(), data.end(), 0);
+    // A name of 1 to 79 bytes, its NUL, the compression method (0: zlib).
+    if (nul == data.begin() || nul - data.begin() > 79 || data.end() - nul < 3 || nul[1] != 0)
+        return {};
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return {};
+    std::vector<unsigned char> profile;
+    std::vector<unsigned char> piece(kPiece);
+    z.next_in = const_cast<Bytef*>(&nul[2]);
+    z.avail_in = static_cast<uInt>(data.end() - (nul + 2));
+    int rc = Z_OK;
+    while (rc == Z_OK && profile.size() <= kMaxProfile) {
+        z.next_out = piece.data();
+        z.avail_out = static_cast<uInt>(piece.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        profile.insert(profile.end(), piece.data(), piece.data() + (piece.size() - z.avail_out));
+    }
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END || profile.size() < 128 || Big32(&profile[0]) != profile.size() ||
+        std::memcmp(&profile[36], "acsp", 4) != 0)
+        return {};
+    const char* space = components == 3 ? "RGB " : "GRAY";
+    if (std::memcmp(&profile[16], space, 4) != 0)
+        return {};
+    return profile;
+}
+
+// Inflates the IDAT data as it passes, to be sure it is whole: one zlib
+// stream, nothing after it, exactly the rows the header promises, each
+// with a known filter type.
+class StreamCheck {
+public:
+    explicit StreamCheck(std::uint64_t rowBytes, std::uint64_t rows)
+        : m_stride(rowBytes + 1), m_expected(m_stride * rows), m_piece(kPiece) {
+        m_started = inflateInit(&m_z) == Z_OK;
+    }
+    ~StreamCheck() {
+        if (m_started)
+            inflateEnd(&m_z);
+    }
+    StreamCheck(const StreamCheck&) = delete;
+    StreamCheck& operator=(const StreamCheck&) = delete;
+
+    bool started() const { return m_started; }
+
+    bool Feed(const unsigned char* bytes, std::size_t count) {
+        if (count == 0)
+            return true;
+        if (m_ended)
+            return false;  // data after the end of the stream
+        m_z.next_in = const_cast<Bytef*>(bytes);
+        m_z.avail_in = static_cast<uInt>(count);
+        while (m_z.avail_in > 0) {
+            m_z.next_out = m_piece.data();
+            m_z.avail_out = static_cast<uInt>(m_piece.size());
+            const int rc = inflate(&m_z, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END)
+                return false;
+            if (!CheckRows(m_piece.size() - m_z.avail_out))
+                return false;
+            if (rc == Z_STREAM_END) {
+                m_ended = true;
+                return m_z.avail_in == 0;
+            }
+        }
+        return true;
+    }
+
+    bool Complete() const { return m_ended && m_produced == m_expected; }
+
+private:
+    bool CheckRows(std::size_t count) {
+        if (m_produced + count > m_expected)
+            return false;
+        // The filter byte of every row that starts in this piece.
+        std::uint64_t next = (m_produced + m_stride - 1) / m_stride * m_stride;
+        for (; next < m_produced + count; next += m_stride) {
+            if (m_piece[static_cast<std::size_t>(next - m_produced)] > 4)
+                return false;
+        }
+        m_produced += count;
+        return true;
+    }
+
+    z_stream m_z{};
+    bool m_started = false;
+    bool m_ended = false;
+    std::uint64_t m_stride;
+    std::uint64_t m_expected;
+    std::uint64_t m_produced = 0;
+    std::vector<unsigned char> m_piece;
+};
+
+PngPassthrough Unsuitable() {
+    return {};
+}
+
+}  // namespace
+
+PngPassthrough PassPngThrough(QIODevice& device, const std::filesystem::path& target,
+                              std::uint64_t pixelLimit) {
+    unsigned char signature[8];
+    if (!device.seek(0) || !ReadExactly(device, signature, 8) ||
+        std::memcmp(signature, kSignature, 8) != 0)
+        return Unsuitable();
+
+    std::optional<Header> header;
+    std::vector<unsigned char> palette;
+    std::vector<unsigned char> profile;
+    std::optional<std::uint32_t> gamma;
+    std::vector<unsigned char> chromaticities;
+    bool srgb = false;
+    bool iccp = false;
+    double dpiX = 0;
+    double dpiY = 0;
+    std::optional<StagedFile> file;
+    std::optional<StreamCheck> check;
+    bool idatDone = false;
+    std::vector<unsigned char> data;
+    std::vector<unsigned char> piece(kPiece);
+
+    for (bool first = true;; first = false) {
+        unsigned char head[8];
+        if (!ReadExactly(device, head, 8))
+            return Unsuitable();
+        const std::uint32_t length = Big32(head);
+        const std::string type(reinterpret_cast<const char*>(head + 4), 4);
+        if (length > 0x7FFFFFFF || (first != (type == "IHDR")))
+            return Unsuitable();
+        uLong crc = crc32(0, head + 4, 4);
+
+        if (type == "IDAT") {
+            if (idatDone || !header)
+                return Unsuitable();  // IDATs must follow one another
+            if (!file) {
+                // Everything that decides how the data reads comes before it.
+                if (header->colourType == 3 && palette.empty())
+                    return Unsuitable();
+                if (iccp) {
+                    if (header->colourType == 3 || profile.empty())
+                        return Unsuitable();
+                } else if (!srgb &&
+                           ((gamma && !IsSrgbGamma(*gamma)) ||
+                            (!chromaticities.empty() && !IsSrgbChromaticities(chromaticities)))) {
+                    return Unsuitable();
+                }
+                check.emplace(header->rowBytes(), header->height);
+                if (!check->started())
+                    return Unsuitable();
+                file.emplace(target);
+            }
+            for (std::uint32_t left = length; left > 0;) {
+                const std::size_t count = std::min<std::size_t>(left, piece.size());
+                if (!ReadExactly(device, piece.data(), count) || !check->Feed(piece.data(), count))
+                    return Unsuitable();
+                crc = crc32(crc, piece.data(), static_cast<uInt>(count));
+                if (!file->Append(piece.data(), count))
+                    return {PassthroughOutcome::Failed, file->Failure()};
+                left -= static_cast<std::uint32_t>(count);
+            }
+        } else {
+            if (length > kMaxReadChunk)
+                return Unsuitable();
+            data.resize(length);
+            if (!ReadExactly(device, data.data(), length))
+                return Unsuitable();
+            crc = crc32(crc, data.data(), static_cast<uInt>(length));
+        }
+        unsigned char stored[4];
+        if (!ReadExactly(device, stored, 4) || Big32(stored) != static_cast<std::uint32_t>(crc))
+            return Unsuitable();
+        if (type == "IDAT")
+            continue;
+        if (file)
+            idatDone = true;
+
+        if (type == "IHDR") {
+            header = SuitableHeader(data);
+            if (!header || std::uint64_t{header->width} * header->height > pixelLimit)
+                return Unsuitable();
+        } else if (type == "PLTE") {
+            if (data.empty() || data.size() % 3 != 0 || data.size() > 256 * 3)
+                return Unsuitable();
+            palette = data;
+        } else if (type == "gAMA") {
+            if (data.size() != 4)
+                return Unsuitable();
+            gamma = Big32(data.data());
+        } else if (type == "cHRM") {
+            chromaticities = data;
+        } else if (type == "sRGB") {
+            srgb = true;
+        } else if (type == "iCCP") {
+            iccp = true;
+            profile = Profile(data, header->components());
+        } else if (type == "pHYs") {
+            if (data.size() == 9 && data[8] == 1) {
+                dpiX = Big32(&data[0]) * 0.0254;
+                dpiY = Big32(&data[4]) * 0.0254;
+            }
+        } else if (type == "tRNS" || type == "eXIf") {
+            return Unsuitable();  // transparency to lay over white; a turn to apply
+        } else if (type == "IEND") {
+            break;
+        } else if ((type[0] & 0x20) == 0) {
+            return Unsuitable();  // a critical chunk this file does not know
+        }
+    }
+    if (!file || !check->Complete())
+        return Unsuitable();
+    PngPassthrough passed;
+    passed.result = file->Commit();
+    if (!passed.result.ok) {
+        passed.outcome = PassthroughOutcome::Failed;
+        return passed;
+    }
+    passed.outcome = PassthroughOutcome::Copied;
+    PdfImage& image = passed.result.image;
+    image.width = header->width;
+    image.height = header->height;
+    image.filter = PdfImageFilter::Flate;
+    image.components = header->components();
+    image.bitsPerComponent = header->bitDepth;
+    image.predictor = 15;
+    if (header->colourType == 3)
+        image.palette = std::move(palette);
+    image.iccProfile = std::move(profile);
+    image.length = file->size();
+    passed.result.dpiX = dpiX;
+    passed.result.dpiY = dpiY;
+    return passed;
+}
+
+}  // namespace quirelle

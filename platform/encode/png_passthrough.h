@@ -1,0 +1,39 @@
+// Putting a PNG into the PDF without decoding it: its IDAT data already
+// is a zlib stream of PNG-predicted rows, which is what a Flate image with
+// /Predictor 15 holds.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "platform/image_converter.h"
+
+class QIODevice;
+
+namespace quirelle {
+
+enum class PassthroughOutcome {
+    Copied,      // the stream is at the target; `result` declares it
+    Unsuitable,  // not such a PNG, or damaged: decode it instead (nothing was written)
+    Failed,      // the target could not be written: `result` says why
+};
+
+struct PngPassthrough {
+    PassthroughOutcome outcome = PassthroughOutcome::Unsuitable;
+    ConversionResult result;
+};
+
+// Copies the concatenated IDAT data of the PNG in `device` (read from its
+// start) to `target` as a staged file, when a PDF reader shows that data as
+// the PNG looks: not interlaced, grey, RGB or palette of at most 8 bits,
+// without tRNS, without EXIF data (which may turn the picture), and in
+// sRGB (no gAMA/cHRM saying otherwise) or with an ICC profile of its own,
+// which `result.image.iccProfile` then carries (palette pictures with a
+// profile are decoded instead). The chunks' CRCs are checked and the data
+// is inflated on the way, so a damaged PNG is Unsuitable, never copied.
+// A PNG of more than `pixelLimit` pixels is Unsuitable too, so that the
+// decoder refuses it as it refuses every other picture of that size.
+PngPassthrough PassPngThrough(QIODevice& device, const std::filesystem::path& target,
+                              std::uint64_t pixelLimit);
+
+}  // namespace quirelle
