@@ -55,8 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     PdfBuilder* doc = Build(jpeg, jpegSize, pages, landscape, info, width, height);
+    if (quirelle::PdfBuilderLastRefusal(doc) != quirelle::PdfRefusal::None)
+        __builtin_trap();
     const std::uint32_t total = quirelle::PdfBuilderFinalize(doc);
-    if (total == 0)
+    if (total == 0 || doc->state != quirelle::PdfBuilderState::Finalized)
+        __builtin_trap();
+    // A finalized document takes no more pages, and says so.
+    if (quirelle::PdfBuilderAddImage(doc, width, height, jpeg, static_cast<std::uint32_t>(jpegSize),
+                                     {info.components, false}) != 0 ||
+        quirelle::PdfBuilderLastRefusal(doc) != quirelle::PdfRefusal::Finished ||
+        quirelle::PdfBuilderFinalize(doc) != total)
         __builtin_trap();
     std::string extracted(total, '\0');
     std::uint32_t capacity = total;

@@ -157,8 +157,15 @@ JpegAddResult PdfAddJpegFile(const std::filesystem::path& file, std::uint32_t ex
         return JpegAddResult::NotUsable;
     }
     const PdfImageColor color{info.components, info.components == 4 && info.adobeApp14};
+    // The page-limit line goes where this file's warnings go, unless the
+    // document was given a sink of its own.
+    const bool borrow = doc && !doc->messages;
+    if (borrow)
+        PdfBuilderSetMessageSink(doc, &messages);
     const int added = PdfBuilderAdoptImage(doc, width, height, bytes.data,
                                            static_cast<std::uint32_t>(bytes.count), color);
+    if (borrow)
+        PdfBuilderSetMessageSink(doc, nullptr);
     return added ? JpegAddResult::Added : JpegAddResult::Refused;
 }
 

@@ -28,7 +28,7 @@ int JpegReadDimensions(const unsigned char* bytes, std::int32_t count, std::uint
 enum class JpegAddResult {
     Added,      // the file is the document's new last page
     NotUsable,  // no JFIF baseline frame header (the second warning was shown)
-    Refused,    // the builder refused it: page limit, size or memory
+    Refused,    // the builder refused it; PdfBuilderLastRefusal(doc) says why
 };
 
 // Reads the file whole (at most expectedSize bytes, one read), probes it and
@@ -36,7 +36,9 @@ enum class JpegAddResult {
 // expected and when the size cannot be found; the texts name the file by
 // its file name (UTF-8) and are cut to 255 bytes at a character boundary.
 // A file that cannot be opened, or whose buffer cannot be had, counts as
-// 0 bytes read. A refusal by the builder is not shown to the user.
+// 0 bytes read. A refusal by the builder is not shown to the user; its
+// page-limit line goes to `messages` (MessageSink::Print) when the document
+// has no sink of its own.
 JpegAddResult PdfAddJpegFile(const std::filesystem::path& file, std::uint32_t expectedSize,
                              PdfBuilder* doc, MessageSink& messages);
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 
+#include "pdf/message_sink.h"
 #include "pdf/pdf_objects.h"
 
 namespace quirelle {
@@ -45,7 +46,14 @@ bool DeclareColor(const PdfImageColor& color, ColorDeclaration& out) {
 }
 
 bool IsFinalized(const PdfBuilder* doc) {
-    return doc->trailerText[0] != '\0';
+    return doc->state == PdfBuilderState::Finalized;
+}
+
+// Every add records its outcome; 0 goes back to the caller.
+int Refuse(PdfBuilder* doc, PdfRefusal reason) {
+    if (doc)
+        doc->lastRefusal = reason;
+    return 0;
 }
 
 void FreeBuilder(PdfBuilder* doc) {
@@ -73,6 +81,8 @@ bool ForEachPiece(const PdfBuilder* doc, Sink&& sink) {
 }
 
 std::uint32_t FinalizedSize(const PdfBuilder* doc) {
+    if (!IsFinalized(doc))
+        return 0;
     const std::uint64_t texts = std::strlen(doc->headerText) + std::strlen(doc->trailerText);
     if (doc->headerText[0] == '\0' || doc->trailerText[0] == '\0' || doc->offset <= texts)
         return 0;
@@ -107,17 +117,25 @@ PdfBuilder* PdfBuilderCreate(double widthInches, double heightInches) {
 namespace {
 
 // The refusals that come before any allocation; prints the page-limit line.
-bool AcceptsAnotherImage(PdfBuilder* doc, const PdfImageColor& color, ColorDeclaration& declared) {
-    if (!doc || IsFinalized(doc))
-        return false;
+PdfRefusal CheckAnotherImage(PdfBuilder* doc, const PdfImageColor& color,
+                             ColorDeclaration& declared) {
+    if (doc->state != PdfBuilderState::Open)
+        return PdfRefusal::Finished;
     if (doc->pageCount >= kPdfMaxPages) {
-        std::printf(
-            "Add JPEG into PDF Skipped. Reason: Reached Max Page Number (%d) in single PDF.\n",
-            static_cast<int>(kPdfMaxPages));
-        std::fflush(stdout);
-        return false;
+        char line[128];
+        std::snprintf(line, sizeof line,
+                      "Add JPEG into PDF Skipped. Reason: Reached Max Page Number (%d) in single "
+                      "PDF.\n",
+                      static_cast<int>(kPdfMaxPages));
+        if (doc->messages) {
+            doc->messages->Print(line);
+        } else {
+            std::fputs(line, stdout);
+            std::fflush(stdout);
+        }
+        return PdfRefusal::PageLimit;
     }
-    return DeclareColor(color, declared);
+    return DeclareColor(color, declared) ? PdfRefusal::None : PdfRefusal::BadColor;
 }
 
 // Lays out the page of an image whose bytes the document is to own. On
@@ -128,7 +146,7 @@ int AddOwnedImage(PdfBuilder* doc, unsigned width, unsigned height,
                   const ColorDeclaration& declared) {
     std::unique_ptr<PdfImageEntry> entry(new (std::nothrow) PdfImageEntry{});
     if (!entry)
-        return 0;
+        return Refuse(doc, PdfRefusal::OutOfMemory);
     entry->size = count;
     entry->width = width;
     entry->height = height;
@@ -176,8 +194,9 @@ int AddOwnedImage(PdfBuilder* doc, unsigned width, unsigned height,
          PdfResourcesObject(tail, n + 4, declared.procSet, image, n);
     offset += tail.length - before;
 
+    // A text can only fail to be made for an offset past 32 bits.
     if (!ok || offset + kTrailerReserve > kMaxDocumentSize)
-        return 0;
+        return Refuse(doc, PdfRefusal::TooLarge);
 
     entry->data = data.release();
     for (std::uint32_t k = 0; k < 5; ++k)
@@ -187,6 +206,7 @@ int AddOwnedImage(PdfBuilder* doc, unsigned width, unsigned height,
     doc->nextObject = n + 5;
     doc->imageIndex = image + 1;
     doc->pageCount += 1;
+    doc->lastRefusal = PdfRefusal::None;
     PdfImageEntry* added = entry.release();
     if (doc->lastEntry)
         doc->lastEntry->next = added;
@@ -200,12 +220,17 @@ int AddOwnedImage(PdfBuilder* doc, unsigned width, unsigned height,
 
 int PdfBuilderAddImage(PdfBuilder* doc, unsigned width, unsigned height, const unsigned char* bytes,
                        std::uint32_t count, PdfImageColor color) {
-    ColorDeclaration declared;
-    if (!AcceptsAnotherImage(doc, color, declared) || (!bytes && count > 0))
+    if (!doc)
         return 0;
+    ColorDeclaration declared;
+    const PdfRefusal refusal = CheckAnotherImage(doc, color, declared);
+    if (refusal != PdfRefusal::None)
+        return Refuse(doc, refusal);
+    if (!bytes && count > 0)
+        return Refuse(doc, PdfRefusal::NoBytes);
     std::unique_ptr<unsigned char[]> copy(new (std::nothrow) unsigned char[count > 0 ? count : 1]);
     if (!copy)
-        return 0;
+        return Refuse(doc, PdfRefusal::OutOfMemory);
     if (count > 0)
         std::memcpy(copy.get(), bytes, count);
     return AddOwnedImage(doc, width, height, copy, count, declared);
@@ -214,9 +239,14 @@ int PdfBuilderAddImage(PdfBuilder* doc, unsigned width, unsigned height, const u
 int PdfBuilderAdoptImage(PdfBuilder* doc, unsigned width, unsigned height,
                          std::unique_ptr<unsigned char[]>& bytes, std::uint32_t count,
                          PdfImageColor color) {
-    ColorDeclaration declared;
-    if (!AcceptsAnotherImage(doc, color, declared) || !bytes)
+    if (!doc)
         return 0;
+    ColorDeclaration declared;
+    const PdfRefusal refusal = CheckAnotherImage(doc, color, declared);
+    if (refusal != PdfRefusal::None)
+        return Refuse(doc, refusal);
+    if (!bytes)
+        return Refuse(doc, PdfRefusal::NoBytes);
     return AddOwnedImage(doc, width, height, bytes, count, declared);
 }
 
@@ -224,7 +254,7 @@ std::uint32_t PdfBuilderFinalize(PdfBuilder* doc) {
     if (!doc)
         return 0;
     // A second call must not lay the trailer out again over the first.
-    if (IsFinalized(doc))
+    if (doc->state != PdfBuilderState::Open)
         return FinalizedSize(doc);
 
     const std::uint32_t catalog = doc->nextObject;
@@ -259,9 +289,11 @@ std::uint32_t PdfBuilderFinalize(PdfBuilder* doc) {
         // Cannot happen within the page limit and the size reserve; leave
         // the document unfinished rather than inconsistent.
         doc->trailerText[0] = '\0';
+        doc->state = PdfBuilderState::Invalid;
         return 0;
     }
     doc->offset = static_cast<std::uint32_t>(offset);
+    doc->state = PdfBuilderState::Finalized;
     return FinalizedSize(doc);
 }
 
@@ -269,7 +301,7 @@ int PdfBuilderExtract(PdfBuilder* doc, unsigned char* buffer, std::uint32_t& cap
     if (!doc)
         return 0;
     int result = 0;
-    if (buffer && capacity >= doc->offset) {
+    if (buffer && FinalizedSize(doc) != 0 && capacity >= doc->offset) {
         std::uint32_t copied = 0;
         ForEachPiece(doc, [&](const void* data, std::size_t size) {
             if (size > 0)
@@ -309,6 +341,15 @@ int PdfBuilderWriteFile(PdfBuilder* doc, std::FILE* stream) {
             return std::fwrite(data, 1, size, static_cast<std::FILE*>(context)) == size;
         },
         stream);
+}
+
+PdfRefusal PdfBuilderLastRefusal(const PdfBuilder* doc) {
+    return doc ? doc->lastRefusal : PdfRefusal::None;
+}
+
+void PdfBuilderSetMessageSink(PdfBuilder* doc, MessageSink* messages) {
+    if (doc)
+        doc->messages = messages;
 }
 
 void PdfBuilderRelease::operator()(PdfBuilder* doc) const noexcept {

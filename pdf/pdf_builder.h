@@ -13,6 +13,8 @@
 
 namespace quirelle {
 
+class MessageSink;
+
 inline constexpr std::uint32_t kPdfMaxPages = 256;
 inline constexpr std::size_t kPdfHeaderTextSize = 64;
 inline constexpr std::size_t kPdfTrailerTextSize = 28476;
@@ -40,6 +42,21 @@ struct PdfImageEntry {
     char tailText[kPdfTailTextSize];
 };
 
+// Where a builder is in its life: pages are added while it is open; it is
+// finalized once its trailer is made; invalid when finalizing failed.
+enum class PdfBuilderState : std::uint8_t { Open, Finalized, Invalid };
+
+// Why the last PdfBuilderAddImage / PdfBuilderAdoptImage returned 0.
+enum class PdfRefusal : std::uint8_t {
+    None,         // the last add succeeded, or none was made
+    PageLimit,    // kPdfMaxPages pages already
+    OutOfMemory,  // the page or the copy of its bytes could not be had
+    TooLarge,     // the document would pass 4 GiB - 1 with its largest trailer
+    Finished,     // the document is finalized (or invalid): no more pages
+    BadColor,     // a component count the document cannot declare
+    NoBytes,      // null bytes with a non-zero count, or nothing to adopt
+};
+
 struct PdfBuilder {
     PdfImageEntry* firstEntry;
     PdfImageEntry* lastEntry;
@@ -52,6 +69,11 @@ struct PdfBuilder {
     std::uint32_t nextObject;
     std::uint32_t offset;
     std::int32_t imageIndex;
+    // Beyond the fields above: the explicit state, the reason of the last
+    // refusal and where the page-limit line goes (null: standard output).
+    PdfBuilderState state;
+    PdfRefusal lastRefusal;
+    MessageSink* messages;
 };
 
 // A new document whose pages are width x height inches (truncated to whole
@@ -60,8 +82,9 @@ struct PdfBuilder {
 PdfBuilder* PdfBuilderCreate(double widthInches, double heightInches);
 
 // Adds one page showing the JPEG. The bytes are copied; the caller keeps its
-// buffer. Returns 1 on success; 0 (document unchanged) for a null document,
-// a full document (also prints the page-limit line on stdout), a colour
+// buffer. Returns 1 on success; 0 (document unchanged but for the reason
+// PdfBuilderLastRefusal gives) for a null document, a full document (also
+// prints the page-limit line through the document's MessageSink), a colour
 // layout that cannot be embedded, null bytes with a non-zero count, a
 // document already finalized, a document that together with the largest
 // possible trailer (kPdfTrailerTextSize - 1 bytes) would pass 4 GiB - 1, or
@@ -76,15 +99,16 @@ int PdfBuilderAdoptImage(PdfBuilder* doc, unsigned width, unsigned height,
                          std::unique_ptr<unsigned char[]>& bytes, std::uint32_t count,
                          PdfImageColor color = {});
 
-// Completes the trailer. Returns the document's size in bytes, or 0 for a
-// null document or one without pages. A second call changes nothing and
-// returns the same.
+// Completes the trailer and makes the document finalized. Returns the
+// document's size in bytes, or 0 for a null document or one without pages.
+// A second call changes nothing and returns the same.
 std::uint32_t PdfBuilderFinalize(PdfBuilder* doc);
 
-// Copies the finished document into buffer when capacity (in: bytes
+// Copies the finalized document into buffer when capacity (in: bytes
 // available) is at least its size; then capacity is set to the bytes copied
-// and 1 is returned. Otherwise nothing is written, capacity is unchanged and
-// 0 is returned. The builder is released in every case.
+// and 1 is returned. Otherwise (also for a document not finalized, or
+// without pages) nothing is written, capacity is unchanged and 0 is
+// returned. The builder is released in every case.
 int PdfBuilderExtract(PdfBuilder* doc, unsigned char* buffer, std::uint32_t& capacity);
 
 // Streams the finished document piece by piece, the same bytes that
@@ -94,6 +118,14 @@ int PdfBuilderExtract(PdfBuilder* doc, unsigned char* buffer, std::uint32_t& cap
 // without pages, or a failed write). The builder is released in every case.
 using PdfWriteFn = bool (*)(void* context, const void* data, std::size_t size);
 int PdfBuilderWrite(PdfBuilder* doc, PdfWriteFn write, void* context);
+
+// Why the last add to `doc` was refused; None for a null document.
+PdfRefusal PdfBuilderLastRefusal(const PdfBuilder* doc);
+
+// Sends the page-limit line to `messages` (MessageSink::Print) instead of
+// standard output; null gives standard output back. The sink must outlive
+// the builder or be replaced first.
+void PdfBuilderSetMessageSink(PdfBuilder* doc, MessageSink* messages);
 
 // PdfBuilderWrite into an open stream (fwrite); 1 when every byte was
 // written. The stream is neither flushed nor closed.

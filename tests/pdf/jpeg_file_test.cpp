@@ -16,7 +16,9 @@ using testing::TempDir;
 
 struct RecordingSink : MessageSink {
     std::vector<std::string> texts;
+    std::vector<std::string> lines;
     void Warn(const std::string& text) override { texts.push_back(text); }
+    void Print(const std::string& line) override { lines.push_back(line); }
 };
 
 std::string ShortRead(const std::string& name, std::uint32_t expected, std::uint32_t read) {
@@ -135,8 +137,20 @@ TEST_F(PdfAddJpegFileTest, RefusedByTheBuilderWithoutAMessage) {
         ASSERT_EQ(PdfAddJpegFile(file, Size(jpeg), doc.get(), sink), JpegAddResult::Added);
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(PdfAddJpegFile(file, Size(jpeg), doc.get(), sink), JpegAddResult::Refused);
-    EXPECT_NE(::testing::internal::GetCapturedStdout().find("(256)"), std::string::npos);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the line goes to the sink";
+    EXPECT_EQ(sink.lines, std::vector<std::string>{"Add JPEG into PDF Skipped. Reason: Reached "
+                                                   "Max Page Number (256) in single PDF.\n"});
+    EXPECT_EQ(PdfBuilderLastRefusal(doc.get()), PdfRefusal::PageLimit);
     EXPECT_TRUE(sink.texts.empty());
+
+    // A sink given to the document itself wins, and stays.
+    RecordingSink own;
+    PdfBuilderSetMessageSink(doc.get(), &own);
+    EXPECT_EQ(PdfAddJpegFile(file, Size(jpeg), doc.get(), sink), JpegAddResult::Refused);
+    EXPECT_EQ(own.lines.size(), 1u);
+    EXPECT_EQ(sink.lines.size(), 1u);
+    EXPECT_EQ(doc->messages, &own);
+    PdfBuilderSetMessageSink(doc.get(), nullptr);
 }
 
 TEST_F(PdfAddJpegFileTest, ColourLayoutReachesTheDocument) {

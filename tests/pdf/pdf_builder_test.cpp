@@ -357,6 +357,52 @@ TEST(PdfBuilder, OffsetsNearTheFourGibLimit) {
     EXPECT_NE(trailer.find("startxref\r\n" + std::to_string(xref) + "\r\n"), std::string::npos);
 }
 
+// The state is kept explicitly: only a finalized document is copied out,
+// and every refusal says why.
+TEST(PdfBuilder, StatesAndRefusalReasons) {
+    const auto bytes = HundredBytes();
+    PdfBuilderPtr open = ExampleDocument();
+    EXPECT_EQ(open->state, PdfBuilderState::Open);
+    EXPECT_EQ(PdfBuilderLastRefusal(open.get()), PdfRefusal::None);
+    std::vector<unsigned char> buffer(4096, 0xAB);
+    std::uint32_t capacity = static_cast<std::uint32_t>(buffer.size());
+    EXPECT_EQ(PdfBuilderExtract(open.release(), buffer.data(), capacity), 0) << "not finalized";
+    EXPECT_EQ(capacity, buffer.size());
+    EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0xAB), static_cast<long>(buffer.size()));
+
+    PdfBuilderPtr doc = ExampleDocument();
+    EXPECT_EQ(PdfBuilderAddImage(doc.get(), 1, 1, nullptr, 5), 0);
+    EXPECT_EQ(PdfBuilderLastRefusal(doc.get()), PdfRefusal::NoBytes);
+    EXPECT_EQ(PdfBuilderAddImage(doc.get(), 1, 1, bytes.data(), 100, {2, false}), 0);
+    EXPECT_EQ(PdfBuilderLastRefusal(doc.get()), PdfRefusal::BadColor);
+    std::unique_ptr<unsigned char[]> none;
+    EXPECT_EQ(PdfBuilderAdoptImage(doc.get(), 1, 1, none, 0), 0);
+    EXPECT_EQ(PdfBuilderLastRefusal(doc.get()), PdfRefusal::NoBytes);
+    ASSERT_EQ(PdfBuilderAddImage(doc.get(), 1, 1, bytes.data(), 100), 1);
+    EXPECT_EQ(PdfBuilderLastRefusal(doc.get()), PdfRefusal::None) << "a success clears it";
+
+    PdfBuilderPtr big = ExampleDocument();
+    big->offset = UINT32_MAX - 100;
+    EXPECT_EQ(PdfBuilderAddImage(big.get(), 1, 1, bytes.data(), 100), 0);
+    EXPECT_EQ(PdfBuilderLastRefusal(big.get()), PdfRefusal::TooLarge);
+    // Finalizing cannot fit either: the document becomes invalid, and
+    // stays refused for every use.
+    EXPECT_EQ(PdfBuilderFinalize(big.get()), 0u);
+    EXPECT_EQ(big->state, PdfBuilderState::Invalid);
+    EXPECT_EQ(PdfBuilderFinalize(big.get()), 0u);
+    EXPECT_EQ(PdfBuilderAddImage(big.get(), 1, 1, bytes.data(), 100), 0);
+    EXPECT_EQ(PdfBuilderLastRefusal(big.get()), PdfRefusal::Finished);
+    capacity = static_cast<std::uint32_t>(buffer.size());
+    EXPECT_EQ(PdfBuilderExtract(big.release(), buffer.data(), capacity), 0);
+    EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0xAB), static_cast<long>(buffer.size()));
+
+    ASSERT_NE(PdfBuilderFinalize(doc.get()), 0u);
+    EXPECT_EQ(doc->state, PdfBuilderState::Finalized);
+    EXPECT_EQ(PdfBuilderAddImage(doc.get(), 1, 1, bytes.data(), 100), 0);
+    EXPECT_EQ(PdfBuilderLastRefusal(doc.get()), PdfRefusal::Finished);
+    EXPECT_EQ(PdfBuilderLastRefusal(nullptr), PdfRefusal::None);
+}
+
 TEST(PdfBuilder, AdoptedBytesGiveTheSameDocumentAndStayWithTheCallerWhenRefused) {
     PdfBuilderPtr doc(PdfBuilderCreate(kPortraitWidth, kPortraitHeight));
     const auto bytes = HundredBytes();
