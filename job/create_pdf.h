@@ -1,46 +1,83 @@
-// The Create-PDF job without any widget: stages every picture as a numbered
-// JPEG in a private scratch folder, feeds the staged files to the PDF writer
-// in list order and writes the document over the output path atomically.
-// The dialog's OnCreatePdf and quirelle-cli both run it.
+// The Create-PDF job without any widget: checks the request, stages the
+// pictures that must be converted in a private scratch folder, writes
+// every page in list order into a temporary file beside the output (JPEGs
+// a PDF can hold are copied from their files unchanged) and puts the
+// document in place. The dialog's OnCreatePdf and quirelle-cli both run it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "pdf/page_layout.h"
+#include "pdf/pdf_document_writer.h"
 #include "platform/image_converter.h"
 #include "platform/prompts.h"
 
 namespace quirelle {
 
-enum class Orientation { Portrait, Landscape };
+enum class Orientation { Portrait, Landscape };  // kept for callers of round one
+
+// Set from any thread (a Cancel button, a signal handler's flag watcher);
+// the job stops soon after, between pictures.
+class CancelToken {
+public:
+    void Cancel() { m_cancelled.store(true); }
+    bool IsCancelled() const { return m_cancelled.load(); }
+private:
+    std::atomic<bool> m_cancelled{false};
+};
 
 struct CreatePdfRequest {
     std::vector<std::filesystem::path> pictures;  // page order
-    Orientation orientation = Orientation::Portrait;
+    PageLayout layout;                             // default: the classic 8.6 x 11.3 in, stretched
     std::filesystem::path output;  // replaced only when the whole document was written
-    // Where the private scratch folder is made; empty: the system's
-    // temporary-files folder.
-    std::filesystem::path tempRoot;
-    // Conversions run on up to this many threads; 0: one per core.
-    unsigned threads = 0;
+    std::filesystem::path tempRoot;  // empty: the system's temporary folder (TMPDIR)
+    unsigned threads = 0;            // conversions on up to this many threads; 0: one per core
+    bool lossless = false;           // every converted picture as Flate instead of JPEG
+    int quality = 75;                // JPEG quality of conversions, 1..100
+    bool allFrames = false;          // every page of a TIFF / frame of a GIF or WebP its own page
+    std::uint64_t memoryBudget = 0;  // bytes conversions may hold at once; 0: from the available memory
+    PdfDocumentInfo info;            // title, author, ...; date only when asked
+    const CancelToken* cancel = nullptr;
 };
 
-// What became of one listed picture.
+// Why a request cannot run; empty when it can. Runs before anything is
+// staged: the output is a folder, is one of the pictures (also through a
+// link or hard link), its folder is missing or not writable, the layout
+// is refused, the quality is out of range, ...
+std::string CheckRequest(const CreatePdfRequest& request);
+
+// How a picture went into the PDF.
+enum class PictureHandling {
+    None,       // no page
+    KeptAsIs,   // a JPEG, byte for byte
+    Converted,  // decoded and encoded as JPEG
+    Lossless,   // decoded (or a PNG's data taken as it is) and stored with Flate
+};
+
 struct PictureOutcome {
     std::filesystem::path source;
     bool hasPage = false;
-    std::string reason;  // why it has no page, for the user
+    int pages = 0;  // more than 1 with allFrames
+    PictureHandling handling = PictureHandling::None;
+    bool damaged = false;  // it has its page but only part of it may show
+    std::string reason;    // why it has no page, or what is wrong with it, for the user
 };
 
 enum class CreatePdfStatus {
     Written,        // the output holds the document; see pictures for any left out
+    BadRequest,     // CheckRequest refused it; nothing was done
     NoPage,         // no picture could be made a page; nothing was written
     ScratchFailed,  // the scratch folder could not be made; nothing was staged
     OutputFailed,   // the document could not be written; the output is untouched
     OutOfMemory,    // the document could not be built; nothing was written
+    Environment,    // the disk filled, a read-only folder, ...: nothing was written
+    Cancelled,      // stopped by the cancel token; nothing was written
 };
 
 struct CreatePdfResult {
@@ -51,12 +88,13 @@ struct CreatePdfResult {
     std::string error;  // the message shown for a status other than Written
 };
 
-// Progress of both passes: position within 0..range. Called on the calling
-// thread only.
-using ProgressFn = std::function<void(int position, int range)>;
+enum class ProgressPass { Staging, Pages, Writing };
+// position within 0..range of the pass. Called on the thread that runs the job.
+using ProgressFn = std::function<void(ProgressPass pass, int position, int range)>;
 
-// Runs the job. Every message (the writer's warnings, the left-out pictures,
-// errors and the "PDF Saved in File:\n" confirmation) goes through `prompts`.
+// Runs the job on the calling thread. Every message (left-out and damaged
+// pictures, errors, the "PDF Saved in File:\n" confirmation) goes through
+// `prompts`, from the calling thread.
 CreatePdfResult CreatePdf(const CreatePdfRequest& request, Prompts& prompts,
                           ImageConverter& converter, const ProgressFn& progress = {});
 

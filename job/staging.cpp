@@ -2,153 +2,199 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
-#include <cstdint>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "job/file_helpers.h"
-#include "pdf/jpeg_file.h"
+#include "job/jpeg_source.h"
+#include "job/memory_budget.h"
+#include "platform/output_file.h"
+#include "platform/system_memory.h"
+#include "platform/system_reason.h"
 
 namespace quirelle {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Frame headers nearly always sit in the first few kilobytes; only a file
-// with large segments before its frame header needs a second, whole read.
-constexpr std::size_t kProbePrefix = 64 * 1024;
+// A conversion whose header tells nothing about its size is counted as
+// this much.
+constexpr std::uint64_t kUnknownPictureMemory = 64ull * 1024 * 1024;
 
-bool ProbeBytes(const std::vector<unsigned char>& bytes) {
-    std::uint16_t width = 0;
-    std::uint16_t height = 0;
-    return JpegReadDimensions(bytes.data(), static_cast<std::int32_t>(bytes.size()), width,
-                              height) == 1;
-}
-
-// True when the PDF writer would embed the file as it is.
-bool WriterAccepts(const fs::path& file) {
-    std::error_code ec;
-    std::uintmax_t size = fs::file_size(file, ec);
-    if (ec || size == 0 || size > static_cast<std::uintmax_t>(INT32_MAX))
-        return false;
-    std::ifstream in(file, std::ios::binary);
-    auto readUpTo = [&](std::size_t count) {
-        std::vector<unsigned char> bytes(count);
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-        return bytes;
-    };
-    std::vector<unsigned char> bytes = readUpTo(std::min<std::uintmax_t>(size, kProbePrefix));
-    if (ProbeBytes(bytes))
-        return true;
-    if (size <= kProbePrefix || !in)
-        return false;
-    in.seekg(0);
-    return ProbeBytes(readUpTo(static_cast<std::size_t>(size)));
-}
-
-// The staged file only has to hold the source's bytes until the writer has
-// read them: a hard link gives that without copying; another file system
-// or a refused link falls back to a real copy.
-bool StageCopy(const fs::path& source, const fs::path& staged, std::error_code& ec) {
-    // link() would link a symbolic link itself, whose relative target means
-    // something else inside the scratch folder.
-    if (fs::symlink_status(source, ec).type() == fs::file_type::regular) {
-        fs::create_hard_link(source, staged, ec);
-        if (!ec)
-            return true;
+std::string OpenFailure(int error) {
+    switch (error) {
+        case ENOENT:
+            return "cannot be read: the file is missing";
+        case EINVAL:
+            return "cannot be read: it is not a regular file";
+        default:
+            return "cannot be read: " + SystemReason(error);
     }
-    return fs::copy_file(source, staged, fs::copy_options::overwrite_existing, ec);
 }
 
-// A lower-case ".jpg" that the writer can embed as it is: staged by copy.
-// False (nothing left at `staged`) when it must be converted instead: a
-// camera picture (Exif first, progressive, ...) or one that could not be
-// copied, for which the converter then says why.
-bool StageByCopy(const fs::path& source, const fs::path& staged) {
-    if (GetFileExtension(source.string()) != "jpg")
-        return false;
-    std::error_code ec;
-    if (StageCopy(source, staged, ec) && WriterAccepts(staged))
-        return true;
-    fs::remove(staged, ec);
-    return false;
-}
+struct Outcome {
+    PreparedPicture picture;
+    bool retryAlone = false;  // memory ran out: try again when nothing else runs
+    bool environment = false;
+    std::string environmentText;
+};
 
-StagedPicture StageByConversion(const fs::path& source, const fs::path& staged,
-                                ImageConverter& converter) {
-    StagedPicture result;
-    result.staged = staged;
-    ConversionResult converted = converter.Convert(source, staged, {});
-    result.ok = converted.ok;
-    if (!converted.ok) {
-        result.reason = converted.reason.empty() ? "it could not be read or turned into a JPEG"
-                                                 : converted.reason;
-        std::error_code ec;
-        fs::remove(staged, ec);
+class Stager {
+public:
+    Stager(const CreatePdfRequest& request, const fs::path& folder, ImageConverter& converter)
+        : m_request(request),
+          m_folder(folder),
+          m_converter(converter),
+          m_budget(request.memoryBudget != 0 ? request.memoryBudget
+                                             : DefaultMemoryBudget(AvailableMemory())) {}
+
+    bool Stopped() const {
+        return m_stop.load() || (m_request.cancel && m_request.cancel->IsCancelled());
     }
-    return result;
-}
+    void Stop() { m_stop.store(true); }
+
+    Outcome Prepare(std::size_t index, bool alone) {
+        Outcome outcome;
+        PreparedPicture& picture = outcome.picture;
+        const fs::path& source = m_request.pictures[index];
+        {
+            SourceFile file;
+            if (!file.Open(source)) {
+                picture.reason = OpenFailure(file.error());
+                return outcome;
+            }
+            const JpegSource jpeg = ReadJpegSource(file);
+            if (jpeg.kind == JpegSourceKind::ReadFailed) {
+                picture.reason = "cannot be read: " + SystemReason(file.error());
+                return outcome;
+            }
+            if (jpeg.kind == JpegSourceKind::Embeddable) {
+                picture.kind = PreparedPicture::Kind::Jpeg;
+                picture.handling = PictureHandling::KeptAsIs;
+                return outcome;
+            }
+        }
+        const PictureProbe probe = m_converter.Probe(source);
+        const std::uint64_t need =
+            alone ? m_budget.total()
+                  : (probe.ok && probe.memoryNeeded > 0 ? probe.memoryNeeded
+                                                         : kUnknownPictureMemory);
+        int frames = 1;
+        for (int frame = 0; frame < frames && !Stopped(); ++frame) {
+            ConversionOptions options;
+            options.quality = m_request.quality;
+            options.lossless = m_request.lossless;
+            options.frame = frame;
+            const fs::path target = m_folder / StagedFileName(int(index) + 1, frame);
+            ConversionResult converted;
+            {
+                BudgetShare share(m_budget, need);
+                if (Stopped())
+                    break;
+                converted = m_converter.Convert(source, target, options);
+            }
+            if (!converted.ok) {
+                std::error_code ec;
+                fs::remove(target, ec);
+                if (converted.failure == ConversionFailure::NoMemory) {
+                    outcome.retryAlone = true;
+                    picture = {};
+                    return outcome;
+                }
+                if (converted.failure == ConversionFailure::Environment) {
+                    outcome.environment = true;
+                    outcome.environmentText =
+                        "A picture could not be staged in the working folder " +
+                        m_folder.string() + ": " +
+                        SystemReason(converted.error != 0 ? converted.error : EIO) + ".";
+                    return outcome;
+                }
+                if (frame == 0) {
+                    picture.reason = converted.reason.empty()
+                                         ? "could not be read or turned into a PDF page"
+                                         : converted.reason;
+                    return outcome;
+                }
+                break;  // the frames before this one still make pages
+            }
+            if (frame == 0 && m_request.allFrames)
+                frames = std::max(1, converted.frameCount);
+            std::error_code ec;
+            const std::uintmax_t size = fs::file_size(target, ec);
+            if (ec) {
+                picture.reason = "could not be staged: its converted copy vanished";
+                return outcome;
+            }
+            StagedFrame staged{target, converted.image, converted.dpiX, converted.dpiY};
+            staged.image.length = size;
+            picture.kind = PreparedPicture::Kind::Staged;
+            picture.handling = converted.image.filter == PdfImageFilter::Flate
+                                   ? PictureHandling::Lossless
+                                   : PictureHandling::Converted;
+            picture.frames.push_back(std::move(staged));
+        }
+        return outcome;
+    }
+
+private:
+    const CreatePdfRequest& m_request;
+    const fs::path& m_folder;
+    ImageConverter& m_converter;
+    MemoryBudget m_budget;
+    std::atomic<bool> m_stop{false};
+};
 
 void Report(const ProgressFn& progress, int position, int range) {
     if (progress)
-        progress(position, range);
+        progress(ProgressPass::Staging, position, range);
 }
 
 }  // namespace
 
-std::string StagedFileName(int position) {
-    return FormatString("%03d", position) + ".jpg";
+std::string StagedFileName(int position, int frame) {
+    std::string name = FormatString("%03d", position);
+    if (frame > 0)
+        name += "-" + std::to_string(frame + 1);
+    return name + ".jpg";
 }
 
-std::vector<StagedPicture> StagePictures(const std::vector<fs::path>& pictures,
-                                         const fs::path& folder, ImageConverter& converter,
-                                         unsigned threads, const ProgressFn& progress) {
-    const std::size_t count = pictures.size();
+StagingResult StagePictures(const CreatePdfRequest& request, const fs::path& folder,
+                            ImageConverter& converter, const ProgressFn& progress) {
+    const std::size_t count = request.pictures.size();
     const int range = static_cast<int>(count);
-    std::vector<StagedPicture> results(count);
-    for (std::size_t i = 0; i < count; ++i)
-        results[i].staged = folder / StagedFileName(static_cast<int>(i) + 1);
+    StagingResult result;
+    result.pictures.resize(count);
+    Stager stager(request, folder, converter);
 
-    // Copies are quick and need no thread; they are done first, so that
-    // worker threads are started only for pictures that are decoded.
-    std::vector<std::size_t> conversions;
-    std::size_t reported = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (StageByCopy(pictures[i], results[i].staged)) {
-            results[i].ok = true;
-            if (reported == i)
-                Report(progress, static_cast<int>(++reported), range);
-        } else {
-            conversions.push_back(i);
-        }
-    }
-
-    if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workerCount = std::min<std::size_t>(threads, conversions.size());
-    std::vector<char> done(count, 1);
-    for (std::size_t i : conversions)
-        done[i] = 0;
+    std::vector<Outcome> outcomes(count);
+    std::vector<char> done(count, 0);
     std::mutex mutex;
     std::condition_variable finished;
-    // Workers take the next conversion in list order; each result lands in
+    // Workers take the next picture in list order; each outcome lands in
     // its own slot, so names and page order do not depend on who finishes
     // first.
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t k = next++; k < conversions.size(); k = next++) {
-            const std::size_t i = conversions[k];
-            StagedPicture staged = StageByConversion(pictures[i], results[i].staged, converter);
+        for (std::size_t i = next++; i < count; i = next++) {
+            Outcome outcome;
+            if (!stager.Stopped())
+                outcome = stager.Prepare(i, false);
+            if (outcome.environment)
+                stager.Stop();
             std::lock_guard<std::mutex> lock(mutex);
-            results[i] = std::move(staged);
+            outcomes[i] = std::move(outcome);
             done[i] = 1;
-            finished.notify_one();
+            finished.notify_all();
         }
     };
+
+    unsigned threads = request.threads;
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workerCount = std::min<std::size_t>(threads, count);
     std::vector<std::thread> workers;
     if (workerCount > 1) {
         workers.reserve(workerCount);
@@ -160,22 +206,51 @@ std::vector<StagedPicture> StagePictures(const std::vector<fs::path>& pictures,
             }
         }
     }
-
-    for (; reported < count; ++reported) {
+    for (std::size_t reported = 0; reported < count; ++reported) {
         if (workers.empty()) {
-            // One thread: convert here, reporting after each picture.
-            if (!done[reported])
-                results[reported] =
-                    StageByConversion(pictures[reported], results[reported].staged, converter);
+            if (!stager.Stopped())
+                outcomes[reported] = stager.Prepare(reported, false);
+            if (outcomes[reported].environment)
+                stager.Stop();
         } else {
             std::unique_lock<std::mutex> lock(mutex);
             finished.wait(lock, [&] { return done[reported] != 0; });
         }
-        Report(progress, static_cast<int>(reported) + 1, range);
+        if (!stager.Stopped())
+            Report(progress, static_cast<int>(reported) + 1, range);
     }
     for (auto& worker : workers)
         worker.join();
-    return results;
+
+    // Pictures that ran out of memory beside the others get the whole
+    // budget, one at a time.
+    for (std::size_t i = 0; i < count && !stager.Stopped(); ++i) {
+        if (!outcomes[i].retryAlone)
+            continue;
+        outcomes[i] = stager.Prepare(i, true);
+        if (outcomes[i].retryAlone) {
+            result.failed = true;
+            result.failure = CreatePdfStatus::OutOfMemory;
+            result.failureText = "There is not enough memory to convert " +
+                                 request.pictures[i].string() +
+                                 ", even on its own. Close other programs, or give the "
+                                 "conversions more memory, then try again.";
+            return result;
+        }
+        if (outcomes[i].environment)
+            stager.Stop();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (outcomes[i].environment) {
+            result.failed = true;
+            result.failure = CreatePdfStatus::Environment;
+            result.failureText = outcomes[i].environmentText;
+            return result;
+        }
+        result.pictures[i] = std::move(outcomes[i].picture);
+    }
+    result.cancelled = request.cancel && request.cancel->IsCancelled();
+    return result;
 }
 
 }  // namespace quirelle

@@ -1,5 +1,7 @@
-// The staging pass of the Create-PDF job: every listed picture becomes a
-// numbered JPEG in the scratch folder that the PDF writer embeds as it is.
+// The staging pass of the Create-PDF job: every listed picture is looked
+// at once. A JPEG a PDF holds as it is needs nothing staged; every other
+// picture is converted into the scratch folder, on several threads within
+// a shared memory budget.
 #pragma once
 
 #include <filesystem>
@@ -11,24 +13,39 @@
 
 namespace quirelle {
 
-struct StagedPicture {
-    std::filesystem::path staged;  // folder / "001.jpg", "002.jpg", ... "1000.jpg"
-    bool ok = false;
-    std::string reason;  // why nothing was staged, for the user
+// One converted frame waiting in the scratch folder.
+struct StagedFrame {
+    std::filesystem::path file;
+    PdfImage image;  // its declaration; image.length is the file's size
+    double dpiX = 0;
+    double dpiY = 0;
 };
 
-// The staged file name of the picture at 1-based `position`.
-std::string StagedFileName(int position);
+struct PreparedPicture {
+    enum class Kind { LeftOut, Jpeg, Staged };
+    Kind kind = Kind::LeftOut;
+    PictureHandling handling = PictureHandling::None;
+    std::vector<StagedFrame> frames;  // Kind::Staged, in page order
+    std::string reason;               // Kind::LeftOut: why, for the user
+};
 
-// Stages pictures[i] as folder / StagedFileName(i + 1). A source whose
-// extension is exactly "jpg" is copied byte for byte when the writer can
-// embed the copy; it and every other picture are otherwise converted.
-// Conversions run on up to `threads` threads (0: one per core); the staged
-// names do not depend on it. `progress` gets i + 1 after the i-th picture,
-// in order, on the calling thread.
-std::vector<StagedPicture> StagePictures(const std::vector<std::filesystem::path>& pictures,
-                                         const std::filesystem::path& folder,
-                                         ImageConverter& converter, unsigned threads,
-                                         const ProgressFn& progress);
+struct StagingResult {
+    std::vector<PreparedPicture> pictures;  // one per request picture
+    bool cancelled = false;
+    // The run cannot go on: the environment failed (disk full, ...) or
+    // memory ran out even for one picture alone.
+    bool failed = false;
+    CreatePdfStatus failure = CreatePdfStatus::Environment;
+    std::string failureText;  // for the user
+};
+
+// The staged file name of the picture at 1-based `position` ("001.jpg",
+// ..., "1000.jpg"); later frames of the same picture get "-2", "-3", ...
+std::string StagedFileName(int position, int frame = 0);
+
+// Stages the request's pictures in `folder`. `progress` gets (Staging,
+// i + 1, count) after the i-th picture, in order, on the calling thread.
+StagingResult StagePictures(const CreatePdfRequest& request, const std::filesystem::path& folder,
+                            ImageConverter& converter, const ProgressFn& progress);
 
 }  // namespace quirelle

@@ -40,6 +40,18 @@ public:
     virtual void Message(const std::string& text, MessageKind kind,
                          const std::string& caption = {}) = 0;
 
+    // A message about several items (pictures and what became of them):
+    // `heading` says what happened, each item is one line. The dialog may
+    // show the first few and the rest on request; the console prints one
+    // line per item. By default: one Message of the heading and the items.
+    virtual void ListMessage(const std::string& heading, const std::vector<std::string>& items,
+                             MessageKind kind, const std::string& caption = {}) {
+        std::string text = heading;
+        for (const auto& item : items)
+            text += "\n" + item;
+        Message(text, kind, caption);
+    }
+
     // Save As with overwrite confirmation. Nothing when cancelled.
     virtual std::optional<std::filesystem::path> AskSavePath(const SaveDialogOptions& options) = 0;
 

@@ -12,8 +12,8 @@ inline constexpr const char* kScratchFolderPattern = "Quirelle-XXXXXX";
 class ScratchFolder {
 public:
     // Makes root/Quirelle-XXXXXX (mode 0700) with a fresh random suffix; an
-    // empty root means the system's temporary-files folder. A folder that
-    // already exists is never reused.
+    // empty root means the system's temporary-files folder (TMPDIR, else
+    // /tmp). A folder that already exists is never reused.
     explicit ScratchFolder(const std::filesystem::path& root);
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
@@ -24,7 +24,7 @@ public:
 
     bool ok() const { return !m_path.empty(); }
     const std::filesystem::path& path() const { return m_path; }
-    // The folder under which the scratch folder was to be made, and the
+    // The folder in which the scratch folder was made or tried, and the
     // system's reason when it could not be (for the user).
     const std::filesystem::path& root() const { return m_root; }
     const std::string& failure() const { return m_failure; }

@@ -1,24 +1,21 @@
-#include "job/scratch_folder.h"
+#include "platform/scratch_folder.h"
 
 #include <stdlib.h>
 
 #include <cerrno>
-#include <cstring>
+#include <cstdlib>
 #include <system_error>
 
-#include "job/file_helpers.h"
 #include "platform/system_reason.h"
 
 namespace quirelle {
 
 ScratchFolder::ScratchFolder(const std::filesystem::path& root) : m_root(root) {
-    std::error_code ec;
     if (m_root.empty()) {
-        m_root = std::filesystem::temp_directory_path(ec);
-        if (ec) {
-            m_failure = ec.message();
-            return;
-        }
+        // Named even when it is missing, so that the user learns which
+        // folder was tried.
+        const char* tmpdir = std::getenv("TMPDIR");
+        m_root = (tmpdir && *tmpdir) ? tmpdir : "/tmp";
     }
     std::string pattern = (m_root / kScratchFolderPattern).string();
     // mkdtemp never opens an existing name, so a folder or link that someone
@@ -37,9 +34,9 @@ ScratchFolder::~ScratchFolder() {
 void ScratchFolder::Remove() {
     if (m_path.empty())
         return;
-    ClearFolder(m_path);
+    // remove_all removes links as links: nothing outside is touched.
     std::error_code ec;
-    std::filesystem::remove(m_path, ec);
+    std::filesystem::remove_all(m_path, ec);
     m_path.clear();
 }
 

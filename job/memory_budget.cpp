@@ -1,0 +1,30 @@
+#include "job/memory_budget.h"
+
+#include <algorithm>
+
+namespace quirelle {
+
+MemoryBudget::MemoryBudget(std::uint64_t total) : m_total(std::max<std::uint64_t>(total, 1)) {}
+
+std::uint64_t MemoryBudget::Acquire(std::uint64_t bytes) {
+    const std::uint64_t taken = std::min(bytes, m_total);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_freed.wait(lock, [&] { return m_held + taken <= m_total; });
+    m_held += taken;
+    return taken;
+}
+
+void MemoryBudget::Release(std::uint64_t taken) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held -= std::min(taken, m_held);
+    }
+    m_freed.notify_all();
+}
+
+std::uint64_t DefaultMemoryBudget(std::uint64_t available) {
+    constexpr std::uint64_t kFloor = 256ull * 1024 * 1024;
+    return std::max(available / 2, kFloor);
+}
+
+}  // namespace quirelle

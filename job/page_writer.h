@@ -1,0 +1,48 @@
+// The second pass of the Create-PDF job: the pages, in list order, written
+// into the temporary output as they come. A JPEG a PDF holds is copied
+// from its own file; a converted picture from its staged file, which is
+// removed once its page is written.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "job/create_pdf.h"
+#include "job/staging.h"
+#include "pdf/pdf_document_writer.h"
+#include "platform/output_file.h"
+
+namespace quirelle {
+
+class PageWriter {
+public:
+    PageWriter(OutputFile& output, const PageLayout& layout);
+
+    // The document's header; false when the output failed.
+    bool Begin();
+
+    enum class Added {
+        Done,  // the picture has its pages, or is left out with a reason in the outcome
+        Stop,  // the output failed: the run cannot go on (see failure())
+    };
+    Added AddPicture(const std::filesystem::path& source, const PreparedPicture& prepared,
+                     PictureOutcome& outcome);
+
+    // The rest of the document after the last page.
+    bool Finish(const PdfDocumentInfo& info);
+
+    std::uint32_t pageCount() const { return m_writer.pageCount(); }
+    const FileFailure& failure() const { return m_output.failure(); }
+
+private:
+    Added AddJpeg(const std::filesystem::path& source, PictureOutcome& outcome);
+    Added AddStaged(const StagedFrame& frame, PictureOutcome& outcome);
+    // What a refused page means for the picture and the run.
+    Added Refused(PdfWriteStatus status, const std::string& unreadable, PictureOutcome& outcome);
+
+    OutputFile& m_output;
+    const PageLayout& m_layout;
+    PdfDocumentWriter m_writer;
+};
+
+}  // namespace quirelle

@@ -1,0 +1,103 @@
+// The document's output: a temporary file beside the target that the PDF
+// writer appends to, put in place only once the whole document is in it,
+// so that the target holds either its old content or the new document,
+// never a part.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/pdf_document_writer.h"
+
+namespace quirelle {
+
+// What failed and the system's reason, for the user.
+struct FileFailure {
+    std::string what;  // "the document could not be written"
+    int error = 0;     // errno
+    // "what: reason"
+    std::string Text() const;
+};
+
+// A picture file opened once for reading. Named pipes, devices and
+// folders are refused instead of read.
+class SourceFile {
+public:
+    SourceFile() = default;
+    ~SourceFile();
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+
+    // False with error() set (ENOENT, EACCES, ...; EINVAL: not a regular file).
+    bool Open(const std::filesystem::path& path);
+    int fd() const { return m_fd; }
+    std::uint64_t size() const { return m_size; }
+    int error() const { return m_error; }
+    // Up to `count` bytes from `offset`; the bytes read (fewer at the end
+    // of the file); -1 on failure with error() set.
+    std::int64_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count);
+
+private:
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+    int m_error = 0;
+};
+
+class OutputFile final : public PdfOutput {
+public:
+    // Makes the temporary file `.Quirelle-XXXXXX` in the target's folder (a
+    // link at the target is followed: the file it names is the one
+    // replaced, and the link stays). Null with `failure` set when it cannot
+    // be made.
+    static std::unique_ptr<OutputFile> Create(const std::filesystem::path& target,
+                                              FileFailure& failure);
+    // Removes the temporary file unless the document was put in place.
+    ~OutputFile() override;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool Write(const void* data, std::size_t size) override;
+    std::uint64_t Position() const override;
+    bool Rewind(std::uint64_t position) override;
+
+    // Appends `size` bytes of `source` from `offset`, in the kernel where
+    // the system can (copy_file_range), else through one reused buffer.
+    // False when the source gave fewer bytes or a write failed.
+    bool CopyFrom(SourceFile& source, std::uint64_t offset, std::uint64_t size);
+    // Reads back `count` bytes that were appended at `position`.
+    bool ReadBack(std::uint64_t position, void* buffer, std::size_t count);
+
+    // Flushes the document to the disk and renames it over the target.
+    // The file gets the mode of the file it replaces, or that of any new
+    // file (0666 less the umask).
+    bool Commit();
+    // Removes the temporary file now.
+    void Discard();
+
+    const FileFailure& failure() const { return m_failure; }
+    void ClearFailure() { m_failure = {}; }
+    const std::filesystem::path& target() const { return m_target; }
+    const std::filesystem::path& temporaryPath() const { return m_tempPath; }
+
+private:
+    OutputFile() = default;
+    bool Flush();
+    bool Fail(const char* what, int error);
+    void StartWriteBack();
+
+    int m_fd = -1;
+    std::filesystem::path m_target;  // the file to replace (a link resolved)
+    std::filesystem::path m_tempPath;
+    std::vector<unsigned char> m_buffer;  // appended bytes not yet written
+    std::uint64_t m_written = 0;          // bytes in the file
+    std::uint64_t m_syncedUpTo = 0;       // write-back started up to here
+    std::vector<unsigned char> m_copyBuffer;
+    FileFailure m_failure;
+    bool m_committed = false;
+};
+
+}  // namespace quirelle
