@@ -115,13 +115,17 @@ int RunCli(const QStringList& arguments, std::ostream& out, std::ostream& err, b
 
     CreatePdfRequest request;
     request.pictures = std::move(pictures.paths);
-    request.orientation = options.landscape ? Orientation::Landscape : Orientation::Portrait;
+    request.layout.orientation =
+        options.landscape ? PageOrientation::Landscape : PageOrientation::Portrait;
     request.output = options.output;
     request.threads = options.threads;
     QtImageConverter converter;
     ProgressFn progress;
     if (bar)
-        progress = [&bar](int position, int range) { bar->Update(position, range); };
+        progress = [&bar](ProgressPass pass, int position, int range) {
+            if (pass != ProgressPass::Writing)
+                bar->Update(position, range);
+        };
     const int errorsBefore = prompts.errorCount();
     const CreatePdfResult result = CreatePdf(request, prompts, converter, progress);
     if (bar)

@@ -20,7 +20,6 @@
 
 namespace quirelle {
 
-enum class Orientation { Portrait, Landscape };  // kept for callers of round one
 
 // Set from any thread (a Cancel button, a signal handler's flag watcher);
 // the job stops soon after, between pictures.

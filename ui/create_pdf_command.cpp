@@ -68,12 +68,13 @@ void CQuirelleDlg::OnCreatePdf() {
     CreatePdfRequest request;
     for (const QString& path : m_arrImagePaths)
         request.pictures.push_back(ToPath(path));
-    request.orientation = m_nPortrait != 0 ? Orientation::Portrait : Orientation::Landscape;
+    request.layout.orientation =
+        m_nPortrait != 0 ? PageOrientation::Portrait : PageOrientation::Landscape;
     request.output = *chosen;
 
     m_progress->setRange(0, std::max(1, int(request.pictures.size())));
     m_progress->setValue(0);
-    const ProgressFn progress = [this](int position, int range) {
+    const ProgressFn progress = [this](ProgressPass, int position, int range) {
         m_progress->setRange(0, std::max(1, range));
         m_progress->setValue(position);
         // Paint and keep the window alive; user input waits in the queue

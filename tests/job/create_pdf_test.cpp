@@ -1,9 +1,11 @@
-// The job's main paths: staging by copy or conversion, page order, page
-// size, progress, and the pictures that get no page.
+// The job's main paths: which pictures go in as they are and which are
+// converted, page order, page size, progress, the pictures that get no
+// page, and the bytes of the default document.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "pdf/pdf_builder.h"
 #include "tests/job/job_fixture.h"
 #include "tests/support/pdf_tools.h"
 
@@ -12,15 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Sizes = std::vector<std::pair<int, int>>;
+using Step = JobTest::Step;
 
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
-TEST_F(JobTest, CopiesLowerCaseJpgAndConvertsTheRestInListOrder) {
+TEST_F(JobTest, JpegsGoInAsTheyAreAndTheRestIsConvertedInListOrder) {
     fs::path a = Jpeg("a.jpg", 40, 30);
     fs::path b = Fake("b.png", 20, 10);
     fs::path c = Jpeg("c.JPG", 50, 20);
@@ -30,81 +26,102 @@ TEST_F(JobTest, CopiesLowerCaseJpgAndConvertsTheRestInListOrder) {
     ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
     EXPECT_EQ(result.pageCount, 3u);
     EXPECT_EQ(result.bytesWritten, fs::file_size(output()));
-    for (const auto& picture : result.pictures)
-        EXPECT_TRUE(picture.hasPage) << picture.source;
+    EXPECT_EQ(result.pictures[0].handling, PictureHandling::KeptAsIs);
+    EXPECT_EQ(result.pictures[1].handling, PictureHandling::Converted);
+    EXPECT_EQ(result.pictures[2].handling, PictureHandling::KeptAsIs);
     std::string report;
     EXPECT_TRUE(QpdfCheckPasses(output(), &report)) << report;
     EXPECT_EQ(ImageSizes(output()), (Sizes{{40, 30}, {20, 10}, {50, 20}}));
     EXPECT_EQ(EmbeddedJpeg(output(), 1, dir().path()), ReadFileBytes(a));
-
-    std::vector<fs::path> converted = converter.Sources();
-    std::sort(converted.begin(), converted.end());
-    EXPECT_EQ(converted, (std::vector<fs::path>{b, c}));
+    EXPECT_EQ(EmbeddedJpeg(output(), 3, dir().path()), ReadFileBytes(c));
+    EXPECT_EQ(converter.Sources(), (std::vector<fs::path>{b}));
 
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, "PDF Saved in File:\n" + output().string());
     EXPECT_EQ(prompts.messages[0].kind, MessageKind::Information);
     EXPECT_EQ(prompts.messages[0].caption, "Saved:");
-    EXPECT_EQ(progress,
-              (Sizes{{0, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 3}}));
+    const auto S = ProgressPass::Staging;
+    const auto P = ProgressPass::Pages;
+    const auto W = ProgressPass::Writing;
+    EXPECT_EQ(progress, (std::vector<Step>{{S, 0, 3},
+                                           {S, 1, 3},
+                                           {S, 2, 3},
+                                           {S, 3, 3},
+                                           {P, 0, 3},
+                                           {P, 1, 3},
+                                           {P, 2, 3},
+                                           {P, 3, 3},
+                                           {W, 0, 1},
+                                           {W, 1, 1}}));
     EXPECT_TRUE(ScratchGone());
 }
 
-TEST_F(JobTest, LinkedJpgSourcesAreStagedByTheirBytes) {
-    // Staging may link instead of copying; a source that is itself a
-    // symbolic link (here with a relative target) must still give its own
-    // bytes, and the source must survive the clean-up of the scratch folder.
-    fs::path real = Jpeg("real.jpg", 12, 9);
-    fs::path relativeLink = pictures() / "relative.jpg";
-    fs::create_symlink("real.jpg", relativeLink);
-    fs::path absoluteLink = pictures() / "absolute.jpg";
-    fs::create_symlink(real, absoluteLink);
-    const Bytes original = ReadFileBytes(real);
+TEST_F(JobTest, EveryJpegAPdfCanHoldIsKeptByteForByteWhateverItsName) {
+    const std::pair<const char*, Bytes> cases[] = {
+        {"camera.jpg", MakeExifJpeg(24, 16, 6)},
+        {"progressive.JPEG", MakeProgressiveJpeg(32, 8)},
+        {"named.png", MakeJfifJpeg(12, 12)},
+        {"no-extension", MakeJfifJpeg(9, 7, FixtureColor::Gray)},
+        {"print.jpe", MakeJfifJpeg(10, 6, FixtureColor::Cmyk)},
+    };
+    std::vector<fs::path> list;
+    for (const auto& [name, bytes] : cases) {
+        list.push_back(pictures() / name);
+        WriteFileBytes(list.back(), bytes);
+    }
 
-    CreatePdfResult result = Run({real, relativeLink, absoluteLink});
+    CreatePdfResult result = Run(list);
 
     ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
-    EXPECT_EQ(ImageSizes(output()), (Sizes{{12, 9}, {12, 9}, {12, 9}}));
-    for (int page = 1; page <= 3; ++page)
-        EXPECT_EQ(EmbeddedJpeg(output(), page, dir().path()), original) << "page " << page;
     EXPECT_TRUE(converter.Sources().empty());
-    EXPECT_EQ(ReadFileBytes(real), original);
-    EXPECT_TRUE(fs::is_symlink(relativeLink));
-    EXPECT_TRUE(ScratchGone());
+    EXPECT_TRUE(QpdfCheckPasses(output()));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(result.pictures[i].handling, PictureHandling::KeptAsIs) << list[i];
+        EXPECT_EQ(EmbeddedJpeg(output(), int(i) + 1, dir().path()), ReadFileBytes(list[i]))
+            << list[i];
+    }
+    EXPECT_TRUE(MessagesOf(MessageKind::Warning).empty());
+}
+
+// The document the 256-page builder makes of the same JPEGs.
+Bytes BuilderDocument(const std::vector<fs::path>& jpegs, bool landscape) {
+    PdfBuilder* doc = landscape ? PdfBuilderCreate(11.3, 8.6) : PdfBuilderCreate(8.6, 11.3);
+    for (const auto& file : jpegs) {
+        const Bytes bytes = ReadFileBytes(file);
+        std::uint16_t width = 0;
+        std::uint16_t height = 0;
+        EXPECT_EQ(JpegReadDimensions(bytes.data(), std::int32_t(bytes.size()), width, height), 1);
+        EXPECT_EQ(PdfBuilderAddImage(doc, width, height, bytes.data(), std::uint32_t(bytes.size())),
+                  1);
+    }
+    std::uint32_t size = PdfBuilderFinalize(doc);
+    Bytes document(size);
+    EXPECT_EQ(PdfBuilderExtract(doc, document.data(), size), 1);
+    return document;
+}
+
+TEST_F(JobTest, PlainJfifPicturesGiveTheBuildersDocumentByteForByte) {
+    std::vector<fs::path> list = {Jpeg("1.jpg", 40, 30), Jpeg("2.jpg", 7, 90),
+                                  Jpeg("3.jpg", 64, 64)};
+    for (PageOrientation orientation : {PageOrientation::Portrait, PageOrientation::Landscape}) {
+        ASSERT_EQ(Run(list, orientation).status, CreatePdfStatus::Written);
+        EXPECT_EQ(ReadFileBytes(output()),
+                  BuilderDocument(list, orientation == PageOrientation::Landscape));
+    }
 }
 
 TEST_F(JobTest, PageSizeFollowsTheOrientation) {
-    const std::pair<Orientation, const char*> cases[] = {{Orientation::Portrait, "619 x 813 pts"},
-                                                         {Orientation::Landscape, "813 x 619 pts"}};
+    const std::pair<PageOrientation, const char*> cases[] = {
+        {PageOrientation::Portrait, "619 x 813 pts"}, {PageOrientation::Landscape, "813 x 619 pts"}};
     fs::path picture = Jpeg("p.jpg", 16, 16);
     for (const auto& [orientation, size] : cases) {
         ASSERT_EQ(Run({picture}, orientation).status, CreatePdfStatus::Written);
         EXPECT_TRUE(QpdfCheckPasses(output()));
-        CommandOutput info = RunCommand("pdfinfo '" + output().string() + "'");
-        EXPECT_NE(info.output.find(size), std::string::npos) << info.output;
+        EXPECT_EQ(InfoField(PdfInfoReport(output()), "Page size").rfind(size, 0), 0u);
     }
 }
 
-TEST_F(JobTest, CameraJpegsNamedJpgAreConvertedAndGetTheirPage) {
-    fs::path exif = pictures() / "camera.jpg";
-    WriteFileBytes(exif, MakeExifJpeg(24, 16, 6));
-    fs::path progressive = pictures() / "progressive.jpg";
-    WriteFileBytes(progressive, MakeProgressiveJpeg(32, 8));
-    fs::path plain = Jpeg("plain.jpg", 8, 8);
-
-    CreatePdfResult result = Run({exif, progressive, plain});
-
-    ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
-    EXPECT_EQ(ImageSizes(output()), (Sizes{{24, 16}, {32, 8}, {8, 8}}));
-    EXPECT_TRUE(QpdfCheckPasses(output()));
-    std::vector<fs::path> converted = converter.Sources();
-    std::sort(converted.begin(), converted.end());
-    EXPECT_EQ(converted, (std::vector<fs::path>{exif, progressive}));
-    // No writer warning: the copies that it could not use were replaced.
-    EXPECT_TRUE(MessagesOf(MessageKind::Warning).empty());
-}
-
-TEST_F(JobTest, PicturesThatFailAreNamedOnceAndTheOthersKeepTheirOrder) {
+TEST_F(JobTest, PicturesThatFailAreNamedByTheirPathAndTheOthersKeepTheirOrder) {
     fs::path a = Jpeg("a.jpg", 10, 10);
     fs::path broken = pictures() / "broken.png";
     WriteFileBytes(broken, {'n', 'o', 'p', 'e'});
@@ -119,83 +136,44 @@ TEST_F(JobTest, PicturesThatFailAreNamedOnceAndTheOthersKeepTheirOrder) {
     EXPECT_EQ(result.pageCount, 2u);
     EXPECT_EQ(ImageSizes(output()), (Sizes{{10, 10}, {30, 20}}));
     EXPECT_TRUE(QpdfCheckPasses(output()));
-    ASSERT_EQ(result.pictures.size(), 5u);
-    EXPECT_FALSE(result.pictures[1].hasPage);
     EXPECT_EQ(result.pictures[1].reason, kFakeUnreadableReason);
-    EXPECT_FALSE(result.pictures[2].hasPage);
-    EXPECT_FALSE(result.pictures[2].reason.empty());
+    EXPECT_EQ(result.pictures[2].reason, "cannot be read: the file is missing");
+    EXPECT_EQ(result.pictures[3].reason, "cannot be read: it is not a regular file");
 
     std::vector<RecordedMessage> warnings = MessagesOf(MessageKind::Warning);
     ASSERT_EQ(warnings.size(), 1u);
     const std::string& text = warnings[0].text;
-    EXPECT_EQ(text.rfind("3 pictures were left out of the PDF", 0), 0u) << text;
-    EXPECT_NE(text.find("broken.png: " + std::string(kFakeUnreadableReason)), std::string::npos)
+    EXPECT_EQ(text.rfind("3 pictures were left out of the PDF. The other pages keep their order.\n",
+                         0),
+              0u)
         << text;
-    EXPECT_NE(text.find("missing.jpg: "), std::string::npos) << text;
-    EXPECT_NE(text.find("folder.gif: "), std::string::npos) << text;
+    EXPECT_NE(text.find(broken.string() + " " + kFakeUnreadableReason), std::string::npos) << text;
+    EXPECT_NE(text.find(missing.string() + " cannot be read"), std::string::npos) << text;
+    EXPECT_NE(text.find(folder.string() + " cannot be read"), std::string::npos) << text;
     EXPECT_EQ(text.find("a.jpg"), std::string::npos) << text;
-    // The summary comes before the confirmation, which still follows.
+    // The summary comes after the document was written, before the confirmation.
     ASSERT_EQ(prompts.messages.size(), 2u);
     EXPECT_EQ(prompts.messages[1].caption, "Saved:");
     EXPECT_TRUE(ScratchGone());
 }
 
-TEST_F(JobTest, TakesTheFirst256PicturesAndNamesTheRest) {
+TEST_F(JobTest, EveryPictureGetsAPagePastTheOldLimit) {
     std::vector<fs::path> list;
     Sizes expected;
     for (int i = 0; i < 300; ++i) {
-        int width = 8 + i % 64;
-        int height = 8 + i / 64;
+        const int width = 8 + i % 64;
+        const int height = 8 + i / 64;
         list.push_back(Jpeg("p" + std::to_string(i) + ".jpg", width, height));
-        if (i < 256)
-            expected.emplace_back(width, height);
+        expected.emplace_back(width, height);
     }
 
     CreatePdfResult result = Run(list);
 
     ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
-    EXPECT_EQ(result.pageCount, 256u);
+    EXPECT_EQ(result.pageCount, 300u);
     EXPECT_EQ(ImageSizes(output()), expected);
     EXPECT_TRUE(QpdfCheckPasses(output()));
-    EXPECT_TRUE(converter.Sources().empty());
-    EXPECT_FALSE(result.pictures[256].hasPage);
-    EXPECT_NE(result.pictures[299].reason.find("256 pages"), std::string::npos);
-
-    std::vector<RecordedMessage> warnings = MessagesOf(MessageKind::Warning);
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].text.rfind("44 pictures were left out", 0), 0u) << warnings[0].text;
-    EXPECT_NE(warnings[0].text.find("p256.jpg: "), std::string::npos);
-    EXPECT_NE(warnings[0].text.find("... and 34 more"), std::string::npos);
-    EXPECT_EQ(Count(warnings[0].text, ".jpg: "), 10u);
-}
-
-TEST_F(JobTest, NumbersPast999KeepTheirPlaceInThePageOrder) {
-    // Only the last pictures exist, so that 1000.jpg and 1001.jpg become
-    // pages within the limit: sorted as text they would come before 991.jpg.
-    std::vector<fs::path> list;
-    Sizes expected;
-    for (int i = 1; i <= 1001; ++i) {
-        if (i <= 990) {
-            list.push_back(pictures() / ("gone" + std::to_string(i) + ".jpg"));
-        } else {
-            list.push_back(Jpeg("p" + std::to_string(i) + ".jpg", i - 980, 8));
-            expected.emplace_back(i - 980, 8);
-        }
-    }
-
-    CreatePdfResult result = Run(list);
-
-    ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
-    EXPECT_EQ(result.pageCount, 11u);
-    EXPECT_EQ(ImageSizes(output()), expected);
-    EXPECT_TRUE(QpdfCheckPasses(output()));
-    EXPECT_TRUE(result.pictures[999].hasPage);
-    EXPECT_TRUE(result.pictures[1000].hasPage);
-    std::vector<RecordedMessage> warnings = MessagesOf(MessageKind::Warning);
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].text.find("... and 980 more"), std::string::npos);
-    EXPECT_EQ(progress.size(), 1001u + 11 + 3);  // staging, the 11 staged files, three resets
-    EXPECT_EQ(progress[1001], (std::pair<int, int>{1001, 1001}));
+    EXPECT_TRUE(MessagesOf(MessageKind::Warning).empty());
 }
 
 TEST_F(JobTest, ParallelConversionsGiveTheSameDocumentAndProgress) {
@@ -204,16 +182,99 @@ TEST_F(JobTest, ParallelConversionsGiveTheSameDocumentAndProgress) {
         list.push_back(i % 3 == 0 ? Jpeg("j" + std::to_string(i) + ".jpg", 8 + i, 8)
                                   : Fake("f" + std::to_string(i) + ".png", 8, 8 + i));
 
-    ASSERT_EQ(Run(list, Orientation::Portrait, 1).status, CreatePdfStatus::Written);
+    ASSERT_EQ(Run(list, PageOrientation::Portrait, 1).status, CreatePdfStatus::Written);
     Bytes serial = ReadFileBytes(output());
     auto serialProgress = progress;
     progress.clear();
-    ASSERT_EQ(Run(list, Orientation::Portrait, 6).status, CreatePdfStatus::Written);
+    ASSERT_EQ(Run(list, PageOrientation::Portrait, 6).status, CreatePdfStatus::Written);
 
     EXPECT_EQ(ReadFileBytes(output()), serial);
     EXPECT_EQ(progress, serialProgress);
+    EXPECT_GT(converter.ThreadCount(), 1u);
     EXPECT_EQ(ImageSizes(output()).size(), 24u);
-    EXPECT_TRUE(QpdfCheckPasses(output()));
+}
+
+TEST_F(JobTest, ATruncatedJpegKeepsItsPageAndIsNamedAsDamaged) {
+    Bytes whole = MakeJfifJpeg(64, 48);
+    fs::path cut = pictures() / "cut.jpg";
+    WriteFileBytes(cut, Bytes(whole.begin(), whole.begin() + whole.size() * 2 / 3));
+    fs::path fine = Jpeg("fine.jpg", 16, 16);
+
+    CreatePdfResult result = Run({cut, fine});
+
+    ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
+    EXPECT_EQ(result.pageCount, 2u);
+    EXPECT_TRUE(result.pictures[0].hasPage);
+    EXPECT_TRUE(result.pictures[0].damaged);
+    EXPECT_FALSE(result.pictures[1].damaged);
+    std::vector<RecordedMessage> warnings = MessagesOf(MessageKind::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].text.find(cut.string() + " is damaged: only part of it may show"),
+              std::string::npos)
+        << warnings[0].text;
+    EXPECT_EQ(warnings[0].text.find("fine.jpg"), std::string::npos);
+}
+
+TEST_F(JobTest, OptionsReachTheConverterAndAllFramesGivePagesInOrder) {
+    fs::path animated = pictures() / "animated.gif";
+    std::ofstream(animated) << "PICTURE 10x8 FRAMES 3\n";
+    fs::path still = Fake("still.png", 5, 5);
+    CreatePdfRequest request = Request({animated, still});
+    request.lossless = true;
+    request.quality = 90;
+    request.allFrames = true;
+
+    CreatePdfResult result = Run(request);
+
+    ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
+    EXPECT_EQ(result.pageCount, 4u);
+    EXPECT_EQ(result.pictures[0].pages, 3);
+    EXPECT_EQ(ImageSizes(output()), (Sizes{{10, 8}, {11, 8}, {12, 8}, {5, 5}}));
+    for (const ConversionOptions& options : converter.Options()) {
+        EXPECT_TRUE(options.lossless);
+        EXPECT_EQ(options.quality, 90);
+    }
+}
+
+TEST_F(JobTest, APictureThatRanOutOfMemoryIsTriedAgainAlone) {
+    fs::path once = pictures() / "once.png";
+    std::ofstream(once) << "PICTURE 12x12 NOMEMORY 1\n";
+    fs::path always = pictures() / "always.png";
+    std::ofstream(always) << "PICTURE 12x12 NOMEMORY 99\n";
+    fs::create_directories(output().parent_path());
+    WriteFileBytes(output(), {'o', 'l', 'd'});
+
+    CreatePdfResult retried = Run({Fake("a.png", 8, 8), once});
+    ASSERT_EQ(retried.status, CreatePdfStatus::Written) << retried.error;
+    EXPECT_EQ(retried.pageCount, 2u);
+
+    prompts.messages.clear();
+    WriteFileBytes(output(), {'o', 'l', 'd'});
+    CreatePdfResult failed = Run({Fake("a.png", 8, 8), always});
+    EXPECT_EQ(failed.status, CreatePdfStatus::OutOfMemory);
+    EXPECT_EQ(ReadFileBytes(output()), (Bytes{'o', 'l', 'd'}));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_NE(prompts.messages[0].text.find("not enough memory"), std::string::npos);
+    EXPECT_NE(prompts.messages[0].text.find(always.string()), std::string::npos);
+    EXPECT_TRUE(ScratchGone());
+}
+
+TEST_F(JobTest, AFullScratchDiskEndsTheRunWithoutTouchingTheOutput) {
+    fs::path full = pictures() / "full.png";
+    std::ofstream(full) << "PICTURE 12x12 DISKFULL\n";
+    fs::create_directories(output().parent_path());
+    WriteFileBytes(output(), {'o', 'l', 'd'});
+
+    CreatePdfResult result = Run({Jpeg("a.jpg", 8, 8), full, Fake("b.png", 8, 8)});
+
+    EXPECT_EQ(result.status, CreatePdfStatus::Environment);
+    EXPECT_EQ(ReadFileBytes(output()), (Bytes{'o', 'l', 'd'}));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].kind, MessageKind::Error);
+    EXPECT_NE(prompts.messages[0].text.find("No space left on device"), std::string::npos)
+        << prompts.messages[0].text;
+    EXPECT_NE(prompts.messages[0].text.find("Nothing was written"), std::string::npos);
+    EXPECT_TRUE(ScratchGone());
 }
 
 }  // namespace

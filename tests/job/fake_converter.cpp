@@ -2,7 +2,9 @@
 
 #include <turbojpeg.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "tests/support/jpeg_fixtures.h"
@@ -15,8 +17,15 @@ void WriteFakePicture(const std::filesystem::path& file, int width, int height) 
 
 namespace {
 
+struct FakeTraits {
+    int frames = 1;
+    int memoryFailures = 0;
+    bool diskFull = false;
+};
+
 // The size the fake source stands for; false when it is no fake picture.
-bool FakeSize(const std::filesystem::path& source, int& width, int& height) {
+bool FakeSize(const std::filesystem::path& source, int& width, int& height,
+              FakeTraits* traits = nullptr) {
     width = height = 0;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(source, ec))
@@ -34,6 +43,13 @@ bool FakeSize(const std::filesystem::path& source, int& width, int& height) {
         std::string text(bytes.begin(), bytes.end());
         if (std::sscanf(text.c_str(), "PICTURE %dx%d", &width, &height) != 2)
             width = height = 0;
+        if (traits) {
+            if (auto at = text.find(" FRAMES "); at != std::string::npos)
+                traits->frames = std::atoi(text.c_str() + at + 8);
+            if (auto at = text.find(" NOMEMORY "); at != std::string::npos)
+                traits->memoryFailures = std::atoi(text.c_str() + at + 10);
+            traits->diskFull = text.find(" DISKFULL") != std::string::npos;
+        }
     }
     return width > 0 && height > 0;
 }
@@ -52,16 +68,41 @@ ConversionResult FakeConverter::Convert(const std::filesystem::path& source,
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sources.push_back(source);
+        m_options.push_back(options);
         m_threads.insert(std::this_thread::get_id());
     }
     ConversionResult result;
     int width = 0;
     int height = 0;
-    if (!FakeSize(source, width, height)) {
+    FakeTraits traits;
+    if (!FakeSize(source, width, height, &traits)) {
         result.reason = FailureReason(source);
         result.failure = ConversionFailure::Picture;
         return result;
     }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_memoryFailures[source] < traits.memoryFailures) {
+            ++m_memoryFailures[source];
+            result.reason = "not enough memory";
+            result.failure = ConversionFailure::NoMemory;
+            return result;
+        }
+    }
+    if (traits.diskFull) {
+        result.reason = "cannot be staged";
+        result.failure = ConversionFailure::Environment;
+        result.error = ENOSPC;
+        return result;
+    }
+    if (options.frame >= traits.frames) {
+        result.reason = "has no such frame";
+        result.failure = ConversionFailure::Picture;
+        return result;
+    }
+    result.frameCount = traits.frames;
+    // Frames differ in width, so that their pages can be told apart.
+    width += options.frame;
     const Bytes jpeg = MakeJfifJpeg(width, height, FixtureColor::Rgb, options.quality);
     WriteFileBytes(target, jpeg);
     result.ok = true;
@@ -91,6 +132,11 @@ PictureProbe FakeConverter::Probe(const std::filesystem::path& source) {
 std::vector<std::filesystem::path> FakeConverter::Sources() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_sources;
+}
+
+std::vector<ConversionOptions> FakeConverter::Options() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_options;
 }
 
 std::size_t FakeConverter::ThreadCount() const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -15,7 +16,7 @@
 
 namespace quirelle::testing {
 
-inline constexpr const char* kFakeUnreadableReason = "not a picture this program can read";
+inline constexpr const char* kFakeUnreadableReason = "is not a picture this program can read";
 
 // Writes a stand-in for a non-JPEG picture of the given size.
 void WriteFakePicture(const std::filesystem::path& file, int width, int height);
@@ -29,11 +30,14 @@ public:
     std::vector<FileFilter> ReadableFormats() override { return {}; }
 
     std::vector<std::filesystem::path> Sources() const;
+    std::vector<ConversionOptions> Options() const;
     std::size_t ThreadCount() const;
 
 private:
     mutable std::mutex m_mutex;
     std::vector<std::filesystem::path> m_sources;
+    std::vector<ConversionOptions> m_options;
+    std::map<std::filesystem::path, int> m_memoryFailures;  // conversions that ran out so far
     std::set<std::thread::id> m_threads;
 };
 

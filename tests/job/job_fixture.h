@@ -39,22 +39,33 @@ protected:
         return file;
     }
 
-    CreatePdfResult Run(std::vector<std::filesystem::path> list,
-                        Orientation orientation = Orientation::Portrait, unsigned threads = 0,
-                        std::filesystem::path out = {}) {
-        if (out.empty()) {
-            out = output();
-            std::filesystem::create_directories(out.parent_path());
-        }
+    // A request for `list` into output() (its folder made) with the
+    // test's temporary root.
+    CreatePdfRequest Request(std::vector<std::filesystem::path> list) {
+        std::filesystem::create_directories(output().parent_path());
         CreatePdfRequest request;
         request.pictures = std::move(list);
-        request.orientation = orientation;
-        request.output = out;
+        request.output = output();
         request.tempRoot = tempRoot();
+        return request;
+    }
+
+    CreatePdfResult Run(const CreatePdfRequest& request) {
+        return CreatePdf(request, prompts, converter,
+                         [this](ProgressPass pass, int position, int range) {
+                             progress.push_back({pass, position, range});
+                         });
+    }
+
+    CreatePdfResult Run(std::vector<std::filesystem::path> list,
+                        PageOrientation orientation = PageOrientation::Portrait,
+                        unsigned threads = 0, std::filesystem::path out = {}) {
+        CreatePdfRequest request = Request(std::move(list));
+        request.layout.orientation = orientation;
         request.threads = threads;
-        return CreatePdf(request, prompts, converter, [this](int position, int range) {
-            progress.emplace_back(position, range);
-        });
+        if (!out.empty())
+            request.output = out;
+        return Run(request);
     }
 
     std::vector<RecordedMessage> MessagesOf(MessageKind kind) const {
@@ -70,7 +81,13 @@ protected:
 
     ScriptedPrompts prompts;
     FakeConverter converter;
-    std::vector<std::pair<int, int>> progress;
+    struct Step {
+        ProgressPass pass;
+        int position;
+        int range;
+        bool operator==(const Step&) const = default;
+    };
+    std::vector<Step> progress;
 
 private:
     TempDir m_dir;
