@@ -140,7 +140,8 @@ TEST(MemoryBudget, ASecondShareWaitsUntilTheFirstIsGiven) {
     // A need larger than the whole budget runs alone with all of it.
     budget.Release(60);
     EXPECT_EQ(budget.Acquire(500), 100u);
-    EXPECT_EQ(DefaultMemoryBudget(8ull << 30), 4ull << 30);
+    EXPECT_EQ(DefaultMemoryBudget(1ull << 30), 512ull << 20);
+    EXPECT_EQ(DefaultMemoryBudget(24ull << 30), 1ull << 30);
     EXPECT_EQ(DefaultMemoryBudget(0), 256ull << 20);
 }
 
