@@ -55,6 +55,39 @@ if [ ! -e "$stamp" ]; then
     _ {} "$magick" "$size" "$out/png"
   touch "$stamp"
 fi
+# The book: 3000 JPEGs of about 500 KB. Sixty distinct pictures, each copied
+# fifty times, so that every page is a file of its own.
+book_count=3000
+book_stamp="$out/book-1-$book_count"
+if [ ! -e "$book_stamp" ]; then
+  echo "Making the book corpus in $out/book (once)"
+  rm -rf "$out/book" "$out/book-src" "$out"/book-*
+  mkdir -p "$out/book" "$out/book-src"
+  seq 1 60 | xargs -P "$(nproc)" -I{} sh -c \
+    'n=$(printf %02d "$1"); "$2" -size 1600x1200 -seed "$1" xc:"rgb(120,110,100)" -type TrueColor +noise Random -blur 0x1.5 -type TrueColor -strip -quality 72 "$3/$n.jpg"' \
+    _ {} "$magick" "$out/book-src"
+  for ((i = 1; i <= book_count; i++)); do
+    cp "$out/book-src/$(printf %02d $(( (i - 1) % 60 + 1 ))).jpg" "$out/book/$(printf %04d "$i").jpg"
+  done
+  touch "$book_stamp"
+fi
+# The 200 pictures again, every second one as a camera writes it: Exif first,
+# with an orientation, so that it is no JFIF file any more.
+mkdir -p "$out/camera"
+camera_stamp="$out/camera-1-$jpeg_count"
+if [ ! -e "$camera_stamp" ]; then
+  rm -f "$out"/camera/* "$out"/camera-*
+  for f in "$out"/jpeg/*.jpg; do
+    n=${f##*/}
+    if (( 10#${n%.jpg} % 2 == 0 )); then
+      python3 bench/exif_first.py 6 "$f" "$out/camera/$n"
+    else
+      cp "$f" "$out/camera/$n"
+    fi
+  done
+  touch "$camera_stamp"
+fi
+book_bytes=$(cat "$out"/book/*.jpg | wc -c)
 jpeg_bytes=$(cat "$out"/jpeg/*.jpg | wc -c)
 png_bytes=$(cat "$out"/png/*.png | wc -c)
 
@@ -97,6 +130,22 @@ measure "cp + cat + fsync" bash -c 'rm -rf "$1" && mkdir "$1" && cp "$2"/*.jpg "
   _ "$work/copies" "$out/jpeg" "$work/joined"
 
 echo
+echo "$book_count JPEGs of 1600x1200 (the book), $book_bytes bytes in all"
+measure "book: quirelle-cli" "$cli" -q -o "$work/book.pdf" "$out/book"
+measure "book: cat" bash -c 'cat "$1"/*.jpg >"$2"' _ "$out/book" "$work/book-cat"
+measure "book: cat + fsync" bash -c 'cat "$1"/*.jpg >"$2" && sync "$2"' _ "$out/book" "$work/book-cat"
+rm -f "$work/book.pdf" "$work/book-cat"
+
+echo
+echo "$jpeg_count JPEGs, every second one Exif first with orientation 6"
+measure "camera: quirelle-cli" "$cli" -q -o "$work/c.pdf" "$out/camera"
+measure "camera: img2pdf" img2pdf --pagesize 8.6inx11.3in -o "$work/ci.pdf" "$out"/camera/*.jpg
+measure "camera: img2pdf + sync" bash -c 'img2pdf --pagesize 8.6inx11.3in -o "$2" "$1"/*.jpg && sync "$2"' \
+  _ "$out/camera" "$work/ci.pdf"
+measure "camera: cat" bash -c 'cat "$1"/*.jpg >"$2"' _ "$out/camera" "$work/c-cat"
+measure "camera: cat + fsync" bash -c 'cat "$1"/*.jpg >"$2" && sync "$2"' _ "$out/camera" "$work/c-cat"
+
+echo
 echo "$png_count PNGs of $size, $png_bytes bytes in all"
 measure "quirelle-cli (all cores) " "$cli" -q -o "$work/p.pdf" "$out/png"
 measure "quirelle-cli (1 thread) " "$cli" -q -j 1 -o "$work/p1.pdf" "$out/png"
@@ -121,6 +170,17 @@ line "40 PNGs, quirelle-cli all cores / convert" \
   "$(ratio "${median["quirelle-cli (all cores) "]}" "${median["convert, per picture"]}")" 0.35
 line "40 PNGs, quirelle-cli 1 thread / convert" \
   "$(ratio "${median["quirelle-cli (1 thread) "]}" "${median["convert, per picture"]}")" 0.35
+
+b=${median["book: quirelle-cli"]}
+line "3000 JPEGs, quirelle-cli / (cat + fsync)" "$(ratio "$b" "${median["book: cat + fsync"]}")" 1.1
+printf '  %-52s %6s\n' "3000 JPEGs, quirelle-cli / cat" "$(ratio "$b" "${median["book: cat"]}")"
+printf '  3000 JPEGs, peak memory %d KB: %s\n' "${peak["book: quirelle-cli"]}" \
+  "$( ((${peak["book: quirelle-cli"]} <= 100 * 1024)) && echo "met (target <= 102400 KB)" || echo "MISSED (target <= 102400 KB)")"
+c=${median["camera: quirelle-cli"]}
+line "200 camera JPEGs, quirelle-cli / (cat + fsync)" "$(ratio "$c" "${median["camera: cat + fsync"]}")" 1.1
+line "200 camera JPEGs, quirelle-cli / (img2pdf + sync)" "$(ratio "$c" "${median["camera: img2pdf + sync"]}")" 0.5
+printf '  %-52s %6s\n' "200 camera JPEGs, quirelle-cli / cat" "$(ratio "$c" "${median["camera: cat"]}")"
+printf '  %-52s %6s\n' "200 camera JPEGs, quirelle-cli / img2pdf" "$(ratio "$c" "${median["camera: img2pdf"]}")"
 
 limit_kb=$((jpeg_bytes / 1024 + 40 * 1024))
 echo
