@@ -35,6 +35,12 @@ std::string OpenFailure(int error) {
     }
 }
 
+// Errors that say nothing about the picture but about the system: the run
+// cannot go on as if the picture were at fault.
+bool IsEnvironmentError(int error) {
+    return error == EMFILE || error == ENFILE || error == EIO || error == ENOMEM;
+}
+
 struct Outcome {
     PreparedPicture picture;
     bool retryAlone = false;  // memory ran out: try again when nothing else runs
@@ -62,13 +68,17 @@ public:
         const fs::path& source = m_request.pictures[index];
         {
             SourceFile file;
-            if (!file.Open(source)) {
+            const bool opened = file.Open(source);
+            const JpegSource jpeg = opened ? ReadJpegSource(file) : JpegSource{};
+            if (!opened || jpeg.kind == JpegSourceKind::ReadFailed) {
+                if (IsEnvironmentError(file.error())) {
+                    outcome.environment = true;
+                    outcome.environmentText = "The picture " + source.string() +
+                                              " could not be read: " +
+                                              SystemReason(file.error()) + ".";
+                    return outcome;
+                }
                 picture.reason = OpenFailure(file.error());
-                return outcome;
-            }
-            const JpegSource jpeg = ReadJpegSource(file);
-            if (jpeg.kind == JpegSourceKind::ReadFailed) {
-                picture.reason = "cannot be read: " + SystemReason(file.error());
                 return outcome;
             }
             if (jpeg.kind == JpegSourceKind::Embeddable) {
