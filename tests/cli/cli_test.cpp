@@ -144,10 +144,11 @@ TEST_F(CliTest, NamesEveryPictureLeftOutAndExitsWithOne) {
     EXPECT_EQ(ImageSizes(pdf), (std::vector<std::string>{"30x20", "50x20"}));
     ASSERT_EQ(run.err.rfind("quirelle-cli: warning: ", 0), 0u) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
-    EXPECT_NE(run.err.find("bad.png: is not a picture format this program can read"),
+    EXPECT_NE(run.err.find(bad.string() + " is not a picture format this program can read"),
               std::string::npos);
-    EXPECT_NE(run.err.find("gone.jpg: cannot be read: the file is missing"), std::string::npos);
-    EXPECT_NE(run.err.find("cut.png: cannot be decoded"), std::string::npos);
+    EXPECT_NE(run.err.find((dir / "gone.jpg").string() + " cannot be read: the file is missing"),
+              std::string::npos);
+    EXPECT_NE(run.err.find((dir / "cut.png").string() + " cannot be decoded"), std::string::npos);
     EXPECT_EQ(run.err.find("a.png"), std::string::npos);
 }
 

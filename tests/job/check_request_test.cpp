@@ -51,7 +51,7 @@ TEST_F(JobTest, RequestsThatCannotWorkAreRefusedBeforeAnythingIsStaged) {
         c.change(request);
 
         EXPECT_FALSE(CheckRequest(request).empty()) << c.what;
-        CreatePdfResult result = Run(request);
+        CreatePdfResult result = RunRequest(request);
 
         EXPECT_EQ(result.status, CreatePdfStatus::BadRequest) << c.what;
         ASSERT_EQ(prompts.messages.size(), 1u) << c.what;
@@ -74,7 +74,7 @@ TEST_F(JobTest, AReadOnlyOutputFolderIsNoticedBeforeStaging) {
     CreatePdfRequest request = Request({Fake("a.png", 8, 8)});
     request.output = locked / "out.pdf";
 
-    CreatePdfResult result = Run(request);
+    CreatePdfResult result = RunRequest(request);
 
     fs::permissions(locked, fs::perms::owner_all);
     EXPECT_EQ(result.status, CreatePdfStatus::BadRequest);
@@ -87,7 +87,7 @@ TEST_F(JobTest, TheFolderTriedForScratchIsNamedWhenItIsMissing) {
     const char* old = std::getenv("TMPDIR");
     const std::string saved = old ? old : "";
     setenv("TMPDIR", "/nonexistent", 1);
-    CreatePdfResult result = Run(request);
+    CreatePdfResult result = RunRequest(request);
     if (old)
         setenv("TMPDIR", saved.c_str(), 1);
     else

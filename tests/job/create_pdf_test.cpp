@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
+#include "pdf/jpeg_file.h"
 #include "pdf/pdf_builder.h"
 #include "tests/job/job_fixture.h"
 #include "tests/support/pdf_tools.h"
@@ -224,7 +226,7 @@ TEST_F(JobTest, OptionsReachTheConverterAndAllFramesGivePagesInOrder) {
     request.quality = 90;
     request.allFrames = true;
 
-    CreatePdfResult result = Run(request);
+    CreatePdfResult result = RunRequest(request);
 
     ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
     EXPECT_EQ(result.pageCount, 4u);

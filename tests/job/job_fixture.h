@@ -17,6 +17,14 @@
 namespace quirelle::testing {
 
 class JobTest : public ::testing::Test {
+public:
+    struct Step {
+        ProgressPass pass;
+        int position;
+        int range;
+        bool operator==(const Step&) const = default;
+    };
+
 protected:
     void SetUp() override {
         std::filesystem::create_directory(pictures());
@@ -50,7 +58,7 @@ protected:
         return request;
     }
 
-    CreatePdfResult Run(const CreatePdfRequest& request) {
+    CreatePdfResult RunRequest(const CreatePdfRequest& request) {
         return CreatePdf(request, prompts, converter,
                          [this](ProgressPass pass, int position, int range) {
                              progress.push_back({pass, position, range});
@@ -65,7 +73,7 @@ protected:
         request.threads = threads;
         if (!out.empty())
             request.output = out;
-        return Run(request);
+        return RunRequest(request);
     }
 
     std::vector<RecordedMessage> MessagesOf(MessageKind kind) const {
@@ -81,12 +89,6 @@ protected:
 
     ScriptedPrompts prompts;
     FakeConverter converter;
-    struct Step {
-        ProgressPass pass;
-        int position;
-        int range;
-        bool operator==(const Step&) const = default;
-    };
     std::vector<Step> progress;
 
 private:

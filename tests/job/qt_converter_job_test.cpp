@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST_F(JobTest, RealConverterStagesPngUpperCaseJpgAndCameraPictures) {
+TEST_F(JobTest, RealConverterConvertsThePngAndKeepsEveryJpeg) {
     QtImageConverter real;
 
     fs::path a = Jpeg("a.jpg", 40, 30);
@@ -23,7 +23,7 @@ TEST_F(JobTest, RealConverterStagesPngUpperCaseJpgAndCameraPictures) {
     ASSERT_TRUE(png.save(QString::fromStdString(b.string()), "PNG"));
     fs::path c = Jpeg("c.JPG", 50, 20);
     // A phone picture taken turned: Exif orientation 6 asks for a quarter
-    // turn clockwise, so its page stands upright.
+    // turn clockwise, which the page does; the JPEG stays as it is.
     fs::path camera = pictures() / "camera.jpg";
     WriteFileBytes(camera, MakeExifJpeg(24, 16, 6));
 
@@ -35,9 +35,11 @@ TEST_F(JobTest, RealConverterStagesPngUpperCaseJpgAndCameraPictures) {
 
     ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
     EXPECT_EQ(ImageSizes(request.output),
-              (std::vector<std::pair<int, int>>{{40, 30}, {20, 10}, {50, 20}, {16, 24}}));
+              (std::vector<std::pair<int, int>>{{40, 30}, {20, 10}, {50, 20}, {24, 16}}));
     EXPECT_EQ(EmbeddedJpeg(request.output, 1, dir().path()), ReadFileBytes(a));
-    EXPECT_NE(EmbeddedJpeg(request.output, 3, dir().path()), ReadFileBytes(c));  // re-encoded
+    EXPECT_EQ(EmbeddedJpeg(request.output, 3, dir().path()), ReadFileBytes(c));
+    EXPECT_EQ(EmbeddedJpeg(request.output, 4, dir().path()), ReadFileBytes(camera));
+    EXPECT_EQ(result.pictures[1].handling, PictureHandling::Converted);
     std::string report;
     EXPECT_TRUE(QpdfCheckPasses(request.output, &report)) << report;
     ASSERT_EQ(prompts.messages.size(), 1u);
