@@ -87,6 +87,16 @@ if [ ! -e "$camera_stamp" ]; then
   done
   touch "$camera_stamp"
 fi
+# Sixteen pictures of 100 megapixels, for the conversions' memory budget.
+big_stamp="$out/big-1"
+if [ ! -e "$big_stamp" ]; then
+  echo "Making 16 pictures of 10000x10000 in $out/big (once)"
+  rm -rf "$out/big" "$out"/big-*
+  mkdir -p "$out/big"
+  "$magick" -size 10000x10000 -seed 7 plasma:fractal -depth 8 -strip "$out/big/01.png"
+  for i in $(seq -w 2 16); do cp "$out/big/01.png" "$out/big/$i.png"; done
+  touch "$big_stamp"
+fi
 book_bytes=$(cat "$out"/book/*.jpg | wc -c)
 jpeg_bytes=$(cat "$out"/jpeg/*.jpg | wc -c)
 png_bytes=$(cat "$out"/png/*.png | wc -c)
@@ -152,6 +162,11 @@ measure "quirelle-cli (1 thread) " "$cli" -q -j 1 -o "$work/p1.pdf" "$out/png"
 measure "convert, per picture" bash -c 'for f in "$1"/*.png; do "$3" "$f" -quality 75 "$2/${f##*/}.jpg" || exit; done' \
   _ "$out/png" "$work" "$magick"
 
+echo
+echo "16 PNGs of 10000x10000 on $cores threads"
+measure "big: quirelle-cli" "$cli" -q -j "$cores" -o "$work/big.pdf" "$out/big"
+rm -f "$work/big.pdf"
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN {print (r <= t) ? "met" : "MISSED"}'; }
 line() {  # line TEXT VALUE TARGET
@@ -181,6 +196,9 @@ line "200 camera JPEGs, quirelle-cli / (cat + fsync)" "$(ratio "$c" "${median["c
 line "200 camera JPEGs, quirelle-cli / (img2pdf + sync)" "$(ratio "$c" "${median["camera: img2pdf + sync"]}")" 0.5
 printf '  %-52s %6s\n' "200 camera JPEGs, quirelle-cli / cat" "$(ratio "$c" "${median["camera: cat"]}")"
 printf '  %-52s %6s\n' "200 camera JPEGs, quirelle-cli / img2pdf" "$(ratio "$c" "${median["camera: img2pdf"]}")"
+
+printf '  16 x 100 MP on %d threads, peak memory %d KB: %s\n' "$cores" "${peak["big: quirelle-cli"]}" \
+  "$( ((${peak["big: quirelle-cli"]} <= 1536 * 1024)) && echo "met (target <= 1572864 KB)" || echo "MISSED (target <= 1572864 KB)")"
 
 limit_kb=$((jpeg_bytes / 1024 + 40 * 1024))
 echo
