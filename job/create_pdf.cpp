@@ -60,8 +60,8 @@ void ReportLeftOutAndDamaged(const CreatePdfResult& result, Prompts& prompts) {
     if (damaged > 0) {
         if (!heading.empty())
             heading += " ";
-        heading += Count(damaged, "picture is", "pictures are") +
-                   " damaged: only part of " + (damaged == 1 ? "it" : "each") + " may show.";
+        heading += Count(damaged, "picture is", "pictures are") + " damaged: only part of " +
+                   (damaged == 1 ? "it" : "each") + " may show.";
     }
     prompts.ListMessage(heading, items, MessageKind::Warning);
 }

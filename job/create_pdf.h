@@ -20,28 +20,29 @@
 
 namespace quirelle {
 
-
 // Set from any thread (a Cancel button, a signal handler's flag watcher);
 // the job stops soon after, between pictures.
 class CancelToken {
 public:
     void Cancel() { m_cancelled.store(true); }
     bool IsCancelled() const { return m_cancelled.load(); }
+
 private:
     std::atomic<bool> m_cancelled{false};
 };
 
 struct CreatePdfRequest {
     std::vector<std::filesystem::path> pictures;  // page order
-    PageLayout layout;                             // default: the classic 8.6 x 11.3 in, stretched
-    std::filesystem::path output;  // replaced only when the whole document was written
+    PageLayout layout;                            // default: the classic 8.6 x 11.3 in, stretched
+    std::filesystem::path output;    // replaced only when the whole document was written
     std::filesystem::path tempRoot;  // empty: the system's temporary folder (TMPDIR)
     unsigned threads = 0;            // conversions on up to this many threads; 0: one per core
     bool lossless = false;           // every converted picture as Flate instead of JPEG
     int quality = 75;                // JPEG quality of conversions, 1..100
     bool allFrames = false;          // every page of a TIFF / frame of a GIF or WebP its own page
-    std::uint64_t memoryBudget = 0;  // bytes conversions may hold at once; 0: from the available memory
-    PdfDocumentInfo info;            // title, author, ...; date only when asked
+    std::uint64_t memoryBudget =
+        0;                 // bytes conversions may hold at once; 0: from the available memory
+    PdfDocumentInfo info;  // title, author, ...; date only when asked
     const CancelToken* cancel = nullptr;
 };
 

@@ -28,8 +28,8 @@ JpegSource ReadJpegSource(SourceFile& file) {
         source.prefix.resize(have + static_cast<std::size_t>(got));
         const JpegFrameStatus status =
             ReadJpegFrame(source.prefix.data(), source.prefix.size(), source.frame);
-        const bool wholeFile = source.prefix.size() >= file.size() ||
-                               static_cast<std::size_t>(got) < want - have;
+        const bool wholeFile =
+            source.prefix.size() >= file.size() || static_cast<std::size_t>(got) < want - have;
         switch (status) {
             case JpegFrameStatus::Found:
                 source.kind = IsEmbeddableJpeg(source.frame) ? JpegSourceKind::Embeddable
@@ -47,9 +47,9 @@ JpegSource ReadJpegSource(SourceFile& file) {
                     source.kind = JpegSourceKind::OtherJpeg;
                     return source;
                 }
-                want = static_cast<std::size_t>(
-                    std::min<std::uint64_t>({file.size(), kLongestHeader,
-                                             static_cast<std::uint64_t>(source.prefix.size()) * 4}));
+                want = static_cast<std::size_t>(std::min<std::uint64_t>(
+                    {file.size(), kLongestHeader,
+                     static_cast<std::uint64_t>(source.prefix.size()) * 4}));
                 break;
         }
     }

@@ -11,10 +11,10 @@
 namespace quirelle {
 
 enum class JpegSourceKind {
-    Embeddable,   // a JPEG a PDF holds as it is; frame and prefix are filled
-    OtherJpeg,    // a JPEG of a kind a PDF cannot hold (12-bit, arithmetic, ...): convert it
-    NotJpeg,      // not a JPEG at all: for the converter
-    ReadFailed,   // the file could not be read (error() of the source)
+    Embeddable,  // a JPEG a PDF holds as it is; frame and prefix are filled
+    OtherJpeg,   // a JPEG of a kind a PDF cannot hold (12-bit, arithmetic, ...): convert it
+    NotJpeg,     // not a JPEG at all: for the converter
+    ReadFailed,  // the file could not be read (error() of the source)
 };
 
 struct JpegSource {

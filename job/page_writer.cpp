@@ -156,12 +156,12 @@ PageWriter::Added PageWriter::AddStaged(const StagedFrame& frame, PictureOutcome
     geometry.dpiY = frame.dpiY;
     const PagePlacement placement = PlacePicture(m_layout, geometry);
     m_output.ClearFailure();
-    const PdfWriteStatus status = m_writer.AddPage(
-        frame.image, placement,
-        [&](PdfOutput&) { return m_output.CopyFrom(file, 0, frame.image.length); });
+    const PdfWriteStatus status = m_writer.AddPage(frame.image, placement, [&](PdfOutput&) {
+        return m_output.CopyFrom(file, 0, frame.image.length);
+    });
     if (status != PdfWriteStatus::Ok)
-        return Refused(status,
-                       "could not be staged: its converted copy could not be read back", outcome);
+        return Refused(status, "could not be staged: its converted copy could not be read back",
+                       outcome);
     outcome.hasPage = true;
     outcome.pages += 1;
     return Added::Done;

@@ -13,8 +13,8 @@ namespace quirelle {
 
 struct PictureClass {
     PictureHandling handling = PictureHandling::None;  // None: cannot be read
-    std::string reason;  // why it cannot be read, for the user
-    std::uint32_t width = 0;  // as stored; 0 when the header does not tell
+    std::string reason;                                // why it cannot be read, for the user
+    std::uint32_t width = 0;                           // as stored; 0 when the header does not tell
     std::uint32_t height = 0;
     int orientation = 1;  // EXIF 1..8 of a JPEG kept as it is
     double dpiX = 0;

@@ -74,8 +74,8 @@ public:
                 if (IsEnvironmentError(file.error())) {
                     outcome.environment = true;
                     outcome.environmentText = "The picture " + source.string() +
-                                              " could not be read: " +
-                                              SystemReason(file.error()) + ".";
+                                              " could not be read: " + SystemReason(file.error()) +
+                                              ".";
                     return outcome;
                 }
                 picture.reason = OpenFailure(file.error());
@@ -89,9 +89,9 @@ public:
         }
         const PictureProbe probe = m_converter.Probe(source);
         const std::uint64_t need =
-            alone ? m_budget.total()
-                  : (probe.ok && probe.memoryNeeded > 0 ? probe.memoryNeeded
-                                                         : kUnknownPictureMemory);
+            alone
+                ? m_budget.total()
+                : (probe.ok && probe.memoryNeeded > 0 ? probe.memoryNeeded : kUnknownPictureMemory);
         int frames = 1;
         for (int frame = 0; frame < frames && !Stopped(); ++frame) {
             ConversionOptions options;
@@ -117,9 +117,8 @@ public:
                 if (converted.failure == ConversionFailure::Environment) {
                     outcome.environment = true;
                     outcome.environmentText =
-                        "A picture could not be staged in the working folder " +
-                        m_folder.string() + ": " +
-                        SystemReason(converted.error != 0 ? converted.error : EIO) + ".";
+                        "A picture could not be staged in the working folder " + m_folder.string() +
+                        ": " + SystemReason(converted.error != 0 ? converted.error : EIO) + ".";
                     return outcome;
                 }
                 if (frame == 0) {

@@ -107,8 +107,8 @@ std::int64_t SourceFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t 
     auto* bytes = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(m_fd, bytes + done, count - done,
-                                    static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(m_fd, bytes + done, count - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -232,10 +232,9 @@ bool OutputFile::CopyFrom(SourceFile& source, std::uint64_t offset, std::uint64_
         const std::uint64_t left = size - done;
         if (kernelCopy) {
             loff_t from = static_cast<loff_t>(offset + done);
-            const ssize_t copied =
-                ::copy_file_range(source.fd(), &from, m_fd, nullptr,
-                                  static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30)),
-                                  0);
+            const ssize_t copied = ::copy_file_range(
+                source.fd(), &from, m_fd, nullptr,
+                static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30)), 0);
             if (copied > 0) {
                 done += static_cast<std::uint64_t>(copied);
                 m_written += static_cast<std::uint64_t>(copied);

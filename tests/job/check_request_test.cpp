@@ -114,11 +114,11 @@ TEST_F(JobTest, CancellingStopsTheRunAndKeepsTheOldOutput) {
         CancelToken cancel;
         CreatePdfRequest request = Request(list);
         request.cancel = &cancel;
-        CreatePdfResult result = CreatePdf(request, prompts, converter,
-                                           [&](ProgressPass pass, int position, int) {
-                                               if (pass == when && position == 5)
-                                                   cancel.Cancel();
-                                           });
+        CreatePdfResult result =
+            CreatePdf(request, prompts, converter, [&](ProgressPass pass, int position, int) {
+                if (pass == when && position == 5)
+                    cancel.Cancel();
+            });
 
         EXPECT_EQ(result.status, CreatePdfStatus::Cancelled);
         EXPECT_EQ(ReadFileBytes(output()), old);

@@ -114,7 +114,8 @@ TEST_F(JobTest, PlainJfifPicturesGiveTheBuildersDocumentByteForByte) {
 
 TEST_F(JobTest, PageSizeFollowsTheOrientation) {
     const std::pair<PageOrientation, const char*> cases[] = {
-        {PageOrientation::Portrait, "619 x 813 pts"}, {PageOrientation::Landscape, "813 x 619 pts"}};
+        {PageOrientation::Portrait, "619 x 813 pts"},
+        {PageOrientation::Landscape, "813 x 619 pts"}};
     fs::path picture = Jpeg("p.jpg", 16, 16);
     for (const auto& [orientation, size] : cases) {
         ASSERT_EQ(Run({picture}, orientation).status, CreatePdfStatus::Written);
@@ -145,9 +146,9 @@ TEST_F(JobTest, PicturesThatFailAreNamedByTheirPathAndTheOthersKeepTheirOrder) {
     std::vector<RecordedMessage> warnings = MessagesOf(MessageKind::Warning);
     ASSERT_EQ(warnings.size(), 1u);
     const std::string& text = warnings[0].text;
-    EXPECT_EQ(text.rfind("3 pictures were left out of the PDF. The other pages keep their order.\n",
-                         0),
-              0u)
+    EXPECT_EQ(
+        text.rfind("3 pictures were left out of the PDF. The other pages keep their order.\n", 0),
+        0u)
         << text;
     EXPECT_NE(text.find(broken.string() + " " + kFakeUnreadableReason), std::string::npos) << text;
     EXPECT_NE(text.find(missing.string() + " cannot be read"), std::string::npos) << text;
