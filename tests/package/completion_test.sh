@@ -1,15 +1,47 @@
 #!/usr/bin/env bash
-# Usage: completion_test.sh COMPLETION_FILE QUIRELLE_CLI
+# Usage: completion_test.sh COMPLETION_FILE QUIRELLE_CLI PICTURE
 # Runs the completion function on typed command lines in a folder of
-# pictures, PDFs and other files, and compares what it offers.
+# pictures, PDFs and other files, and compares what it offers: once with the
+# real program's help, once with a help in the other layout the completion
+# reads (value names in capitals and "a|b" lists, descriptions on the next
+# line).
 set -uo pipefail
 completion=$1
 cli=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+picture=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 mkdir album
 touch old.pdf Report.PDF one.jpg TWO.JPEG three.png four.tiff five.webp notes.txt
+cat >"$work/gnu-layout-cli" <<'HELP'
+#!/bin/sh
+cat <<'TEXT'
+Usage: quirelle-cli [OPTION]... -o OUTPUT.pdf PICTURE|FOLDER...
+
+Options:
+  -o, --output FILE
+        Write the PDF to FILE.
+      --page-size NAME|WxH[unit]
+        Paper: classic, a4, letter, or a size such as 210x297mm.
+      --orientation portrait|landscape|auto
+        Page orientation.
+  -l, --landscape
+        Landscape pages.
+      --date now|YYYY-MM-DD[THH:MM[:SS]]
+        The creation date.
+      --title TEXT
+        The title.
+  -j, --threads N
+        Convert pictures on N threads.
+  -h, --help
+        Show this help.
+
+Exit status:
+  0    the PDF was written
+TEXT
+HELP
+chmod +x "$work/gnu-layout-cli"
 # shellcheck source=/dev/null
 source "$completion"
 
@@ -29,16 +61,29 @@ check() {  # expected offers (sorted, space-separated), then the words typed
     fi
 }
 
-cores=$(nproc)
-check "--landscape" "$cli" --la
-check "Report.PDF album old.pdf" "$cli" -o ""
-check "Report.PDF album old.pdf" "$cli" --output = ""
-check "old.pdf" "$cli" --output = o
-check "TWO.JPEG album five.webp four.tiff one.jpg three.png" "$cli" -o x.pdf ""
-check "TWO.JPEG album five.webp four.tiff one.jpg three.png" "$cli" -l -q ""
-check "five.webp four.tiff" "$cli" -o x.pdf f
-check "$(seq 0 "$cores" | sort | xargs)" "$cli" -j ""
-# Every option the help shows, short and long, is offered after a dash.
+pdfs="Report.PDF album old.pdf"
+pictures="TWO.JPEG album five.webp four.tiff one.jpg three.png"
+threads=$(seq 0 "$(nproc)" | sort | xargs)
+for program in "$cli" "$work/gnu-layout-cli"; do
+    check "--landscape" "$program" --la
+    check "$pdfs" "$program" -o ""
+    check "$pdfs" "$program" --output = ""
+    check "old.pdf" "$program" --output = o
+    check "$pictures" "$program" -o x.pdf ""
+    check "$pictures" "$program" -l ""
+    check "five.webp four.tiff" "$program" -o x.pdf f
+    check "album" "$program" -l a
+    check "$threads" "$program" -j ""
+done
+gnu="$work/gnu-layout-cli"
+check "--date --help --landscape --orientation --output --page-size --threads --title" "$gnu" --
+check "auto landscape portrait" "$gnu" --orientation ""
+check "landscape" "$gnu" --orientation = la
+check "now" "$gnu" --date ""
+check "" "$gnu" --title ""
+check "a3 a4 a5" "$gnu" --page-size a
+
+# Every option the real help shows, short and long, is offered after a dash.
 COMP_WORDS=("$cli" -)
 COMP_CWORD=1
 _quirelle_cli
@@ -51,4 +96,17 @@ for option in $options; do
         status=1
     fi
 done
+
+# The paper names offered are the ones the program takes.
+if grep -q -- '--page-size' <<<"$("$cli" --help)"; then
+    COMP_WORDS=("$cli" --page-size "")
+    COMP_CWORD=2
+    _quirelle_cli
+    for paper in "${COMPREPLY[@]}"; do
+        if ! "$cli" -q --page-size "$paper" -o "$work/paper.pdf" "$picture" >/dev/null 2>&1; then
+            echo "FAIL: quirelle-cli refuses the offered --page-size $paper"
+            status=1
+        fi
+    done
+fi
 exit $status
