@@ -12,6 +12,15 @@ void Print(std::FILE* stream, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
 }
 
+// Without a display, and without a platform named to use instead, QApplication
+// stops the program before a wrong option could be told.
+bool NoDisplayToOpen(const QStringList& arguments) {
+    const bool platformNamed = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+                               arguments.contains("-platform") || arguments.contains("--platform");
+    return !platformNamed && qEnvironmentVariableIsEmpty("DISPLAY") &&
+           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,6 +37,11 @@ int main(int argc, char** argv) {
             early.action == AppArguments::Action::ShowVersion) {
             Print(stdout, early.text);
             return 0;
+        }
+        if (early.action == AppArguments::Action::BadUsage &&
+            NoDisplayToOpen(QCoreApplication::arguments())) {
+            Print(stderr, "quirelle: " + early.text);
+            return 2;
         }
     }
 

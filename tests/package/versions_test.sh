@@ -23,11 +23,14 @@ if ! grep -qF '[PICTURE|FOLDER...]' <<<"$help"; then
     echo "FAIL: quirelle --help does not show its arguments: $help"
     status=1
 fi
-# A wrong option is refused with a reason once Qt has taken its own options.
-error=$(QT_QPA_PLATFORM=offscreen "$app" -platform offscreen --no-such-option 2>&1)
-expect "quirelle with a wrong option: exit status" 2 $?
-if ! grep -qF "no-such-option" <<<"$error"; then
-    echo "FAIL: the refusal does not name the option: $error"
-    status=1
-fi
+# A wrong option is refused with a reason, without a display, and with one
+# once Qt has taken its own options.
+for platform in "" offscreen; do
+    error=$(QT_QPA_PLATFORM=$platform "$app" ${platform:+-platform "$platform"} --no-such-option 2>&1)
+    expect "quirelle${platform:+ on $platform} with a wrong option: exit status" 2 $?
+    if ! grep -qF "no-such-option" <<<"$error"; then
+        echo "FAIL: the refusal${platform:+ on $platform} does not name the option: $error"
+        status=1
+    fi
+done
 exit $status
