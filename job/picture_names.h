@@ -15,9 +15,6 @@ inline constexpr std::array<std::string_view, 14> kImageExtensions = {
     "BMP", "DIB", "RLE", "JPG", "JPEG", "JPE", "JFIF",
     "GIF", "EMF", "WMF", "TIF", "TIFF", "PNG", "ICO"};
 
-// The table under the name the dialog code knows it by.
-inline constexpr const auto& g_imageExtensions = kImageExtensions;
-
 // True when the name (without folder) does not start with '.' and the text
 // after its last '.' is one of kImageExtensions.
 bool IsImageFileName(const std::string& name);
