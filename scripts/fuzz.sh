@@ -18,7 +18,8 @@ rm -rf "$seeds"
 "$build/bin/fuzz_seed_corpus" "$seeds"
 
 status=0
-for target in fuzz_jpeg_probe fuzz_jpeg_frame fuzz_probe_builder; do
+for target in fuzz_jpeg_probe fuzz_jpeg_frame fuzz_probe_builder fuzz_add_jpeg_file \
+  fuzz_name_order fuzz_one_line; do
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   echo "== $target: ${seconds} s =="
