@@ -2,47 +2,79 @@
 
 #include <QIODevice>
 
+#include "platform/decode/bmp_decoder.h"
 #include "platform/decode/decode_support.h"
 #include "platform/decode/heif_decoder.h"
 #include "platform/decode/jxl_decoder.h"
 #include "platform/decode/png_decoder.h"
 #include "platform/decode/qt_decoder.h"
+#include "platform/decode/tiff_decoder.h"
 
 namespace quirelle {
-
 namespace {
 
-// Enough to tell every format apart by its signature.
-constexpr qint64 kSignatureBytes = 32;
+// Enough to tell every format apart by its signature, and a BMP's kind by
+// its headers and masks.
+constexpr qint64 kSignatureBytes = 160;
+
+enum class Reader { Png, Heif, Jxl, BitFieldBmp, Tiff, Qt };
+
+Reader ReaderFor(QIODevice& device) {
+    const QByteArray head = decode::Head(device, kSignatureBytes);
+    if (decode::IsPng(head))
+        return Reader::Png;
+    if (decode::IsHeif(head))
+        return Reader::Heif;
+    if (decode::IsJxl(head))
+        return Reader::Jxl;
+    if (decode::IsBitFieldBmp(head))
+        return Reader::BitFieldBmp;
+    if (decode::IsTiff(head))
+        return Reader::Tiff;
+    return Reader::Qt;
+}
 
 }  // namespace
 
 HeaderInfo ProbePictureHeader(QIODevice& device) {
-    const QByteArray head = decode::Head(device, kSignatureBytes);
-    if (decode::IsPng(head))
-        return decode::ProbePng(device);
-    if (decode::IsHeif(head))
-        return decode::ProbeHeif(device);
-    if (decode::IsJxl(head))
-        return decode::ProbeJxl(device);
+    switch (ReaderFor(device)) {
+        case Reader::Png:
+            return decode::ProbePng(device);
+        case Reader::Heif:
+            return decode::ProbeHeif(device);
+        case Reader::Jxl:
+            return decode::ProbeJxl(device);
+        case Reader::BitFieldBmp:
+            return decode::ProbeBitFieldBmp(device);
+        case Reader::Tiff:
+            return decode::ProbeTiff(device);
+        case Reader::Qt:
+            break;
+    }
     return decode::ProbeWithQt(device);
 }
 
 DecodeResult DecodePicture(QIODevice& device, int frame, std::uint64_t pixelLimit) {
-    const QByteArray head = decode::Head(device, kSignatureBytes);
-    // These formats give one picture: the primary image of a HEIF file,
-    // the first frame of a JPEG XL animation.
-    const bool png = decode::IsPng(head);
-    const bool heif = !png && decode::IsHeif(head);
-    const bool jxl = !png && !heif && decode::IsJxl(head);
-    if ((png || heif || jxl) && frame != 0)
+    const Reader reader = ReaderFor(device);
+    // Only TIFF pages and the frames of Qt's animated formats are numbered;
+    // the others give one picture each (the primary image of a HEIF file,
+    // the first frame of a JPEG XL animation).
+    if (frame != 0 && reader != Reader::Tiff && reader != Reader::Qt)
         return decode::NoSuchFrame(frame);
-    if (png)
-        return decode::DecodePng(device, pixelLimit);
-    if (heif)
-        return decode::DecodeHeif(device, pixelLimit);
-    if (jxl)
-        return decode::DecodeJxl(device, pixelLimit);
+    switch (reader) {
+        case Reader::Png:
+            return decode::DecodePng(device, pixelLimit);
+        case Reader::Heif:
+            return decode::DecodeHeif(device, pixelLimit);
+        case Reader::Jxl:
+            return decode::DecodeJxl(device, pixelLimit);
+        case Reader::BitFieldBmp:
+            return decode::DecodeBitFieldBmp(device, pixelLimit);
+        case Reader::Tiff:
+            return decode::DecodeTiff(device, frame, pixelLimit);
+        case Reader::Qt:
+            break;
+    }
     return decode::DecodeWithQt(device, frame, pixelLimit);
 }
 
