@@ -112,6 +112,33 @@ TEST_F(JobTest, PlainJfifPicturesGiveTheBuildersDocumentByteForByte) {
     }
 }
 
+std::size_t Occurrences(const Bytes& bytes, const std::string& part) {
+    const std::string text(bytes.begin(), bytes.end());
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(JobTest, ColourProfilesOfKeptJpegsAreDeclaredAndShared) {
+    const Bytes profile = MakeIccProfile("RGB ", 600);
+    fs::path first = pictures() / "first.jpg";
+    WriteFileBytes(first, WithIccProfile(MakeJfifJpeg(16, 16), profile, 2));
+    fs::path second = pictures() / "second.jpg";
+    WriteFileBytes(second, WithIccProfile(MakeExifJpeg(20, 10, 6), profile, 3));
+    fs::path plain = Jpeg("plain.jpg", 8, 8);
+
+    CreatePdfResult result = Run({first, second, plain});
+
+    ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
+    EXPECT_TRUE(QpdfCheckPasses(output()));
+    const Bytes pdf = ReadFileBytes(output());
+    EXPECT_EQ(Occurrences(pdf, "/ICCBased"), 2u);
+    EXPECT_EQ(Occurrences(pdf, "/Alternate/DeviceRGB"), 1u);   // one profile object
+    EXPECT_EQ(Occurrences(pdf, "/ColorSpace/DeviceRGB"), 1u);  // the plain picture
+    EXPECT_EQ(EmbeddedJpeg(output(), 2, dir().path()), ReadFileBytes(second));
+}
+
 TEST_F(JobTest, PageSizeFollowsTheOrientation) {
     const std::pair<PageOrientation, const char*> cases[] = {
         {PageOrientation::Portrait, "619 x 813 pts"},
