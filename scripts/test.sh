@@ -19,9 +19,12 @@ begin() {
     stage=$1
     echo "== $stage =="
 }
-# "N tests" from the ctest log $1.
+# "N tests" from the ctest log $1, and how many of them skipped themselves.
 test_count() {
-    sed -n 's/.* tests failed out of \([0-9]*\)$/\1 tests/p' "$1" | tail -n1
+    local count skipped
+    count=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$1" | tail -n1)
+    skipped=$(grep -c '\*\*\*Skipped' "$1" || true)
+    echo "$count tests$([ "$skipped" -eq 0 ] || echo " ($skipped skipped)")"
 }
 
 begin "build"
