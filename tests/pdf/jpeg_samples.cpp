@@ -105,6 +105,11 @@ void WriteJpegSamples(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     for (const JpegSample& sample : JpegSamples())
         WriteFileBytes(folder / (sample.name + ".jpg"), sample.bytes);
+    // What the broad frame reader looks for beyond the probe's headers.
+    WriteFileBytes(folder / "frame_adobe_cmyk.jpg", MakeAdobeCmykJpeg(16, 8));
+    WriteFileBytes(folder / "frame_exif_turned.jpg", MakeOrientedQuadrantJpeg(6));
+    WriteFileBytes(folder / "frame_icc_three_chunks.jpg",
+                   WithIccProfile(MakeJfifJpeg(16, 8), MakeIccProfile("RGB ", 400), 3));
 }
 
 }  // namespace quirelle::testing

@@ -28,7 +28,8 @@ Bytes MakeHeaderOnlyJpeg(std::uint16_t height, std::uint16_t width, unsigned cha
 
 std::vector<JpegSample> JpegSamples();
 
-// Writes every sample as <name>.jpg into `folder` (created when missing).
+// Writes every sample as <name>.jpg into `folder` (created when missing),
+// and a few whole pictures with Adobe, Exif and ICC segments.
 void WriteJpegSamples(const std::filesystem::path& folder);
 
 }  // namespace quirelle::testing
