@@ -1,81 +1,394 @@
 #include "cli/cli_options.h"
 
-#include <QCommandLineParser>
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string_view>
 
-#include "platform/qt_paths.h"
+#include "platform/readable_formats.h"
 
 namespace quirelle {
 namespace {
 
 constexpr unsigned kMaxThreads = 256;
+constexpr std::uint64_t kMaxMemoryMb = std::uint64_t{1} << 30;  // a petabyte: surely a typo
 
 CliParse Usage(std::string text) {
     CliParse parse;
     parse.action = CliParse::Action::BadUsage;
-    parse.text = std::move(text) + "; see quirelle-cli --help";
+    parse.text = std::move(text) + " See quirelle-cli --help.";
+    return parse;
+}
+
+// A whole number in [low, high], and nothing else.
+bool ParseWhole(const std::string& text, std::uint64_t low, std::uint64_t high,
+                std::uint64_t& value) {
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    return !text.empty() && error == std::errc() && stop == end && value >= low && value <= high;
+}
+
+// The reason texts of the layout parser are a fragment ("accepted: ...");
+// the CLI's lines are sentences.
+std::string Sentence(std::string text) {
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z')
+        text.front() = static_cast<char>(text.front() - 'a' + 'A');
+    return text + ".";
+}
+
+struct Option {
+    const char* longName;
+    char shortName;  // 0: none
+    const char* value;  // the value's name in the help; null: a switch
+    const char* help;
+    // Stores the value (or the switch); returns what is wrong, or empty.
+    std::function<std::string(const std::string& value, CliOptions& options)> apply;
+};
+
+std::string Refused(const char* option, const std::string& value, const std::string& accepted) {
+    return std::string("--") + option + " does not take '" + value + "'. " + Sentence(accepted);
+}
+
+const std::vector<Option>& Options() {
+    static const std::vector<Option> options = {
+        {"output", 'o', "FILE",
+         "Write the PDF to FILE, replaced only once the document is complete; - writes it to "
+         "standard output.",
+         [](const std::string& value, CliOptions& o) -> std::string {
+             if (value.empty())
+                 return "-o was given an empty name. Name the PDF to write.";
+             if (!o.output.empty() || o.toStandardOutput)
+                 return "-o was given more than once. Name one PDF.";
+             if (value == "-")
+                 o.toStandardOutput = true;
+             else
+                 o.output = value;
+             return {};
+         }},
+        {"page-size", 0, "NAME|WxH[unit]",
+         "Paper: classic (8.6 x 11.3 in), a3, a4, a5, letter, legal, tabloid, picture (each "
+         "page the size of its picture), or a size such as 210x297mm (units pt, mm, cm, in; "
+         "default pt). Default: classic.",
+         [](const std::string& value, CliOptions& o) -> std::string {
+             std::string error;
+             return ParsePaper(value, o.layout, error) ? std::string()
+                                                       : Refused("page-size", value, error);
+         }},
+        {"orientation", 0, "portrait|landscape|auto",
+         "Page orientation; auto turns each page to suit its picture. Default: portrait.",
+         [](const std::string& value, CliOptions& o) -> std::string {
+             std::string error;
+             return ParseOrientation(value, o.layout.orientation, error)
+                        ? std::string()
+                        : Refused("orientation", value, error);
+         }},
+        {"landscape", 'l', nullptr, "Landscape pages: the same as --orientation landscape.",
+         [](const std::string&, CliOptions& o) -> std::string {
+             o.layout.orientation = PageOrientation::Landscape;
+             return {};
+         }},
+        {"fit", 0, "stretch|fit|fill|none",
+         "How a picture meets its page: stretched over the whole page, fitted inside it, "
+         "filling it (cut at the edges), or at its own size. Default: stretch.",
+         [](const std::string& value, CliOptions& o) -> std::string {
+             std::string error;
+             return ParseFit(value, o.layout.fit, error) ? std::string()
+                                                         : Refused("fit", value, error);
+         }},
+        {"margin", 0, "LENGTH",
+         "Blank border on every side for fit, fill and none, such as 10mm or 0.5in (no unit: "
+         "pt). Default: 0.",
+         [](const std::string& value, CliOptions& o) -> std::string {
+             std::string error;
+             return ParseLength(value, o.layout.marginPt, error) ? std::string()
+                                                                 : Refused("margin", value, error);
+         }},
+        {"lossless", 0, nullptr,
+         "Store every picture that is not kept as a JPEG without loss (Flate) instead of "
+         "converting it to JPEG.",
+         [](const std::string&, CliOptions& o) -> std::string {
+             o.lossless = true;
+             return {};
+         }},
+        {"quality", 0, "N",
+         "JPEG quality of converted pictures, 1 to 100. Default: 75.",
+         [](const std::string& value, CliOptions& o) -> std::string {
+             std::uint64_t quality = 0;
+             if (!ParseWhole(value, 1, 100, quality))
+                 return Refused("quality", value, "it takes a whole number from 1 to 100");
+             o.quality = static_cast<int>(quality);
+             return {};
+         }},
+        {"all-frames", 0, nullptr,
+         "Every page of a multi-page TIFF and every frame of an animated GIF or WebP gets its "
+         "own page. Default: the first only.",
+         [](const std::string&, CliOptions& o) -> std::string {
+             o.allFrames = true;
+             return {};
+         }},
+        {"title", 0, "TEXT", "The document's title. Default: none.",
+         [](const std::string& value, CliOptions& o) -> std::string {
+             o.info.title = value;
+             return {};
+         }},
+        {"author", 0, "TEXT", "The document's author. Default: none.",
+         [](const std::string& value, CliOptions& o) -> std::string {
+             o.info.author = value;
+             return {};
+         }},
+        {"subject", 0, "TEXT", "The document's subject. Default: none.",
+         [](const std::string& value, CliOptions& o) -> std::string {
+             o.info.subject = value;
+             return {};
+         }},
+        {"keywords", 0, "TEXT", "The document's keywords. Default: none.",
+         [](const std::string& value, CliOptions& o) -> std::string {
+             o.info.keywords = value;
+             return {};
+         }},
+        {"date", 0, "now|YYYY-MM-DD[THH:MM[:SS]]",
+         "The document's creation date (UTC). Default: none, so that the same pictures give the "
+         "same PDF.",
+         [](const std::string& value, CliOptions& o) -> std::string {
+             return ParseDocumentDate(value, o.info.date)
+                        ? std::string()
+                        : Refused("date", value,
+                                  "it takes now, YYYY-MM-DD, YYYY-MM-DDTHH:MM or "
+                                  "YYYY-MM-DDTHH:MM:SS");
+         }},
+        {"threads", 'j', "N",
+         "Convert pictures on N threads; 0 is one per core. Default: 0.",
+         [](const std::string& value, CliOptions& o) -> std::string {
+             std::uint64_t count = 0;
+             if (!ParseWhole(value, 0, kMaxThreads, count)) {
+                 return Refused("threads", value,
+                                "it takes a whole number from 0 to " + std::to_string(kMaxThreads));
+             }
+             o.threads = static_cast<unsigned>(count);
+             return {};
+         }},
+        {"memory", 0, "MB",
+         "Memory the conversions may hold at once, in megabytes; 0 is half of the memory "
+         "available. Default: 0.",
+         [](const std::string& value, CliOptions& o) -> std::string {
+             std::uint64_t megabytes = 0;
+             if (!ParseWhole(value, 0, kMaxMemoryMb, megabytes))
+                 return Refused("memory", value, "it takes a whole number of megabytes");
+             o.memoryBudget = megabytes << 20;
+             return {};
+         }},
+        {"quiet", 'q', nullptr, "No confirmation and no progress bar; only problems are told.",
+         [](const std::string&, CliOptions& o) -> std::string {
+             o.quiet = true;
+             return {};
+         }},
+        {"verbose", 0, nullptr, "Also name the files of a folder that were skipped as not pictures.",
+         [](const std::string&, CliOptions& o) -> std::string {
+             o.verbose = true;
+             return {};
+         }},
+        {"help", 'h', nullptr, "Show this help.", nullptr},
+        {"version", 'v', nullptr, "Show the version.", nullptr},
+    };
+    return options;
+}
+
+const Option* FindLong(std::string_view name) {
+    for (const Option& option : Options()) {
+        if (name == option.longName)
+            return &option;
+    }
+    return nullptr;
+}
+
+const Option* FindShort(char name) {
+    for (const Option& option : Options()) {
+        if (option.shortName != 0 && option.shortName == name)
+            return &option;
+    }
+    return nullptr;
+}
+
+// Help and version win over any mistake elsewhere, as users expect.
+CliParse Special(const Option& option) {
+    CliParse parse;
+    if (std::string_view(option.longName) == "help") {
+        parse.action = CliParse::Action::ShowHelp;
+        parse.text = CliHelpText();
+    } else {
+        parse.action = CliParse::Action::ShowVersion;
+        parse.text = "quirelle-cli " QUIRELLE_VERSION "\n";
+    }
     return parse;
 }
 
 }  // namespace
 
-CliParse ParseCliArguments(const QStringList& arguments) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
+bool ParseDocumentDate(const std::string& text, std::string& pdfDate) {
+    std::tm when{};
+    if (text == "now") {
+        const std::time_t now = std::time(nullptr);
+        if (!gmtime_r(&now, &when))
+            return false;
+    } else {
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        int used = 0;
+        const int fields = std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &used);
+        if (fields != 3 || used != 10)
+            return false;
+        if (text.size() > 10) {
+            int more = 0;
+            if (text.size() == 16) {
+                if (std::sscanf(text.c_str() + 10, "T%2d:%2d%n", &hour, &minute, &more) != 2)
+                    return false;
+            } else if (std::sscanf(text.c_str() + 10, "T%2d:%2d:%2d%n", &hour, &minute, &second,
+                                   &more) != 3) {
+                return false;
+            }
+            if (10 + static_cast<std::size_t>(more) != text.size())
+                return false;
+        }
+        static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1] ||
+            (month == 2 && day == 29 && !leap) || hour > 23 || minute > 59 || second > 59 ||
+            hour < 0 || minute < 0 || second < 0) {
+            return false;
+        }
+        when.tm_year = year - 1900;
+        when.tm_mon = month - 1;
+        when.tm_mday = day;
+        when.tm_hour = hour;
+        when.tm_min = minute;
+        when.tm_sec = second;
+    }
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "D:%04d%02d%02d%02d%02d%02dZ", when.tm_year + 1900,
+                  when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
+    pdfDate = buffer;
+    return true;
+}
+
+std::string CliHelpText() {
+    std::string text =
+        "Usage: quirelle-cli [OPTION]... -o OUTPUT.pdf PICTURE|FOLDER...\n"
         "Makes one PDF of the given pictures, one picture per page, in the order given.\n"
         "A folder stands for the pictures in it, in natural name order (2.png before 10.png).\n"
-        "Exit status: 0 every picture has its page; 1 the PDF was written but some pictures\n"
-        "were left out (each is named); 2 bad usage or no PDF written.");
-    const QCommandLineOption output(
-        {"o", "output"}, "Write the PDF to <file>; replaced only once complete.", "file");
-    const QCommandLineOption landscape({"l", "landscape"}, "Landscape pages (11.3 x 8.6 inches).");
-    const QCommandLineOption quiet({"q", "quiet"}, "No confirmation and no progress bar.");
-    const QCommandLineOption threads(
-        {"j", "threads"}, "Convert pictures on <n> threads (default 0: one per core).", "n");
-    const QCommandLineOption help({"h", "help"}, "Show this help.");
-    const QCommandLineOption version({"v", "version"}, "Show the version.");
-    parser.addOptions({output, landscape, quiet, threads, help, version});
-    parser.addPositionalArgument("pictures", "Pictures and folders of pictures.",
-                                 "PICTURE|FOLDER...");
-
-    if (!parser.parse(arguments))
-        return Usage(parser.errorText().toStdString());
-    CliParse parse;
-    if (parser.isSet(help)) {
-        parse.action = CliParse::Action::ShowHelp;
-        parse.text = parser.helpText().toStdString();
-        return parse;
+        "\n"
+        "Options:\n";
+    for (const Option& option : Options()) {
+        std::string head = "  ";
+        head += option.shortName != 0 ? std::string("-") + option.shortName + ", " : "    ";
+        head += std::string("--") + option.longName;
+        if (option.value)
+            head += std::string(" ") + option.value;
+        text += head + "\n        " + option.help + "\n";
     }
-    if (parser.isSet(version)) {
-        parse.action = CliParse::Action::ShowVersion;
-        parse.text = "quirelle-cli " QUIRELLE_VERSION "\n";
-        return parse;
-    }
-
-    CliOptions& options = parse.options;
-    options.landscape = parser.isSet(landscape);
-    options.quiet = parser.isSet(quiet);
-    if (parser.isSet(threads)) {
-        bool ok = false;
-        const uint count = parser.value(threads).toUInt(&ok);
-        if (!ok || count > kMaxThreads) {
-            return Usage("--threads takes a whole number from 0 to " + std::to_string(kMaxThreads) +
-                         ", not '" + parser.value(threads).toStdString() + "'");
+    text += "\nPictures a folder is searched for (by extension, any case):\n ";
+    std::size_t column = 1;
+    for (const std::string& extension : ReadableExtensions()) {
+        if (column + extension.size() + 1 > 78) {
+            text += "\n ";
+            column = 1;
         }
-        options.threads = count;
+        text += " " + extension;
+        column += extension.size() + 1;
     }
-    if (parser.values(output).size() > 1)
-        return Usage("-o was given more than once: name one PDF");
-    if (!parser.isSet(output) || parser.value(output).isEmpty()) {
-        return Usage("no output given: name the PDF to write with -o OUTPUT.pdf");
+    text +=
+        "\n\nEvery picture left out or damaged is named on standard error, one line each.\n"
+        "Exit status:\n"
+        "  0    the PDF was written and every picture has its page\n"
+        "  1    the PDF was written, but some pictures were left out or are damaged\n"
+        "  2    bad usage, or no PDF was written (an existing OUTPUT is kept)\n"
+        "  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM; nothing was written\n";
+    return text;
+}
+
+CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
+    CliParse parse;
+    CliOptions& options = parse.options;
+    std::vector<std::pair<const Option*, std::string>> given;
+    bool onlyNames = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (onlyNames || argument.size() < 2 || argument[0] != '-') {
+            if (argument.empty())
+                return Usage("An empty picture name was given.");
+            options.inputs.emplace_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            onlyNames = true;
+            continue;
+        }
+        // The value of an option that takes one: attached, or the next argument.
+        auto takeValue = [&](std::string attached, bool hasAttached,
+                             const std::string& spelled) -> std::optional<std::string> {
+            if (hasAttached)
+                return attached;
+            if (i + 1 >= arguments.size()) {
+                parse.text = "Missing value after '" + spelled + "'.";
+                return std::nullopt;
+            }
+            return arguments[++i];
+        };
+        if (argument[1] == '-') {
+            const std::size_t equals = argument.find('=');
+            const std::string name = argument.substr(2, equals == std::string::npos
+                                                            ? std::string::npos
+                                                            : equals - 2);
+            const Option* option = FindLong(name);
+            if (!option)
+                return Usage("Unknown option '--" + name + "'.");
+            if (!option->apply)
+                return Special(*option);
+            if (!option->value) {
+                if (equals != std::string::npos)
+                    return Usage("--" + name + " takes no value.");
+                given.emplace_back(option, std::string());
+                continue;
+            }
+            auto value = takeValue(equals == std::string::npos ? "" : argument.substr(equals + 1),
+                                   equals != std::string::npos, "--" + name);
+            if (!value)
+                return Usage(parse.text);
+            given.emplace_back(option, *value);
+            continue;
+        }
+        // Short switches may be joined ("-lq"); one that takes a value
+        // takes the rest of the argument, or the next one.
+        for (std::size_t at = 1; at < argument.size(); ++at) {
+            const Option* option = FindShort(argument[at]);
+            if (!option)
+                return Usage(std::string("Unknown option '-") + argument[at] + "'.");
+            if (!option->apply)
+                return Special(*option);
+            if (!option->value) {
+                given.emplace_back(option, std::string());
+                continue;
+            }
+            auto value = takeValue(argument.substr(at + 1), at + 1 < argument.size(),
+                                   std::string("-") + argument[at]);
+            if (!value)
+                return Usage(parse.text);
+            given.emplace_back(option, *value);
+            break;
+        }
     }
-    options.output = ToPath(parser.value(output));
-    for (const QString& argument : parser.positionalArguments()) {
-        if (argument.isEmpty())
-            return Usage("an empty picture name was given");
-        options.inputs.push_back(ToPath(argument));
+    for (const auto& [option, value] : given) {
+        if (std::string problem = option->apply(value, options); !problem.empty())
+            return Usage(problem);
     }
+    if (std::string problem = CheckLayout(options.layout); !problem.empty())
+        return Usage("The page layout cannot be used. " + Sentence(problem));
+    if (options.output.empty() && !options.toStandardOutput)
+        return Usage("No output given. Name the PDF to write with -o OUTPUT.pdf.");
     if (options.inputs.empty())
-        return Usage("no pictures given: name pictures or folders after -o OUTPUT.pdf");
+        return Usage("No pictures given. Name pictures or folders after -o OUTPUT.pdf.");
     parse.action = CliParse::Action::Run;
     return parse;
 }

@@ -1,20 +1,30 @@
-// The command line of quirelle-cli:
-//   quirelle-cli [-l|--landscape] [-q|--quiet] [-j|--threads N] -o OUTPUT.pdf PICTURE|FOLDER...
+// The command line of quirelle-cli (see CliHelpText for every option).
+// Arguments are taken as the bytes the system gave, so that any file name
+// reaches the job unchanged whatever its encoding.
 #pragma once
 
-#include <QStringList>
-
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "pdf/page_layout.h"
+#include "pdf/pdf_document_writer.h"
+
 namespace quirelle {
 
 struct CliOptions {
-    bool landscape = false;
+    PageLayout layout;
     bool quiet = false;
+    bool verbose = false;
     unsigned threads = 0;  // 0: one per core
-    std::filesystem::path output;
+    bool lossless = false;
+    int quality = 75;
+    bool allFrames = false;
+    std::uint64_t memoryBudget = 0;  // bytes; 0: from the available memory
+    PdfDocumentInfo info;
+    bool toStandardOutput = false;  // -o -
+    std::filesystem::path output;   // empty with toStandardOutput
     std::vector<std::filesystem::path> inputs;  // pictures and folders, in the order given
 };
 
@@ -25,7 +35,15 @@ struct CliParse {
     std::string text;  // the help, the version, or what is wrong with the usage
 };
 
-// `arguments` includes the program name first, as QCoreApplication gives it.
-CliParse ParseCliArguments(const QStringList& arguments);
+// `arguments` includes the program name first, as argv gives it.
+CliParse ParseCliArguments(const std::vector<std::string>& arguments);
+
+// The --help text: every option with its default, and the picture formats
+// a folder is searched for.
+std::string CliHelpText();
+
+// "now", "YYYY-MM-DD", "YYYY-MM-DDTHH:MM" or "YYYY-MM-DDTHH:MM:SS" (UTC) as
+// the document date "D:YYYYMMDDHHmmSSZ"; false when the text is none of them.
+bool ParseDocumentDate(const std::string& text, std::string& pdfDate);
 
 }  // namespace quirelle

@@ -1,38 +1,51 @@
 // quirelle-cli: one PDF from pictures, on the command line.
 #include <QCoreApplication>
 
+#include <fcntl.h>
 #include <unistd.h>
-#include <cstdio>
+
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "cli/run_cli.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
-// Qt's image decoders complain on their own ("libpng error: ...") about
-// the very pictures the job then names with a reason. Keep standard error
-// to the program's own one-line messages.
+// Qt's image readers complain on their own about the very pictures the
+// job then names with a reason. Keep standard error to the program's own
+// one-line messages; assertions and sanitizer reports still reach it.
 void DropQtChatter(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg)
         std::cerr << "quirelle-cli: error: " << message.toStdString() << std::endl;
 }
 
+// Started with standard input, output or error closed, the first files the
+// run opens would get those numbers, and a message would land inside the
+// PDF. The null device holds the places instead.
+void HoldStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1) {
+            const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (opened >= 0 && opened != fd) {
+                dup2(opened, fd);
+                close(opened);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldStandardDescriptors();
+    quirelle::IgnoreBrokenPipe();
+    // The bytes as the system gave them, before Qt sees the arguments.
+    const std::vector<std::string> arguments(argv, argv + argc);
     qInstallMessageHandler(DropQtChatter);
-#ifdef __GLIBC__
-    // libpng prints "libpng error: ..." on the C stderr stream by itself
-    // before Qt turns it into a read failure. std::cerr, which carries the
-    // program's messages, stays bound to the stream it started with, so
-    // only such library chatter goes to the null device. Sanitizer reports
-    // write to file descriptor 2 directly and are not affected.
-    if (FILE* sink = std::fopen("/dev/null", "w"))
-        stderr = sink;
-#endif
     // The application object is what lets Qt find its image-format plugins.
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("quirelle-cli");
-    return quirelle::RunCli(QCoreApplication::arguments(), std::cout, std::cerr,
-                            isatty(STDERR_FILENO) == 1);
+    return quirelle::RunCli(arguments, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
 }

@@ -15,22 +15,31 @@ ProgressBar::~ProgressBar() {
     Clear();
 }
 
-void ProgressBar::Update(int position, int range) {
-    // The job starts each pass at 0; the first pass stages the pictures,
-    // the second makes the pages.
-    if (position == 0 && m_last > 0)
-        ++m_pass;
-    m_last = position;
-    if (range <= 0 || m_pass > 2)
+const char* ProgressBar::Label(ProgressPass pass) {
+    switch (pass) {
+        case ProgressPass::Staging:
+            return "converting";
+        case ProgressPass::Pages:
+            return "adding pages";
+        case ProgressPass::Writing:
+            return "writing";
+    }
+    return "working";
+}
+
+void ProgressBar::Update(ProgressPass pass, int position, int range) {
+    if (range <= 0 || !m_terminal)
         return;
     if (position < 0)
         position = 0;
     if (position > range)
         position = range;
     const int filled = static_cast<int>(static_cast<long long>(position) * kBarWidth / range);
-    std::string text = m_pass == 1 ? "converting " : "adding pages ";
-    text += '[' + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " +
-            std::to_string(position) + '/' + std::to_string(range);
+    std::string text = std::string(Label(pass)) + " [" + std::string(filled, '#') +
+                       std::string(kBarWidth - filled, '.') + "] ";
+    // The writing pass is one step; a count would say nothing.
+    if (pass != ProgressPass::Writing)
+        text += std::to_string(position) + '/' + std::to_string(range);
     if (text == m_shown)
         return;
     std::string padding(m_shown.size() > text.size() ? m_shown.size() - text.size() : 0, ' ');

@@ -4,6 +4,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "job/create_pdf.h"
+
 namespace quirelle {
 
 class ProgressBar {
@@ -13,16 +15,18 @@ public:
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
 
-    // One position of the job's two passes (each runs 0..range).
-    void Update(int position, int range);
+    // A position within 0..range of one of the job's passes, each shown
+    // under its own label.
+    void Update(ProgressPass pass, int position, int range);
     // Blanks the line, so the next text starts on a clean one.
     void Clear();
+
+    // The label a pass is shown under.
+    static const char* Label(ProgressPass pass);
 
 private:
     std::ostream& m_terminal;
     std::string m_shown;  // the text on the line now, empty when none
-    int m_pass = 1;
-    int m_last = 0;
 };
 
 }  // namespace quirelle

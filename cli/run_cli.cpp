@@ -1,5 +1,7 @@
 #include "cli/run_cli.h"
 
+#include <algorithm>
+#include <csignal>
 #include <optional>
 #include <ostream>
 #include <system_error>
@@ -9,65 +11,124 @@
 #include "job/create_pdf.h"
 #include "job/picture_names.h"
 #include "platform/console_prompts.h"
+#include "platform/readable_formats.h"
 #include "platform/qt_image_converter.h"
+#include "platform/stop_signals.h"
+#include "platform/system_reason.h"
 
 namespace quirelle {
 namespace {
 
-// Why the output cannot be written, found before any picture is converted;
-// empty when it looks writable. The job still checks every step itself.
-std::string OutputProblem(const std::filesystem::path& output) {
-    std::error_code error;
-    if (std::filesystem::is_directory(output, error)) {
-        return output.string() + " is a folder: give the name of the PDF file to write";
-    }
-    std::filesystem::path folder = output.parent_path();
-    if (folder.empty())
-        return {};
-    const auto status = std::filesystem::status(folder, error);
-    if (!std::filesystem::exists(status)) {
-        return "cannot write " + output.string() + ": the folder " + folder.string() +
-               " does not exist; make it or choose another place";
-    }
-    if (!std::filesystem::is_directory(status)) {
-        return "cannot write " + output.string() + ": " + folder.string() +
-               " is not a folder; choose another place";
-    }
-    return {};
-}
+namespace fs = std::filesystem;
 
-struct Pictures {
-    std::vector<std::filesystem::path> paths;
-    bool emptyFolder = false;  // a folder given held no pictures
+// Where `-o -` sends the document: the descriptor itself, written through
+// once the document is complete.
+const fs::path kStandardOutputPath = "/dev/stdout";
+
+// The Prompts of a run: the console's, except that the job's own
+// "cancelled" confirmation gives way to the CLI's line naming the signal.
+class RunPrompts : public Prompts {
+public:
+    RunPrompts(ConsolePrompts& console, const CancelToken& cancel)
+        : m_console(console), m_cancel(cancel) {}
+    void Message(const std::string& text, MessageKind kind, const std::string& caption) override {
+        if (kind == MessageKind::Information && m_cancel.IsCancelled())
+            return;
+        m_console.Message(text, kind, caption);
+    }
+    void ListMessage(const std::string& heading, const std::vector<std::string>& items,
+                     MessageKind kind, const std::string& caption) override {
+        m_console.ListMessage(heading, items, kind, caption);
+    }
+    std::optional<fs::path> AskSavePath(const SaveDialogOptions& options) override {
+        return m_console.AskSavePath(options);
+    }
+    std::optional<std::vector<fs::path>> AskOpenPaths(const OpenDialogOptions& options) override {
+        return m_console.AskOpenPaths(options);
+    }
+
+private:
+    ConsolePrompts& m_console;
+    const CancelToken& m_cancel;
 };
 
-// A folder stands for its pictures as the dialog lists them at start; any
-// other argument is taken as a picture, so that a missing one is reported
-// with the others that get no page.
-Pictures ExpandInputs(const std::vector<std::filesystem::path>& inputs, ConsolePrompts& prompts) {
+struct Pictures {
+    std::vector<fs::path> paths;
+    bool folderProblem = false;  // a folder given held no pictures or could not be read
+};
+
+// A folder stands for the files in it that this program reads (by name,
+// as the open dialog filters them), in natural name order; any other
+// argument is taken as a picture, so that a missing one is reported with
+// the others that get no page. Paths keep the folder as the user wrote it.
+Pictures ExpandInputs(const std::vector<fs::path>& inputs, bool verbose, Prompts& prompts) {
     Pictures pictures;
     for (const auto& input : inputs) {
         std::error_code error;
-        if (!std::filesystem::is_directory(input, error)) {
+        if (!fs::is_directory(input, error)) {
             pictures.paths.push_back(input);
             continue;
         }
-        std::vector<std::filesystem::path> listed = ListPictureFolder(input);
-        if (listed.empty()) {
-            pictures.emptyFolder = true;
-            prompts.Message("the folder " + input.string() +
-                                " holds no pictures (.jpg, .png, .bmp, .gif, .tif, .ico ...), "
-                                "so nothing was taken from it",
+        std::vector<std::string> names;
+        std::vector<std::string> skipped;
+        fs::directory_iterator it(input, error);
+        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+            std::string name = it->path().filename().string();
+            std::error_code typeError;
+            if (it->is_directory(typeError))
+                continue;
+            if (IsReadablePictureName(name))
+                names.push_back(std::move(name));
+            else
+                skipped.push_back(std::move(name));
+        }
+        if (error) {
+            pictures.folderProblem = true;
+            prompts.Message("The folder " + EscapeControls(input.string()) +
+                                " cannot be read: " + SystemReason(error.value()) +
+                                ". Nothing was taken from it.",
+                            MessageKind::Warning);
+            continue;
+        }
+        std::sort(names.begin(), names.end(), NaturalNameLess);
+        std::sort(skipped.begin(), skipped.end(), NaturalNameLess);
+        if (verbose) {
+            for (const auto& name : skipped) {
+                prompts.Message("Skipped " + EscapeControls((input / name).string()) +
+                                    ": its name is not that of a picture this program reads.",
+                                MessageKind::Information);
+            }
+        }
+        if (names.empty()) {
+            pictures.folderProblem = true;
+            prompts.Message("The folder " + EscapeControls(input.string()) +
+                                " holds no pictures this program reads, so nothing was taken "
+                                "from it.",
                             MessageKind::Warning);
         }
-        pictures.paths.insert(pictures.paths.end(), listed.begin(), listed.end());
+        for (const auto& name : names)
+            pictures.paths.push_back(input / name);
     }
     return pictures;
 }
 
+std::string SignalName(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+        default:
+            return "signal " + std::to_string(signal);
+    }
+}
+
 }  // namespace
 
-int RunCli(const QStringList& arguments, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+           bool errIsTerminal) {
     const CliParse parse = ParseCliArguments(arguments);
     switch (parse.action) {
         case CliParse::Action::ShowHelp:
@@ -75,75 +136,81 @@ int RunCli(const QStringList& arguments, std::ostream& out, std::ostream& err, b
             out << parse.text << std::flush;
             return kExitAllPages;
         case CliParse::Action::BadUsage:
-            err << "quirelle-cli: error: " << parse.text << '\n' << std::flush;
+            err << "quirelle-cli: error: " << EscapeControls(parse.text) << '\n' << std::flush;
             return kExitFailed;
         case CliParse::Action::Run:
             break;
     }
     const CliOptions& options = parse.options;
+    const fs::path output = options.toStandardOutput ? kStandardOutputPath : options.output;
 
-    ConsolePrompts prompts(out, err);
-    prompts.SetQuiet(options.quiet);
-    prompts.SetSavePath(options.output);
+    // When the document goes to standard output, that stream carries
+    // nothing else.
+    ConsolePrompts console(options.toStandardOutput ? err : out, err);
+    console.SetQuiet(options.quiet);
+    console.SetSavePath(output);
+    CancelToken cancel;
+    RunPrompts prompts(console, cancel);
+    StopSignals signals([&cancel] { cancel.Cancel(); });
+
     std::optional<ProgressBar> bar;
     if (errIsTerminal && !options.quiet) {
         bar.emplace(err);
-        prompts.SetBeforeLine([&bar] { bar->Clear(); });
+        console.SetBeforeLine([&bar] { bar->Clear(); });
     }
 
-    if (std::string problem = OutputProblem(options.output); !problem.empty()) {
-        prompts.Message(problem, MessageKind::Error);
-        return kExitFailed;
-    }
-    Pictures pictures = ExpandInputs(options.inputs, prompts);
+    Pictures pictures = ExpandInputs(options.inputs, options.verbose, prompts);
     if (pictures.paths.empty()) {
-        prompts.Message("no pictures to put in the PDF, so " + options.output.string() +
-                            " was not written; name pictures or folders that hold some",
-                        MessageKind::Error);
+        prompts.Message("There are no pictures to put in the PDF, so " +
+                            EscapeControls(output.string()) +
+                            " was not written. Name pictures, or folders that hold some.",
+                        MessageKind::Error, {});
         return kExitFailed;
-    }
-
-    for (const auto& picture : pictures.paths) {
-        std::error_code error;
-        if (std::filesystem::equivalent(picture, options.output, error)) {
-            prompts.Message("the PDF would be written over the picture " + picture.string() +
-                                ", so nothing was written; choose another name after -o",
-                            MessageKind::Error);
-            return kExitFailed;
-        }
     }
 
     CreatePdfRequest request;
     request.pictures = std::move(pictures.paths);
-    request.layout.orientation =
-        options.landscape ? PageOrientation::Landscape : PageOrientation::Portrait;
-    request.output = options.output;
+    request.layout = options.layout;
+    request.output = output;
     request.threads = options.threads;
+    request.lossless = options.lossless;
+    request.quality = options.quality;
+    request.allFrames = options.allFrames;
+    request.memoryBudget = options.memoryBudget;
+    request.info = options.info;
+    request.cancel = &cancel;
     QtImageConverter converter;
     ProgressFn progress;
-    if (bar)
+    if (bar) {
         progress = [&bar](ProgressPass pass, int position, int range) {
-            if (pass != ProgressPass::Writing)
-                bar->Update(position, range);
+            bar->Update(pass, position, range);
         };
-    const int errorsBefore = prompts.errorCount();
+    }
+    const int errorsBefore = console.errorCount();
     const CreatePdfResult result = CreatePdf(request, prompts, converter, progress);
     if (bar)
         bar->Clear();
 
+    if (result.status == CreatePdfStatus::Cancelled) {
+        const int signal = signals.caught();
+        console.Message("Stopped by " + SignalName(signal) + ", so nothing was written and " +
+                            EscapeControls(output.string()) + " was left as it was.",
+                        MessageKind::Error);
+        return signal > 0 ? kExitSignalBase + signal : kExitFailed;
+    }
     if (result.status != CreatePdfStatus::Written) {
         // The job tells why itself; this only guards against silence.
-        if (prompts.errorCount() == errorsBefore) {
-            prompts.Message(result.error.empty() ? "no PDF was written" : result.error,
-                            MessageKind::Error);
+        if (console.errorCount() == errorsBefore) {
+            prompts.Message(result.error.empty() ? "No PDF was written." : result.error,
+                            MessageKind::Error, {});
         }
         return kExitFailed;
     }
     for (const auto& picture : result.pictures) {
-        if (!picture.hasPage)
+        if (!picture.hasPage || picture.damaged)
             return kExitSomeLeftOut;
     }
-    return pictures.emptyFolder ? kExitSomeLeftOut : kExitAllPages;
+    return pictures.folderProblem ? kExitSomeLeftOut : kExitAllPages;
 }
 
 }  // namespace quirelle

@@ -7,6 +7,8 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/prompts.h"
 
@@ -26,6 +28,10 @@ public:
 
     void Message(const std::string& text, MessageKind kind,
                  const std::string& caption = {}) override;
+    // The heading, then one line per item, each with the kind's prefix,
+    // so that a script sees every picture named on its own line.
+    void ListMessage(const std::string& heading, const std::vector<std::string>& items,
+                     MessageKind kind, const std::string& caption = {}) override;
     std::optional<std::filesystem::path> AskSavePath(const SaveDialogOptions& options) override;
     // A console has no picture browser: always nothing.
     std::optional<std::vector<std::filesystem::path>> AskOpenPaths(
@@ -35,6 +41,10 @@ public:
     int errorCount() const { return m_errors; }
 
 private:
+    // Writes one line; a stream that failed (a closed pipe: EPIPE) is not
+    // written to again, and the run goes on.
+    void Line(MessageKind kind, const std::string& text);
+
     std::ostream& m_out;
     std::ostream& m_err;
     std::string m_program;
@@ -44,6 +54,11 @@ private:
     int m_warnings = 0;
     int m_errors = 0;
 };
+
+// The text with every byte a terminal could act on made visible: control
+// characters as \n, \t, \r or \xHH (ESC is \x1b), C1 controls and bytes
+// that are not UTF-8 as \xHH. Printable text, UTF-8 included, is kept.
+std::string EscapeControls(std::string_view text);
 
 // A message text as one line: the first line break inside it becomes ": ",
 // later ones "; ", and any break after punctuation a space; breaks at the
