@@ -40,9 +40,32 @@ std::string Sentence(std::string text) {
     return text + ".";
 }
 
+// `text` in lines of at most 78 columns, each starting with `indent`.
+std::string Wrapped(const std::string& text, const std::string& indent) {
+    constexpr std::size_t kWidth = 78;
+    std::string out;
+    std::string line = indent;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (line.size() > indent.size() && line.size() + 1 + word.size() > kWidth) {
+            out += line + "\n";
+            line = indent;
+        }
+        if (line.size() > indent.size())
+            line += ' ';
+        line += word;
+        start = end + 1;
+    }
+    return out + line + "\n";
+}
+
 struct Option {
     const char* longName;
-    char shortName;  // 0: none
+    char shortName;     // 0: none
     const char* value;  // the value's name in the help; null: a switch
     const char* help;
     // Stores the value (or the switch); returns what is wrong, or empty.
@@ -114,8 +137,7 @@ const std::vector<Option>& Options() {
              o.lossless = true;
              return {};
          }},
-        {"quality", 0, "N",
-         "JPEG quality of converted pictures, 1 to 100. Default: 75.",
+        {"quality", 0, "N", "JPEG quality of converted pictures, 1 to 100. Default: 75.",
          [](const std::string& value, CliOptions& o) -> std::string {
              std::uint64_t quality = 0;
              if (!ParseWhole(value, 1, 100, quality))
@@ -160,8 +182,7 @@ const std::vector<Option>& Options() {
                                   "it takes now, YYYY-MM-DD, YYYY-MM-DDTHH:MM or "
                                   "YYYY-MM-DDTHH:MM:SS");
          }},
-        {"threads", 'j', "N",
-         "Convert pictures on N threads; 0 is one per core. Default: 0.",
+        {"threads", 'j', "N", "Convert pictures on N threads; 0 is one per core. Default: 0.",
          [](const std::string& value, CliOptions& o) -> std::string {
              std::uint64_t count = 0;
              if (!ParseWhole(value, 0, kMaxThreads, count)) {
@@ -186,7 +207,8 @@ const std::vector<Option>& Options() {
              o.quiet = true;
              return {};
          }},
-        {"verbose", 0, nullptr, "Also name the files of a folder that were skipped as not pictures.",
+        {"verbose", 0, nullptr,
+         "Also name the files of a folder that were skipped as not pictures.",
          [](const std::string&, CliOptions& o) -> std::string {
              o.verbose = true;
              return {};
@@ -286,7 +308,7 @@ std::string CliHelpText() {
         head += std::string("--") + option.longName;
         if (option.value)
             head += std::string(" ") + option.value;
-        text += head + "\n        " + option.help + "\n";
+        text += head + "\n" + Wrapped(option.help, "        ");
     }
     text += "\nPictures a folder is searched for (by extension, any case):\n ";
     std::size_t column = 1;
@@ -338,9 +360,8 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
         };
         if (argument[1] == '-') {
             const std::size_t equals = argument.find('=');
-            const std::string name = argument.substr(2, equals == std::string::npos
-                                                            ? std::string::npos
-                                                            : equals - 2);
+            const std::string name =
+                argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
             const Option* option = FindLong(name);
             if (!option)
                 return Usage("Unknown option '--" + name + "'.");

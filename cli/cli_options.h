@@ -23,8 +23,8 @@ struct CliOptions {
     bool allFrames = false;
     std::uint64_t memoryBudget = 0;  // bytes; 0: from the available memory
     PdfDocumentInfo info;
-    bool toStandardOutput = false;  // -o -
-    std::filesystem::path output;   // empty with toStandardOutput
+    bool toStandardOutput = false;              // -o -
+    std::filesystem::path output;               // empty with toStandardOutput
     std::vector<std::filesystem::path> inputs;  // pictures and folders, in the order given
 };
 

@@ -11,8 +11,8 @@
 #include "job/create_pdf.h"
 #include "job/picture_names.h"
 #include "platform/console_prompts.h"
-#include "platform/readable_formats.h"
 #include "platform/qt_image_converter.h"
+#include "platform/readable_formats.h"
 #include "platform/stop_signals.h"
 #include "platform/system_reason.h"
 
@@ -84,9 +84,8 @@ Pictures ExpandInputs(const std::vector<fs::path>& inputs, bool verbose, Prompts
         }
         if (error) {
             pictures.folderProblem = true;
-            prompts.Message("The folder " + EscapeControls(input.string()) +
-                                " cannot be read: " + SystemReason(error.value()) +
-                                ". Nothing was taken from it.",
+            prompts.Message("The folder " + EscapeControls(input.string()) + " cannot be read: " +
+                                SystemReason(error.value()) + ". Nothing was taken from it.",
                             MessageKind::Warning);
             continue;
         }

@@ -7,19 +7,20 @@
 namespace quirelle {
 namespace {
 
-TEST(ProgressBar, RedrawsOneLineForBothPassesAndLeavesItBlank) {
+TEST(ProgressBar, ShowsEachPassUnderItsLabelOnOneLineAndLeavesItBlank) {
     std::ostringstream terminal;
     {
         ProgressBar bar(terminal);
-        for (int pass = 0; pass < 2; ++pass)
+        for (ProgressPass pass : {ProgressPass::Staging, ProgressPass::Pages})
             for (int position = 0; position <= 4; ++position)
-                bar.Update(position, 4);
-        bar.Update(0, 4);
+                bar.Update(pass, position, 4);
+        bar.Update(ProgressPass::Writing, 0, 1);
     }
     const std::string text = terminal.str();
     EXPECT_EQ(text.find('\n'), std::string::npos);
     EXPECT_NE(text.find("converting [###############...............] 2/4"), std::string::npos);
     EXPECT_NE(text.find("adding pages [##############################] 4/4"), std::string::npos);
+    EXPECT_NE(text.find("writing [..............................]"), std::string::npos);
     // Ends by blanking what it drew, so the shell prompt starts clean.
     const size_t last = text.rfind('\r', text.size() - 2);
     ASSERT_NE(last, std::string::npos);

@@ -18,13 +18,64 @@ TEST(OneLine, JoinsLinesSoThatScriptsReadOneMessagePerLine) {
         {"Windows\r\nbreaks", "Windows: breaks"},
         {"Left out.\n\na.png: missing", "Left out. a.png: missing"},
         {"2 left out\na.png: missing\nb.png: unreadable\nFix them.",
-         "2 left out: a.png: missing; b.png: unreadable; Fix them."},
+         "2 left out: a.png: missing; b.png: unreadable. Fix them."},
+        {"Can't Create\nQuirelle-XXXXXX\n\nNo folder.",
+         "Can't Create: Quirelle-XXXXXX. No folder."},
         {"\nleading", "leading"},
         {"plain", "plain"},
         {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(OneLine(c.text), c.line) << c.text;
+}
+
+TEST(EscapeControls, ShowsWhatATerminalWouldActOn) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"plain /tmp/a b.png", "plain /tmp/a b.png"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xb7", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xb7"},
+        {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
+        {"\x1b[31mred\x07\x7f", "\\x1b[31mred\\x07\\x7f"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"latin1 caf\xe9.png", "latin1 caf\\xe9.png"},
+        {"cut \xe2\x82", "cut \\xe2\\x82"},
+        {"overlong \xc0\xaf \xe0\x80\xaf", "overlong \\xc0\\xaf \\xe0\\x80\\xaf"},
+        {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
+        {"csi \xc2\x9b"
+         "2J nbsp \xc2\xa0",
+         "csi \\xc2\\x9b2J nbsp \xc2\xa0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EscapeControls(c.text), c.shown);
+        // Escaping what is shown changes nothing more.
+        EXPECT_EQ(EscapeControls(c.shown), c.shown);
+    }
+}
+
+TEST(ConsolePrompts, ListsEveryItemOnItsOwnLineWithNamesEscaped) {
+    std::ostringstream out, err;
+    ConsolePrompts prompts(out, err);
+    prompts.ListMessage("2 pictures were left out of the PDF.",
+                        {"dir/a.png is missing", "dir/new\nline\x1b.png is damaged"},
+                        MessageKind::Warning);
+    EXPECT_EQ(err.str(),
+              "quirelle-cli: warning: 2 pictures were left out of the PDF.\n"
+              "quirelle-cli: warning: dir/a.png is missing\n"
+              "quirelle-cli: warning: dir/new\\nline\\x1b.png is damaged\n");
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST(ConsolePrompts, AStreamThatFailedIsLeftAlone) {
+    std::ostringstream out, err;
+    err.setstate(std::ios::badbit);
+    ConsolePrompts prompts(out, err);
+    prompts.Message("a problem", MessageKind::Error);
+    prompts.Message("PDF Saved in File:\n/tmp/a.pdf", MessageKind::Information);
+    EXPECT_EQ(prompts.errorCount(), 1);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(out.str(), "PDF Saved in File: /tmp/a.pdf\n");
 }
 
 TEST(ConsolePrompts, SendsProblemsToStandardErrorAndConfirmationsToStandardOutput) {

@@ -1,0 +1,200 @@
+#include "cli/cli_options.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/readable_formats.h"
+
+namespace quirelle {
+namespace {
+
+CliParse Parse(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "quirelle-cli");
+    return ParseCliArguments(arguments);
+}
+
+TEST(CliOptions, EveryOptionReachesTheRequestFields) {
+    const CliParse parse = Parse({"--page-size",
+                                  "a4",
+                                  "--orientation=auto",
+                                  "--fit",
+                                  "fit",
+                                  "--margin",
+                                  "10mm",
+                                  "--lossless",
+                                  "--quality",
+                                  "90",
+                                  "--all-frames",
+                                  "--memory",
+                                  "64",
+                                  "-j",
+                                  "3",
+                                  "--title",
+                                  "T",
+                                  "--author",
+                                  "A",
+                                  "--subject",
+                                  "S",
+                                  "--keywords",
+                                  "K",
+                                  "--date",
+                                  "2024-02-29T13:14:15",
+                                  "--verbose",
+                                  "-qo",
+                                  "out.pdf",
+                                  "a.png",
+                                  "--",
+                                  "-b.png"});
+    ASSERT_EQ(parse.action, CliParse::Action::Run) << parse.text;
+    const CliOptions& o = parse.options;
+    EXPECT_EQ(o.layout.paper, Paper::A4);
+    EXPECT_EQ(o.layout.orientation, PageOrientation::Auto);
+    EXPECT_EQ(o.layout.fit, Fit::Fit);
+    EXPECT_NEAR(o.layout.marginPt, 28.35, 0.01);
+    EXPECT_TRUE(o.lossless);
+    EXPECT_EQ(o.quality, 90);
+    EXPECT_TRUE(o.allFrames);
+    EXPECT_EQ(o.memoryBudget, 64u << 20);
+    EXPECT_EQ(o.threads, 3u);
+    EXPECT_EQ(o.info.title, "T");
+    EXPECT_EQ(o.info.author, "A");
+    EXPECT_EQ(o.info.subject, "S");
+    EXPECT_EQ(o.info.keywords, "K");
+    EXPECT_EQ(o.info.date, "D:20240229131415Z");
+    EXPECT_TRUE(o.verbose);
+    EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.output, "out.pdf");
+    EXPECT_EQ(o.inputs, (std::vector<std::filesystem::path>{"a.png", "-b.png"}));
+}
+
+TEST(CliOptions, DefaultsAreTheClassicLayoutAndNoDocumentInfo) {
+    const CliParse parse = Parse({"-o", "out.pdf", "a.png"});
+    ASSERT_EQ(parse.action, CliParse::Action::Run) << parse.text;
+    EXPECT_EQ(parse.options.layout, PageLayout{});
+    EXPECT_EQ(parse.options.quality, 75);
+    EXPECT_FALSE(parse.options.lossless || parse.options.allFrames || parse.options.quiet);
+    EXPECT_EQ(parse.options.memoryBudget, 0u);
+    EXPECT_EQ(parse.options.info.date, "");
+    const CliParse landscape = Parse({"-l", "-o", "out.pdf", "a.png"});
+    EXPECT_EQ(landscape.options.layout.orientation, PageOrientation::Landscape);
+}
+
+TEST(CliOptions, NamesAreKeptAsTheBytesGiven) {
+    const std::string picture = "caf\xe9\xff.png";  // Latin-1, not UTF-8
+    const CliParse parse = Parse({"-o", "out\xff.pdf", picture, "line\nbreak.png"});
+    ASSERT_EQ(parse.action, CliParse::Action::Run) << parse.text;
+    EXPECT_EQ(parse.options.output.native(), "out\xff.pdf");
+    ASSERT_EQ(parse.options.inputs.size(), 2u);
+    EXPECT_EQ(parse.options.inputs[0].native(), picture);
+    EXPECT_EQ(parse.options.inputs[1].native(), "line\nbreak.png");
+}
+
+TEST(CliOptions, ADashOutputIsStandardOutput) {
+    const CliParse parse = Parse({"-o", "-", "a.png"});
+    ASSERT_EQ(parse.action, CliParse::Action::Run) << parse.text;
+    EXPECT_TRUE(parse.options.toStandardOutput);
+    EXPECT_TRUE(parse.options.output.empty());
+}
+
+TEST(CliOptions, ABadValueNamesTheOptionAndWhatItAccepts) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<const char*> said;
+    } cases[] = {
+        {{"--page-size", "b9"}, {"--page-size", "'b9'", "a4", "letter", "mm"}},
+        {{"--page-size", "0x10"}, {"--page-size"}},
+        {{"--orientation", "sideways"}, {"--orientation", "portrait", "landscape", "auto"}},
+        {{"--fit", "squash"}, {"--fit", "stretch", "fill", "none"}},
+        {{"--margin", "wide"}, {"--margin", "'wide'"}},
+        {{"--quality", "0"}, {"--quality", "1 to 100"}},
+        {{"--quality", "101"}, {"--quality", "1 to 100"}},
+        {{"--quality", "7x"}, {"--quality", "1 to 100"}},
+        {{"-j", "many"}, {"--threads", "0 to 256"}},
+        {{"--memory", "-5"}, {"--memory", "megabytes"}},
+        {{"--date", "2023-02-29"}, {"--date", "YYYY-MM-DD"}},
+        {{"--date", "yesterday"}, {"--date", "now"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", "out.pdf", "a.png"});
+        const CliParse parse = Parse(arguments);
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+        EXPECT_EQ(parse.action, CliParse::Action::BadUsage);
+        for (const char* text : c.said)
+            EXPECT_NE(parse.text.find(text), std::string::npos) << text << " in " << parse.text;
+    }
+}
+
+TEST(CliOptions, UsageMistakes) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* said;
+    } cases[] = {
+        {{}, "No output given"},
+        {{"a.png"}, "No output given"},
+        {{"-o", "out.pdf"}, "No pictures given"},
+        {{"--frobnicate", "-o", "out.pdf", "a.png"}, "Unknown option '--frobnicate'"},
+        {{"-x", "-o", "out.pdf", "a.png"}, "Unknown option '-x'"},
+        {{"-o"}, "Missing value after '-o'"},
+        {{"-o", "a.pdf", "--title"}, "Missing value after '--title'"},
+        {{"--lossless=yes", "-o", "a.pdf", "a.png"}, "--lossless takes no value"},
+        {{"-o", "a.pdf", "-o", "b.pdf", "a.png"}, "-o was given more than once"},
+        {{"-o", "", "a.png"}, "empty name"},
+        {{"-o", "a.pdf", ""}, "empty picture name"},
+        {{"--fit", "fit", "--margin", "400in", "-o", "a.pdf", "a.png"}, "page layout"},
+    };
+    for (const auto& c : cases) {
+        const CliParse parse = Parse(c.arguments);
+        EXPECT_EQ(parse.action, CliParse::Action::BadUsage) << c.said;
+        EXPECT_NE(parse.text.find(c.said), std::string::npos) << parse.text;
+        EXPECT_NE(parse.text.find("See quirelle-cli --help."), std::string::npos) << parse.text;
+    }
+}
+
+TEST(CliOptions, HelpAndVersionWinOverTheRest) {
+    EXPECT_EQ(Parse({"-o", "a.pdf", "--help"}).action, CliParse::Action::ShowHelp);
+    EXPECT_EQ(Parse({"-h"}).action, CliParse::Action::ShowHelp);
+    const CliParse version = Parse({"--version", "--quality", "0"});
+    EXPECT_EQ(version.action, CliParse::Action::ShowVersion);
+    EXPECT_EQ(version.text, "quirelle-cli " QUIRELLE_VERSION "\n");
+}
+
+TEST(CliOptions, HelpShowsEveryOptionWithItsDefaultAndTheFormatsList) {
+    const std::string help = CliHelpText();
+    for (const char* option : {"--output FILE",
+                               "--page-size NAME|WxH[unit]",
+                               "--orientation portrait|landscape|auto",
+                               "-l, --landscape",
+                               "--fit stretch|fit|fill|none",
+                               "--margin LENGTH",
+                               "--lossless",
+                               "--quality N",
+                               "--all-frames",
+                               "--title TEXT",
+                               "--author TEXT",
+                               "--subject TEXT",
+                               "--keywords TEXT",
+                               "--date",
+                               "--threads N",
+                               "--memory MB",
+                               "--quiet",
+                               "--verbose",
+                               "--help",
+                               "--version"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+    for (const char* defaults : {"Default: classic.", "Default: portrait.", "Default: stretch.",
+                                 "Default: 75.", "Default: 0.", "Default: none"}) {
+        EXPECT_NE(help.find(defaults), std::string::npos) << defaults;
+    }
+    const std::size_t list = help.find("Pictures a folder is searched for");
+    ASSERT_NE(list, std::string::npos);
+    for (const std::string& extension : ReadableExtensions())
+        EXPECT_NE(help.find(" " + extension, list), std::string::npos) << extension;
+    for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+    }
+}
+
+}  // namespace
+}  // namespace quirelle
