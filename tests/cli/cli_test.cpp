@@ -2,11 +2,18 @@
 // checked by qpdf and poppler's tools.
 #include <gtest/gtest.h>
 #include <QImage>
-#include <QProcess>
 
-#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
 
+#include "tests/cli/cli_process.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/pdf_tools.h"
 
@@ -14,42 +21,19 @@ namespace quirelle {
 namespace {
 
 using testing::Bytes;
+using testing::CliOutcome;
+using testing::CliSetup;
+using testing::StreamMode;
 using testing::TempDir;
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using Arguments = std::vector<std::string>;
 
-// `fileSizeLimit`: the largest file the program may write (RLIMIT_FSIZE,
-// with SIGXFSZ ignored so that a longer write fails instead of killing
-// it); 0 for none.
-Outcome Run(const QString& program, const QStringList& arguments, rlim_t fileSizeLimit = 0) {
-    QProcess process;
-    if (fileSizeLimit > 0) {
-        process.setChildProcessModifier([fileSizeLimit] {
-            const rlimit limit{fileSizeLimit, fileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-            signal(SIGXFSZ, SIG_IGN);
-        });
-    }
-    process.start(program, arguments);
-    Outcome outcome;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return outcome;
-    outcome.code = process.exitCode();
-    outcome.out = process.readAllStandardOutput().toStdString();
-    outcome.err = process.readAllStandardError().toStdString();
-    return outcome;
+CliOutcome Cli(const Arguments& arguments, const CliSetup& setup = {}) {
+    return testing::RunCli(arguments, setup);
 }
 
-Outcome Cli(const QStringList& arguments, rlim_t fileSizeLimit = 0) {
-    return Run(QUIRELLE_CLI, arguments, fileSizeLimit);
-}
-
-QString Q(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
+std::string S(const std::filesystem::path& path) {
+    return path.string();
 }
 
 std::string PdfInfo(const std::filesystem::path& pdf, const std::string& key) {
@@ -65,17 +49,40 @@ std::vector<std::string> ImageSizes(const std::filesystem::path& pdf) {
 }
 
 void ExpectSoundPdf(const std::filesystem::path& pdf, int pages) {
-    const Outcome check = Run("qpdf", {"--check", Q(pdf)});
-    EXPECT_EQ(check.code, 0) << check.out << check.err;
+    std::string report;
+    EXPECT_TRUE(testing::QpdfCheckPasses(pdf, &report)) << report;
     EXPECT_EQ(PdfInfo(pdf, "Pages"), std::to_string(pages));
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+    const auto lines = Lines(text);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> Entries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class CliTest : public ::testing::Test {
 protected:
-    std::filesystem::path Png(const std::string& name, int width, int height) {
+    std::filesystem::path Png(const std::string& name, int width, int height,
+                              QColor color = QColor(40, 120, 200)) {
         QImage image(width, height, QImage::Format_RGB32);
-        image.fill(QColor(40, 120, 200));
-        EXPECT_TRUE(image.save(Q(dir / name), "PNG"));
+        image.fill(color);
+        EXPECT_TRUE(image.save(QString::fromStdString(S(dir / name)), "PNG"));
         return dir / name;
     }
     std::filesystem::path Jpeg(const std::string& name, int width, int height) {
@@ -86,14 +93,19 @@ protected:
         testing::WriteFileBytes(dir / name, Bytes{'n', 'o', 't', 'e', '\n'});
         return dir / name;
     }
+    std::filesystem::path Folder(const std::string& name) {
+        std::filesystem::create_directories(dir / name);
+        return dir / name;
+    }
 
     TempDir dir;
     std::filesystem::path pdf = dir / "out.pdf";
+    const Bytes old = {'%', 'o', 'l', 'd', '\n'};
 };
 
 TEST_F(CliTest, MakesOnePagePerPictureInTheOrderGiven) {
     const auto a = Jpeg("a.jpg", 30, 20), b = Png("b.png", 40, 20), c = Jpeg("c.JPG", 50, 20);
-    const Outcome run = Cli({"-o", Q(pdf), Q(a), Q(b), Q(c)});
+    const CliOutcome run = Cli({"-o", S(pdf), S(a), S(b), S(c)});
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, "PDF Saved in File: " + pdf.string() + "\n");
@@ -104,11 +116,10 @@ TEST_F(CliTest, MakesOnePagePerPictureInTheOrderGiven) {
 
 TEST_F(CliTest, LandscapeQuietAndThreadsAreHonoured) {
     const auto a = Png("a.png", 30, 20), b = Png("b.png", 40, 20);
-    for (const QString threads : {"1", "0", "3"}) {
-        SCOPED_TRACE(threads.toStdString());
+    for (const char* threads : {"1", "0", "3"}) {
+        SCOPED_TRACE(threads);
         std::filesystem::remove(pdf);
-        const Outcome run =
-            Cli({"--landscape", "-q", "--threads", threads, "-o", Q(pdf), Q(a), Q(b)});
+        const CliOutcome run = Cli({"--landscape", "-q", "--threads", threads, "-o", S(pdf), S(a), S(b)});
         EXPECT_EQ(run.code, 0);
         EXPECT_EQ(run.out + run.err, "");
         ExpectSoundPdf(pdf, 2);
@@ -117,109 +128,140 @@ TEST_F(CliTest, LandscapeQuietAndThreadsAreHonoured) {
     }
 }
 
-TEST_F(CliTest, AFolderStandsForItsPicturesInNaturalOrder) {
-    std::filesystem::create_directory(dir / "pics");
+TEST_F(CliTest, AFolderStandsForItsPicturesInNaturalOrderAndNamesSkippedFilesWhenVerbose) {
+    Folder("pics/sub.png");
     Png("pics/10.png", 100, 10);
     Png("pics/2.png", 20, 10);
     Jpeg("pics/1.jpg", 10, 10);
     Text("pics/notes.txt");
     const auto last = Png("z.png", 7, 7);
-    const Outcome run = Cli({"-q", "-o", Q(pdf), Q(dir / "pics"), Q(last)});
+    const CliOutcome run = Cli({"-q", "-o", S(pdf), S(dir / "pics"), S(last)});
     EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out + run.err, "");
     ExpectSoundPdf(pdf, 4);
     EXPECT_EQ(ImageSizes(pdf), (std::vector<std::string>{"10x10", "20x10", "100x10", "7x7"}));
+
+    const CliOutcome verbose = Cli({"--verbose", "-o", S(pdf), S(dir / "pics")});
+    EXPECT_EQ(verbose.code, 0) << verbose.err;
+    EXPECT_TRUE(HasLine(verbose.out, "Skipped " + S(dir / "pics" / "notes.txt") +
+                                         ": its name is not that of a picture this program "
+                                         "reads."))
+        << verbose.out;
+    EXPECT_EQ(verbose.out.find("sub.png"), std::string::npos) << verbose.out;
 }
 
-TEST_F(CliTest, NamesEveryPictureLeftOutAndExitsWithOne) {
-    const auto a = Png("a.png", 30, 20), bad = Text("bad.png"), c = Png("c.png", 50, 20);
+TEST_F(CliTest, NamesEveryPictureLeftOutOnItsOwnLineAsGivenAndExitsWithOne) {
+    const auto a = Png("a.png", 30, 20), c = Png("c.png", 50, 20);
+    // The same name in two folders, and more than a screenful of them.
+    Arguments arguments = {"-q", "-o", S(pdf), S(a)};
+    std::vector<std::filesystem::path> bad;
+    for (const char* folder : {"one", "two"}) {
+        Folder(folder);
+        for (int i = 0; i < 7; ++i) {
+            bad.push_back(Text(std::string(folder) + "/bad" + std::to_string(i) + ".png"));
+            arguments.push_back(S(bad.back()));
+        }
+    }
     // A cut PNG makes the decoder complain too; only the program speaks.
     Bytes cut = testing::ReadFileBytes(Png("cut.png", 200, 200));
     cut.resize(cut.size() / 2);
     testing::WriteFileBytes(dir / "cut.png", cut);
-    const Outcome run =
-        Cli({"-q", "-o", Q(pdf), Q(a), Q(bad), Q(dir / "gone.jpg"), Q(dir / "cut.png"), Q(c)});
+    arguments.insert(arguments.end(), {S(dir / "gone.jpg"), S(dir / "cut.png"), S(c)});
+    const CliOutcome run = Cli(arguments);
     EXPECT_EQ(run.code, 1);
     ExpectSoundPdf(pdf, 2);
     EXPECT_EQ(ImageSizes(pdf), (std::vector<std::string>{"30x20", "50x20"}));
-    ASSERT_EQ(run.err.rfind("quirelle-cli: warning: ", 0), 0u) << run.err;
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
-    EXPECT_NE(run.err.find(bad.string() + " is not a picture format this program can read"),
-              std::string::npos);
-    EXPECT_NE(run.err.find((dir / "gone.jpg").string() + " cannot be read: the file is missing"),
-              std::string::npos);
-    EXPECT_NE(run.err.find((dir / "cut.png").string() + " cannot be decoded"), std::string::npos);
+    const auto lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 1 + bad.size() + 2) << run.err;
+    EXPECT_NE(lines[0].find("16 pictures were left out"), std::string::npos) << lines[0];
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+        EXPECT_EQ(lines[1 + i].rfind("quirelle-cli: warning: " + S(bad[i]) + " ", 0), 0u)
+            << lines[1 + i];
+    }
+    EXPECT_NE(run.err.find(S(dir / "gone.jpg") + " cannot be read"), std::string::npos);
+    EXPECT_NE(run.err.find(S(dir / "cut.png") + " cannot be decoded"), std::string::npos);
+    EXPECT_EQ(run.err.find("more"), std::string::npos);
     EXPECT_EQ(run.err.find("a.png"), std::string::npos);
 }
 
-TEST_F(CliTest, AnEmptyFolderIsReportedButTheRestIsWritten) {
-    std::filesystem::create_directory(dir / "empty");
-    const auto a = Png("a.png", 30, 20);
-    const Outcome run = Cli({"-q", "-o", Q(pdf), Q(dir / "empty"), Q(a)});
+TEST_F(CliTest, ADamagedJpegGetsItsPageAndAWarningAndExitsWithOne) {
+    Bytes jpeg = testing::MakeJfifJpeg(64, 64);
+    jpeg.resize(jpeg.size() * 2 / 3);
+    testing::WriteFileBytes(dir / "cut.jpg", jpeg);
+    const auto whole = Jpeg("whole.jpg", 20, 20);
+    const CliOutcome run = Cli({"-q", "-o", S(pdf), S(dir / "cut.jpg"), S(whole)});
     EXPECT_EQ(run.code, 1);
-    EXPECT_NE(
-        run.err.find("warning: the folder " + (dir / "empty").string() + " holds no pictures"),
-        std::string::npos)
+    ExpectSoundPdf(pdf, 2);
+    EXPECT_NE(run.err.find(S(dir / "cut.jpg") + " is damaged: only part of it may show"),
+              std::string::npos)
+        << run.err;
+}
+
+TEST_F(CliTest, FolderProblemsAreWarningsAndTheRestIsWritten) {
+    Folder("empty");
+    const auto locked = Folder("locked");
+    Png("locked/inside.png", 10, 10);
+    const auto a = Png("a.png", 30, 20);
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    // Root reads any folder: the run drops to an ordinary user for that.
+    CliSetup setup;
+    setup.asNobody = geteuid() == 0;
+    if (setup.asNobody) {
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+        std::filesystem::permissions(a, std::filesystem::perms::all);
+    }
+    const CliOutcome run = Cli({"-q", "-o", S(pdf), S(dir / "empty"), S(locked), S(a)}, setup);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(HasLine(run.err, "quirelle-cli: warning: The folder " + S(dir / "empty") +
+                                     " holds no pictures this program reads, so nothing was "
+                                     "taken from it."))
+        << run.err;
+    EXPECT_TRUE(HasLine(run.err, "quirelle-cli: warning: The folder " + S(locked) +
+                                     " cannot be read: Permission denied. Nothing was taken "
+                                     "from it."))
         << run.err;
     ExpectSoundPdf(pdf, 1);
 }
 
-TEST_F(CliTest, BadUsageExitsWithTwoAndSaysWhy) {
-    const auto a = Png("a.png", 30, 20);
-    struct Case {
-        QStringList arguments;
-        const char* message;
-    } cases[] = {
-        {{}, "no output given"},
-        {{Q(a)}, "no output given"},
-        {{"-o", Q(pdf)}, "no pictures given"},
-        {{"--frobnicate", "-o", Q(pdf), Q(a)}, "Unknown option 'frobnicate'"},
-        {{"-o"}, "Missing value after '-o'"},
-        {{"-j", "many", "-o", Q(pdf), Q(a)}, "--threads takes a whole number"},
-        {{"-o", Q(pdf), "-o", Q(dir / "b.pdf"), Q(a)}, "-o was given more than once"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const Outcome run = Cli(c.arguments);
-        EXPECT_EQ(run.code, 2);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err.rfind("quirelle-cli: error: ", 0), 0u) << run.err;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
-        EXPECT_FALSE(std::filesystem::exists(pdf));
-    }
+TEST_F(CliTest, NamesAreTheBytesGivenAndAreShownEscaped) {
+    const std::string latin1 = "caf\xe9.png";
+    const auto picture = Png(latin1, 30, 20);
+    const auto output = dir / "out\xff.pdf";
+    const std::string tricky = "a\x1b[31m\nb.png";
+    const CliOutcome run = Cli({"-o", S(output), S(picture), S(dir / tricky)});
+    EXPECT_EQ(run.code, 1) << run.err;
+    ExpectSoundPdf(output, 1);
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{latin1, "out\xff.pdf"}));
+    EXPECT_EQ(run.out, "PDF Saved in File: " + S(dir) + "/out\\xff.pdf\n");
+    EXPECT_NE(run.err.find(S(dir) + "/a\\x1b[31m\\nb.png "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
 }
 
 TEST_F(CliTest, WritesNothingAndKeepsAnExistingOutputWhenNoPageCanBeMade) {
-    const Bytes old = {'%', 'o', 'l', 'd', '\n'};
     testing::WriteFileBytes(pdf, old);
-    std::filesystem::create_directory(dir / "empty");
+    Folder("empty");
     const auto bad = Text("bad.png");
-    const QStringList runs[] = {
-        {"-o", Q(pdf), Q(bad), Q(dir / "gone.png")},
-        {"-o", Q(pdf), Q(dir / "empty")},
+    const Arguments runs[] = {
+        {"-o", S(pdf), S(bad), S(dir / "gone.png")},
+        {"-o", S(pdf), S(dir / "empty")},
     };
     for (const auto& arguments : runs) {
-        SCOPED_TRACE(arguments.join(' ').toStdString());
-        const Outcome run = Cli(arguments);
+        SCOPED_TRACE(arguments.back());
+        const CliOutcome run = Cli(arguments);
         EXPECT_EQ(run.code, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("quirelle-cli: error: "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(pdf.string()), std::string::npos) << run.err;
         EXPECT_EQ(testing::ReadFileBytes(pdf), old);
     }
-    const std::vector<std::filesystem::path> expected = {"bad.png", "empty", "out.pdf"};
-    std::vector<std::filesystem::path> left;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        left.push_back(entry.path().filename());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, expected);
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"bad.png", "empty", "out.pdf"}));
 }
 
 TEST_F(CliTest, AnOutputThatCannotBeWrittenExitsWithTwo) {
     const auto a = Png("a.png", 30, 20);
     const auto file = Text("file");
-    std::filesystem::create_directory(dir / "folder.pdf");
+    Folder("folder.pdf");
     struct Case {
         std::filesystem::path output;
         const char* message;
@@ -231,50 +273,356 @@ TEST_F(CliTest, AnOutputThatCannotBeWrittenExitsWithTwo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output.string());
-        const Outcome run = Cli({"-o", Q(c.output), Q(a)});
+        const CliOutcome run = Cli({"-o", S(c.output), S(a)});
         EXPECT_EQ(run.code, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.rfind("quirelle-cli: error: ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
-    EXPECT_EQ(QImage(Q(a)).size(), QSize(30, 20))
+    EXPECT_EQ(QImage(QString::fromStdString(S(a))).size(), QSize(30, 20))
         << "the picture named as output must stay as it was";
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.pdf"));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.pdf"));
 }
 
 TEST_F(CliTest, AWriteThatFailsMidwayKeepsTheOldOutput) {
-    const Bytes old = {'%', 'o', 'l', 'd', '\n'};
     testing::WriteFileBytes(pdf, old);
-    QStringList arguments = {"-q", "-o", Q(pdf)};
+    Arguments arguments = {"-q", "-o", S(pdf)};
     std::uintmax_t total = 0;
     for (int i = 0; i < 6; ++i) {
         const auto picture = Jpeg("p" + std::to_string(i) + ".jpg", 64, 64);
         total += std::filesystem::file_size(picture);
-        arguments << Q(picture);
+        arguments.push_back(S(picture));
     }
-    // Room for every staged copy, not for the document that holds them all.
-    const Outcome run = Cli(arguments, static_cast<rlim_t>(total / 2));
+    CliSetup setup;
+    setup.fileSizeLimit = static_cast<rlim_t>(total / 2);
+    const CliOutcome run = Cli(arguments, setup);
     EXPECT_EQ(run.code, 2);
     EXPECT_NE(run.err.find("quirelle-cli: error: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(pdf.string()), std::string::npos) << run.err;
     EXPECT_EQ(testing::ReadFileBytes(pdf), old);
-    size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        ++entries;
-    EXPECT_EQ(entries, 7u) << "no temporary file is left beside the output";
+    EXPECT_EQ(Entries(dir.path()).size(), 7u) << "no temporary file is left beside the output";
+}
+
+TEST_F(CliTest, AMissingTemporaryFolderIsNamed) {
+    const auto a = Png("a.png", 30, 20);
+    CliSetup setup;
+    setup.environment = {"TMPDIR=/nonexistent/tmp"};
+    const CliOutcome run = Cli({"-o", S(pdf), S(a)}, setup);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("/nonexistent/tmp"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("No such file or directory"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+TEST_F(CliTest, ClosedStandardStreamsNeitherKillNorSpoilTheRun) {
+    Folder("empty");
+    const auto a = Png("a.png", 30, 20);
+    CliSetup setup;
+    setup.out = StreamMode::ClosedPipe;
+    setup.err = StreamMode::ClosedPipe;
+    // The empty folder's warning is written before anything is staged.
+    const CliOutcome run = Cli({"-o", S(pdf), S(dir / "empty"), S(a)}, setup);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.code, 1);
+    ExpectSoundPdf(pdf, 1);
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"a.png", "empty", "out.pdf"}));
+}
+
+TEST_F(CliTest, TheProgressBarNamesEachPassOnATerminal) {
+    const auto a = Png("a.png", 30, 20), b = Jpeg("b.jpg", 20, 20);
+    CliSetup setup;
+    setup.err = StreamMode::Terminal;
+    const CliOutcome run = Cli({"-o", S(pdf), S(a), S(b)}, setup);
+    EXPECT_EQ(run.code, 0) << run.err;
+    for (const char* label : {"converting [", "adding pages [", "writing ["})
+        EXPECT_NE(run.err.find(label), std::string::npos) << label << " in " << run.err;
+    EXPECT_NE(run.err.find("adding pages [##############################] 2/2"),
+              std::string::npos);
+}
+
+// A run long enough to be stopped midway: pictures that must be converted.
+Arguments SlowRun(CliTest& test, const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    QImage image(1200, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 7 % 256, y * 3 % 256, (x ^ y) % 256));
+    for (int i = 0; i < 60; ++i)
+        EXPECT_TRUE(image.save(QString::fromStdString(S(folder / (std::to_string(i) + ".png")))));
+    (void)test;
+    return {"-j", "1", S(folder)};
+}
+
+TEST_F(CliTest, AStopSignalRemovesEveryLeftoverAndKeepsTheOldOutput) {
+    const Arguments pictures = SlowRun(*this, dir / "pics");
+    const auto scratchRoot = Folder("tmp");
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        testing::WriteFileBytes(pdf, old);
+        CliSetup setup;
+        setup.err = StreamMode::Terminal;
+        setup.environment = {"TMPDIR=" + S(scratchRoot)};
+        Arguments arguments = {"-o", S(pdf)};
+        arguments.insert(arguments.end(), pictures.begin(), pictures.end());
+        testing::CliProcess process(arguments, setup);
+        ASSERT_TRUE(process.WaitForTerminalText("converting [")) << process.Finish().err;
+        process.Signal(signal);
+        const CliOutcome run = process.Finish();
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.code, 128 + signal) << run.err;
+        EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << run.err;
+        EXPECT_EQ(testing::ReadFileBytes(pdf), old);
+        EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.pdf", "pics", "tmp"}));
+        EXPECT_TRUE(std::filesystem::is_empty(scratchRoot));
+    }
+}
+
+struct Box {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // points from the top left
+};
+
+// Each page's size in points, from pdfinfo -f 1 -l N.
+std::vector<std::pair<double, double>> PageSizes(const std::filesystem::path& pdf, int pages) {
+    const auto run = testing::RunCommand("pdfinfo -f 1 -l " + std::to_string(pages) + " " +
+                                         testing::ShellQuote(pdf));
+    std::vector<std::pair<double, double>> sizes;
+    for (const auto& line : Lines(run.output)) {
+        double width = 0, height = 0;
+        int page = 0;
+        if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf", &page, &width, &height) == 3)
+            sizes.emplace_back(width, height);
+    }
+    return sizes;
+}
+
+// Where the picture landed on `page`: the box around every pixel that is
+// not white, rendered at 72 dpi so that pixels are points.
+Box InkBox(const std::filesystem::path& pdf, int page, const std::filesystem::path& scratch) {
+    const auto prefix = scratch / ("page" + std::to_string(page));
+    testing::RunCommand("pdftoppm -r 72 -singlefile -png -f " + std::to_string(page) + " -l " +
+                        std::to_string(page) + " " + testing::ShellQuote(pdf) + " " +
+                        testing::ShellQuote(prefix));
+    const QImage image(QString::fromStdString(S(prefix) + ".png"));
+    Box box{1e9, 1e9, -1, -1};
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qRed(image.pixel(x, y)) < 200) {
+                box.x0 = std::min<double>(box.x0, x);
+                box.y0 = std::min<double>(box.y0, y);
+                box.x1 = std::max<double>(box.x1, x + 1);
+                box.y1 = std::max<double>(box.y1, y + 1);
+            }
+        }
+    }
+    return box;
+}
+
+TEST_F(CliTest, ThePageLayoutOptionsSizeThePagesAndPlaceThePicture) {
+    // 200 x 100 pixels at the 96 dpi of a PNG that states none: 150 x 75 pt.
+    const auto wide = Png("wide.png", 200, 100);
+    const auto scratch = Folder("render");
+    struct Case {
+        Arguments options;
+        double width, height;  // the page, in points
+        Box box;
+    } cases[] = {
+        {{}, 619, 813, {0, 0, 619, 813}},
+        {{"--page-size", "a4", "--fit", "fit", "--margin", "72"},
+         595.28, 841.89, {72, 308.13, 523.28, 533.77}},
+        {{"--page-size=a4", "--orientation", "landscape", "--fit", "none"},
+         841.89, 595.28, {345.94, 260.14, 495.94, 335.14}},
+        {{"--page-size", "100x50mm", "--fit", "fill"}, 283.46, 141.73, {0, 0, 283.46, 141.73}},
+        {{"--page-size", "a5", "--orientation", "auto"}, 595.28, 419.53, {0, 0, 595.28, 419.53}},
+        {{"--page-size", "picture"}, 150, 75, {0, 0, 150, 75}},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const auto& option : c.options)
+            trace += option + " ";
+        SCOPED_TRACE(trace);
+        Arguments arguments = c.options;
+        arguments.insert(arguments.end(), {"-q", "-o", S(pdf), S(wide)});
+        const CliOutcome run = Cli(arguments);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const auto sizes = PageSizes(pdf, 1);
+        ASSERT_EQ(sizes.size(), 1u);
+        EXPECT_NEAR(sizes[0].first, c.width, 0.01);
+        EXPECT_NEAR(sizes[0].second, c.height, 0.01);
+        const Box box = InkBox(pdf, 1, scratch);
+        EXPECT_NEAR(box.x0, c.box.x0, 1.5);
+        EXPECT_NEAR(box.y0, c.box.y0, 1.5);
+        EXPECT_NEAR(box.x1, c.box.x1, 1.5);
+        EXPECT_NEAR(box.y1, c.box.y1, 1.5);
+    }
+}
+
+TEST_F(CliTest, AutomaticOrientationTurnsEachPageToItsPicture) {
+    const auto wide = Png("wide.png", 200, 100), tall = Png("tall.png", 100, 200);
+    const CliOutcome run =
+        Cli({"-q", "--page-size", "a4", "--orientation", "auto", "-o", S(pdf), S(wide), S(tall)});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const auto sizes = PageSizes(pdf, 2);
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_GT(sizes[0].first, sizes[0].second);
+    EXPECT_LT(sizes[1].first, sizes[1].second);
+}
+
+TEST_F(CliTest, LosslessAndQualityChooseHowConvertedPicturesAreStored) {
+    QImage noise(300, 300, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256));
+    ASSERT_TRUE(noise.save(QString::fromStdString(S(dir / "noise.png"))));
+    const auto jpeg = Jpeg("kept.jpg", 40, 40);
+    const auto encodings = [&](const std::filesystem::path& file) {
+        std::vector<std::string> found;
+        const auto list = testing::RunCommand("pdfimages -list " + testing::ShellQuote(file));
+        for (const auto& line : Lines(list.output)) {
+            std::istringstream fields(line);
+            std::string page, number, type, width, height, color, comp, bpc, enc;
+            if (fields >> page >> number >> type >> width >> height >> color >> comp >> bpc >>
+                    enc &&
+                std::isdigit(static_cast<unsigned char>(page[0]))) {
+                found.push_back(enc);
+            }
+        }
+        return found;
+    };
+    const auto lossless = dir / "lossless.pdf", low = dir / "low.pdf", high = dir / "high.pdf";
+    ASSERT_EQ(Cli({"-q", "--lossless", "-o", S(lossless), S(dir / "noise.png"), S(jpeg)}).code, 0);
+    EXPECT_EQ(encodings(lossless), (std::vector<std::string>{"image", "jpeg"}));
+    ASSERT_EQ(Cli({"-q", "--quality", "5", "-o", S(low), S(dir / "noise.png")}).code, 0);
+    ASSERT_EQ(Cli({"-q", "--quality", "95", "-o", S(high), S(dir / "noise.png")}).code, 0);
+    EXPECT_EQ(encodings(low), (std::vector<std::string>{"jpeg"}));
+    EXPECT_LT(std::filesystem::file_size(low) * 2, std::filesystem::file_size(high));
+}
+
+TEST_F(CliTest, TheDocumentInformationOptionsReachThePdf) {
+    const auto a = Jpeg("a.jpg", 20, 20);
+    const CliOutcome run = Cli({"-q", "--title", "Holiday", "--author", "Ann", "--subject",
+                                "Trip", "--keywords", "sea, sun", "--date",
+                                "2024-05-06T07:08:09", "-o", S(pdf), S(a)});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string report = testing::PdfInfoReport(pdf);
+    EXPECT_EQ(testing::InfoField(report, "Title"), "Holiday");
+    EXPECT_EQ(testing::InfoField(report, "Author"), "Ann");
+    EXPECT_EQ(testing::InfoField(report, "Subject"), "Trip");
+    EXPECT_EQ(testing::InfoField(report, "Keywords"), "sea, sun");
+    EXPECT_NE(testing::InfoField(report, "CreationDate").find("2024"), std::string::npos)
+        << report;
+}
+
+// Every line the program writes to standard error is one message of one
+// or two sentences, ending in a full stop, without doubled punctuation.
+void ExpectWellFormed(const std::string& err) {
+    for (const auto& line : Lines(err)) {
+        SCOPED_TRACE(line);
+        std::string text;
+        for (const char* prefix : {"quirelle-cli: error: ", "quirelle-cli: warning: "}) {
+            if (line.rfind(prefix, 0) == 0)
+                text = line.substr(std::string(prefix).size());
+        }
+        ASSERT_FALSE(text.empty()) << "no kind prefix";
+        EXPECT_EQ(text.back(), '.');
+        for (const char* doubled : {"..", ".;", ";.", ",.", ":.", " .", " ,", " ;", " :", ";;",
+                                    "::", ",,", ".,", ":;", ";:", "  ", ". ;", ": ;"})
+            EXPECT_EQ(text.find(doubled), std::string::npos) << "'" << doubled << "'";
+        int sentences = 0;
+        for (std::size_t at = 0; (at = text.find(". ", at)) != std::string::npos; ++at) {
+            if (at + 2 < text.size() && std::isupper(static_cast<unsigned char>(text[at + 2])))
+                ++sentences;
+        }
+        EXPECT_LE(sentences, 1) << "more than two sentences";
+    }
+}
+
+TEST_F(CliTest, EveryMessageIsOneOrTwoSentences) {
+    const auto a = Png("a.png", 30, 20);
+    const auto bad = Text("bad.png");
+    Bytes cut = testing::MakeJfifJpeg(64, 64);
+    cut.resize(cut.size() * 2 / 3);
+    testing::WriteFileBytes(dir / "cut.jpg", cut);
+    Folder("empty");
+    Folder("folder.pdf");
+    const auto file = Text("file");
+    struct Case {
+        Arguments arguments;
+        std::vector<std::string> environment;
+    } cases[] = {
+        {{}, {}},
+        {{"-o", S(pdf)}, {}},
+        {{"--frobnicate", "-o", S(pdf), S(a)}, {}},
+        {{"-o"}, {}},
+        {{"--quality", "0", "-o", S(pdf), S(a)}, {}},
+        {{"--page-size", "b9", "-o", S(pdf), S(a)}, {}},
+        {{"--orientation", "up", "-o", S(pdf), S(a)}, {}},
+        {{"--fit", "squash", "-o", S(pdf), S(a)}, {}},
+        {{"--margin", "wide", "-o", S(pdf), S(a)}, {}},
+        {{"--date", "soon", "-o", S(pdf), S(a)}, {}},
+        {{"--memory", "x", "-o", S(pdf), S(a)}, {}},
+        {{"--fit", "fit", "--margin", "400in", "-o", S(pdf), S(a)}, {}},
+        {{"-o", S(pdf), S(bad), S(dir / "gone.png"), S(dir / "cut.jpg"), S(dir / "empty"), S(a)},
+         {}},
+        {{"-o", S(pdf), S(bad), S(dir / "gone.png")}, {}},
+        {{"-o", S(pdf), S(dir / "empty")}, {}},
+        {{"-o", S(dir / "folder.pdf"), S(a)}, {}},
+        {{"-o", S(dir / "missing" / "out.pdf"), S(a)}, {}},
+        {{"-o", S(file / "out.pdf"), S(a)}, {}},
+        {{"-o", S(a), S(a)}, {}},
+        {{"-o", S(pdf), S(a)}, {"TMPDIR=/nonexistent/tmp"}},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const auto& argument : c.arguments)
+            trace += argument + " ";
+        SCOPED_TRACE(trace);
+        CliSetup setup;
+        setup.environment = c.environment;
+        const CliOutcome run = Cli(c.arguments, setup);
+        EXPECT_NE(run.err, "");
+        ExpectWellFormed(run.err);
+    }
+}
+
+TEST_F(CliTest, BadUsageExitsWithTwoAndSaysWhy) {
+    const auto a = Png("a.png", 30, 20);
+    struct Case {
+        Arguments arguments;
+        const char* message;
+    } cases[] = {
+        {{}, "No output given"},
+        {{S(a)}, "No output given"},
+        {{"-o", S(pdf)}, "No pictures given"},
+        {{"--frobnicate", "-o", S(pdf), S(a)}, "Unknown option '--frobnicate'"},
+        {{"-o"}, "Missing value after '-o'"},
+        {{"-j", "many", "-o", S(pdf), S(a)}, "--threads does not take 'many'"},
+        {{"--page-size", "b9", "-o", S(pdf), S(a)}, "--page-size does not take 'b9'"},
+        {{"--fit", "squash", "-o", S(pdf), S(a)}, "--fit does not take 'squash'"},
+        {{"--quality", "0", "-o", S(pdf), S(a)}, "--quality does not take '0'"},
+        {{"-o", S(pdf), "-o", S(dir / "b.pdf"), S(a)}, "-o was given more than once"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const CliOutcome run = Cli(c.arguments);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("quirelle-cli: error: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(pdf));
+    }
 }
 
 TEST_F(CliTest, HelpAndVersion) {
-    const Outcome help = Cli({"--help"});
+    const CliOutcome help = Cli({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* text :
-         {"Usage:", "PICTURE|FOLDER...", "--landscape", "--quiet", "--output", "--threads"})
+    for (const char* text : {"Usage:", "PICTURE|FOLDER...", "--landscape", "--page-size",
+                             "--quiet", "--output", "--threads", "Exit status:"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
-    const Outcome version = Cli({"--version"});
+    const CliOutcome version = Cli({"--version"});
     EXPECT_EQ(version.code, 0);
-    EXPECT_EQ(version.out, "quirelle-cli 1.0.0\n");
+    EXPECT_EQ(version.out, "quirelle-cli " QUIRELLE_VERSION "\n");
     EXPECT_EQ(version.err, "");
 }
 
