@@ -15,10 +15,13 @@ namespace {
 constexpr unsigned kMaxThreads = 256;
 constexpr std::uint64_t kMaxMemoryMb = std::uint64_t{1} << 30;  // a petabyte: surely a typo
 
+// The sentence `text` with the pointer to the help before its full stop.
 CliParse Usage(std::string text) {
     CliParse parse;
     parse.action = CliParse::Action::BadUsage;
-    parse.text = std::move(text) + " See quirelle-cli --help.";
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    parse.text = std::move(text) + " (see quirelle-cli --help).";
     return parse;
 }
 
@@ -30,14 +33,15 @@ bool ParseWhole(const std::string& text, std::uint64_t low, std::uint64_t high,
     return !text.empty() && error == std::errc() && stop == end && value >= low && value <= high;
 }
 
-// The reason texts of the layout parser are a fragment ("accepted: ...");
-// the CLI's lines are sentences.
-std::string Sentence(std::string text) {
+// A reason of the layout parser, to follow a colon: its own full stop
+// goes, and a capital that began it.
+std::string Clause(std::string text) {
     while (!text.empty() && (text.back() == '.' || text.back() == ' '))
         text.pop_back();
-    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z')
-        text.front() = static_cast<char>(text.front() - 'a' + 'A');
-    return text + ".";
+    if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z' &&
+        (text.size() < 2 || !(text[1] >= 'A' && text[1] <= 'Z')))
+        text.front() = static_cast<char>(text.front() - 'A' + 'a');
+    return text;
 }
 
 // `text` in lines of at most 78 columns, each starting with `indent`.
@@ -72,30 +76,33 @@ struct Option {
     std::function<std::string(const std::string& value, CliOptions& options)> apply;
 };
 
+// The option, the value given and what the option accepts, in one
+// sentence; `accepted` is a clause ("it takes ...", the layout parser's
+// reason).
 std::string Refused(const char* option, const std::string& value, const std::string& accepted) {
-    return std::string("--") + option + " does not take '" + value + "'. " + Sentence(accepted);
+    return std::string("--") + option + " does not take '" + value + "': " + Clause(accepted) + ".";
 }
 
 const std::vector<Option>& Options() {
     static const std::vector<Option> options = {
-        {"output", 'o', "FILE",
-         "Write the PDF to FILE, replaced only once the document is complete; - writes it to "
-         "standard output.",
+        {"output", 'o', "file",
+         "Write the PDF to this file, replaced only once the document is complete. A dash "
+         "(-o -) writes it to standard output, which then carries nothing else.",
          [](const std::string& value, CliOptions& o) -> std::string {
              if (value.empty())
-                 return "-o was given an empty name. Name the PDF to write.";
+                 return "-o was given an empty name: name the PDF to write.";
              if (!o.output.empty() || o.toStandardOutput)
-                 return "-o was given more than once. Name one PDF.";
+                 return "-o was given more than once: name one PDF.";
              if (value == "-")
                  o.toStandardOutput = true;
              else
                  o.output = value;
              return {};
          }},
-        {"page-size", 0, "NAME|WxH[unit]",
+        {"page-size", 0, "classic|a3|a4|a5|letter|legal|tabloid|picture|WxH",
          "Paper: classic (8.6 x 11.3 in), a3, a4, a5, letter, legal, tabloid, picture (each "
-         "page the size of its picture), or a size such as 210x297mm (units pt, mm, cm, in; "
-         "default pt). Default: classic.",
+         "page the size of its picture), or a size WxH such as 210x297mm (units pt, mm, cm, "
+         "in; no unit: pt). Default: classic.",
          [](const std::string& value, CliOptions& o) -> std::string {
              std::string error;
              return ParsePaper(value, o.layout, error) ? std::string()
@@ -122,7 +129,7 @@ const std::vector<Option>& Options() {
              return ParseFit(value, o.layout.fit, error) ? std::string()
                                                          : Refused("fit", value, error);
          }},
-        {"margin", 0, "LENGTH",
+        {"margin", 0, "length",
          "Blank border on every side for fit, fill and none, such as 10mm or 0.5in (no unit: "
          "pt). Default: 0.",
          [](const std::string& value, CliOptions& o) -> std::string {
@@ -137,7 +144,7 @@ const std::vector<Option>& Options() {
              o.lossless = true;
              return {};
          }},
-        {"quality", 0, "N", "JPEG quality of converted pictures, 1 to 100. Default: 75.",
+        {"quality", 0, "1-100", "JPEG quality of converted pictures, 1 to 100. Default: 75.",
          [](const std::string& value, CliOptions& o) -> std::string {
              std::uint64_t quality = 0;
              if (!ParseWhole(value, 1, 100, quality))
@@ -152,29 +159,29 @@ const std::vector<Option>& Options() {
              o.allFrames = true;
              return {};
          }},
-        {"title", 0, "TEXT", "The document's title. Default: none.",
+        {"title", 0, "text", "The document's title. Default: none.",
          [](const std::string& value, CliOptions& o) -> std::string {
              o.info.title = value;
              return {};
          }},
-        {"author", 0, "TEXT", "The document's author. Default: none.",
+        {"author", 0, "text", "The document's author. Default: none.",
          [](const std::string& value, CliOptions& o) -> std::string {
              o.info.author = value;
              return {};
          }},
-        {"subject", 0, "TEXT", "The document's subject. Default: none.",
+        {"subject", 0, "text", "The document's subject. Default: none.",
          [](const std::string& value, CliOptions& o) -> std::string {
              o.info.subject = value;
              return {};
          }},
-        {"keywords", 0, "TEXT", "The document's keywords. Default: none.",
+        {"keywords", 0, "text", "The document's keywords. Default: none.",
          [](const std::string& value, CliOptions& o) -> std::string {
              o.info.keywords = value;
              return {};
          }},
-        {"date", 0, "now|YYYY-MM-DD[THH:MM[:SS]]",
-         "The document's creation date (UTC). Default: none, so that the same pictures give the "
-         "same PDF.",
+        {"date", 0, "when",
+         "The document's creation date, in UTC: now, YYYY-MM-DD, YYYY-MM-DDTHH:MM or "
+         "YYYY-MM-DDTHH:MM:SS. Default: none, so that the same pictures give the same PDF.",
          [](const std::string& value, CliOptions& o) -> std::string {
              return ParseDocumentDate(value, o.info.date)
                         ? std::string()
@@ -182,7 +189,8 @@ const std::vector<Option>& Options() {
                                   "it takes now, YYYY-MM-DD, YYYY-MM-DDTHH:MM or "
                                   "YYYY-MM-DDTHH:MM:SS");
          }},
-        {"threads", 'j', "N", "Convert pictures on N threads; 0 is one per core. Default: 0.",
+        {"threads", 'j', "n",
+         "Convert pictures on this many threads; 0 is one per core. Default: 0.",
          [](const std::string& value, CliOptions& o) -> std::string {
              std::uint64_t count = 0;
              if (!ParseWhole(value, 0, kMaxThreads, count)) {
@@ -192,9 +200,10 @@ const std::vector<Option>& Options() {
              o.threads = static_cast<unsigned>(count);
              return {};
          }},
-        {"memory", 0, "MB",
+        {"memory", 0, "megabytes",
          "Memory the conversions may hold at once, in megabytes; 0 is half of the memory "
-         "available. Default: 0.",
+         "available, within 256 to 1024. A picture that needs more than the budget is "
+         "converted alone. Default: 0.",
          [](const std::string& value, CliOptions& o) -> std::string {
              std::uint64_t megabytes = 0;
              if (!ParseWhole(value, 0, kMaxMemoryMb, megabytes))
@@ -297,9 +306,10 @@ bool ParseDocumentDate(const std::string& text, std::string& pdfDate) {
 
 std::string CliHelpText() {
     std::string text =
-        "Usage: quirelle-cli [OPTION]... -o OUTPUT.pdf PICTURE|FOLDER...\n"
+        "Usage: quirelle-cli [options] -o OUTPUT.pdf PICTURE|FOLDER...\n"
         "Makes one PDF of the given pictures, one picture per page, in the order given.\n"
-        "A folder stands for the pictures in it, in natural name order (2.png before 10.png).\n"
+        "A folder stands for the pictures in it, in natural name order (2.png before\n"
+        "10.png).\n"
         "\n"
         "Options:\n";
     for (const Option& option : Options()) {
@@ -307,7 +317,7 @@ std::string CliHelpText() {
         head += option.shortName != 0 ? std::string("-") + option.shortName + ", " : "    ";
         head += std::string("--") + option.longName;
         if (option.value)
-            head += std::string(" ") + option.value;
+            head += std::string(" <") + option.value + ">";
         text += head + "\n" + Wrapped(option.help, "        ");
     }
     text += "\nPictures a folder is searched for (by extension, any case):\n ";
@@ -405,11 +415,11 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
             return Usage(problem);
     }
     if (std::string problem = CheckLayout(options.layout); !problem.empty())
-        return Usage("The page layout cannot be used. " + Sentence(problem));
+        return Usage("Bad page layout: " + Clause(problem) + ".");
     if (options.output.empty() && !options.toStandardOutput)
-        return Usage("No output given. Name the PDF to write with -o OUTPUT.pdf.");
+        return Usage("No output given: name the PDF to write with -o OUTPUT.pdf.");
     if (options.inputs.empty())
-        return Usage("No pictures given. Name pictures or folders after -o OUTPUT.pdf.");
+        return Usage("No pictures given: name pictures or folders after -o OUTPUT.pdf.");
     parse.action = CliParse::Action::Run;
     return parse;
 }

@@ -154,8 +154,12 @@ void ConsolePrompts::ListMessage(const std::string& heading, const std::vector<s
         Line(kind, heading);
     // An item is one picture: a line break in its name must not start a
     // line of its own.
-    for (const auto& item : items)
-        Line(kind, EscapeControls(item));
+    for (const auto& item : items) {
+        std::string line = EscapeControls(item);
+        if (!line.empty() && !EndsPunctuated(line))
+            line += '.';
+        Line(kind, line);
+    }
 }
 
 std::optional<std::filesystem::path> ConsolePrompts::AskSavePath(const SaveDialogOptions&) {

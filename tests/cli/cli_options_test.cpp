@@ -100,8 +100,8 @@ TEST(CliOptions, ABadValueNamesTheOptionAndWhatItAccepts) {
         std::vector<std::string> arguments;
         std::vector<const char*> said;
     } cases[] = {
-        {{"--page-size", "b9"}, {"--page-size", "'b9'", "a4", "letter", "mm"}},
-        {{"--page-size", "0x10"}, {"--page-size"}},
+        {{"--page-size", "b9"}, {"--page-size does not take 'b9': ", "a4", "letter", "mm"}},
+        {{"--page-size", "0x10"}, {"page layout", "0 x 10", "3 to 14400"}},
         {{"--orientation", "sideways"}, {"--orientation", "portrait", "landscape", "auto"}},
         {{"--fit", "squash"}, {"--fit", "stretch", "fill", "none"}},
         {{"--margin", "wide"}, {"--margin", "'wide'"}},
@@ -146,7 +146,7 @@ TEST(CliOptions, UsageMistakes) {
         const CliParse parse = Parse(c.arguments);
         EXPECT_EQ(parse.action, CliParse::Action::BadUsage) << c.said;
         EXPECT_NE(parse.text.find(c.said), std::string::npos) << parse.text;
-        EXPECT_NE(parse.text.find("See quirelle-cli --help."), std::string::npos) << parse.text;
+        EXPECT_NE(parse.text.find(" (see quirelle-cli --help)."), std::string::npos) << parse.text;
     }
 }
 
@@ -160,31 +160,41 @@ TEST(CliOptions, HelpAndVersionWinOverTheRest) {
 
 TEST(CliOptions, HelpShowsEveryOptionWithItsDefaultAndTheFormatsList) {
     const std::string help = CliHelpText();
-    for (const char* option : {"--output FILE",
-                               "--page-size NAME|WxH[unit]",
-                               "--orientation portrait|landscape|auto",
+    for (const char* option : {"-o, --output <file>",
+                               "--page-size <classic|a3|a4|a5|letter|legal|tabloid|picture|WxH>",
+                               "--orientation <portrait|landscape|auto>",
                                "-l, --landscape",
-                               "--fit stretch|fit|fill|none",
-                               "--margin LENGTH",
+                               "--fit <stretch|fit|fill|none>",
+                               "--margin <length>",
                                "--lossless",
-                               "--quality N",
+                               "--quality <1-100>",
                                "--all-frames",
-                               "--title TEXT",
-                               "--author TEXT",
-                               "--subject TEXT",
-                               "--keywords TEXT",
-                               "--date",
-                               "--threads N",
-                               "--memory MB",
-                               "--quiet",
+                               "--title <text>",
+                               "--author <text>",
+                               "--subject <text>",
+                               "--keywords <text>",
+                               "--date <when>",
+                               "-j, --threads <n>",
+                               "--memory <megabytes>",
+                               "-q, --quiet",
                                "--verbose",
-                               "--help",
-                               "--version"}) {
+                               "-h, --help",
+                               "-v, --version"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+    // An option's text may wrap onto the next line.
+    std::string flowing;
+    for (char c : help) {
+        if (c == '\n' || c == ' ') {
+            if (!flowing.empty() && flowing.back() != ' ')
+                flowing += ' ';
+        } else {
+            flowing += c;
+        }
     }
     for (const char* defaults : {"Default: classic.", "Default: portrait.", "Default: stretch.",
                                  "Default: 75.", "Default: 0.", "Default: none"}) {
-        EXPECT_NE(help.find(defaults), std::string::npos) << defaults;
+        EXPECT_NE(flowing.find(defaults), std::string::npos) << defaults;
     }
     const std::size_t list = help.find("Pictures a folder is searched for");
     ASSERT_NE(list, std::string::npos);

@@ -120,8 +120,8 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments, const CliSetup
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (setup.asNobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
-                               setuid(65534) != 0)) {
+        if (setup.asNobody &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
             _exit(126);
         }
         execve(argvPointers[0], argvPointers.data(), envPointers.data());

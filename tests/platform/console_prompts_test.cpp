@@ -62,8 +62,8 @@ TEST(ConsolePrompts, ListsEveryItemOnItsOwnLineWithNamesEscaped) {
                         MessageKind::Warning);
     EXPECT_EQ(err.str(),
               "quirelle-cli: warning: 2 pictures were left out of the PDF.\n"
-              "quirelle-cli: warning: dir/a.png is missing\n"
-              "quirelle-cli: warning: dir/new\\nline\\x1b.png is damaged\n");
+              "quirelle-cli: warning: dir/a.png is missing.\n"
+              "quirelle-cli: warning: dir/new\\nline\\x1b.png is damaged.\n");
     EXPECT_EQ(out.str(), "");
 }
 
