@@ -82,6 +82,9 @@ protected:
                               QColor color = QColor(40, 120, 200)) {
         QImage image(width, height, QImage::Format_RGB32);
         image.fill(color);
+        // 72 dpi, so that a pixel is a point where the layout uses the size.
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
         EXPECT_TRUE(image.save(QString::fromStdString(S(dir / name)), "PNG"));
         return dir / name;
     }
@@ -421,7 +424,7 @@ Box InkBox(const std::filesystem::path& pdf, int page, const std::filesystem::pa
 }
 
 TEST_F(CliTest, ThePageLayoutOptionsSizeThePagesAndPlaceThePicture) {
-    // 200 x 100 pixels at the 96 dpi of a PNG that states none: 150 x 75 pt.
+    // 200 x 100 pixels at 72 dpi: 200 x 100 pt.
     const auto wide = Png("wide.png", 200, 100);
     const auto scratch = Folder("render");
     struct Case {
@@ -437,10 +440,10 @@ TEST_F(CliTest, ThePageLayoutOptionsSizeThePagesAndPlaceThePicture) {
         {{"--page-size=a4", "--orientation", "landscape", "--fit", "none"},
          842,
          595,
-         {346, 260, 496, 335}},
+         {321, 247.5, 521, 347.5}},
         {{"--page-size", "100x50mm", "--fit", "fill"}, 283.46, 141.73, {0, 0, 283.46, 141.73}},
         {{"--page-size", "a5", "--orientation", "auto"}, 595, 420, {0, 0, 595, 420}},
-        {{"--page-size", "picture"}, 150, 75, {0, 0, 150, 75}},
+        {{"--page-size", "picture"}, 200, 100, {0, 0, 200, 100}},
     };
     for (const auto& c : cases) {
         std::string trace;
