@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 constexpr std::size_t kSuffixLength = 6;  // the XXXXXX of mkstemp and mkdtemp
 
 bool HasPattern(const std::string& name, const std::string& prefix) {
-    return name.size() == prefix.size() + kSuffixLength && name.compare(0, prefix.size(), prefix) == 0;
+    return name.size() == prefix.size() + kSuffixLength &&
+           name.compare(0, prefix.size(), prefix) == 0;
 }
 
 // Calls `visit(name)` for every entry of `folder`.
