@@ -81,6 +81,26 @@ void ReadRow(const QImage& image, Layout layout, int y, unsigned char* out) {
     }
 }
 
+// The colour table as RGB triplets, long enough for every index used: a
+// damaged file may use indices past its table, which Qt shows as black.
+std::vector<unsigned char> PaletteFor(const QImage& image) {
+    int largest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* line = image.constScanLine(y);
+        largest = std::max<int>(largest, *std::max_element(line, line + image.width()));
+    }
+    QList<QRgb> table = image.colorTable();
+    while (table.size() <= largest)
+        table.push_back(qRgb(0, 0, 0));
+    std::vector<unsigned char> palette;
+    for (QRgb entry : table) {
+        palette.push_back(static_cast<unsigned char>(qRed(entry)));
+        palette.push_back(static_cast<unsigned char>(qGreen(entry)));
+        palette.push_back(static_cast<unsigned char>(qBlue(entry)));
+    }
+    return palette;
+}
+
 int Paeth(int a, int b, int c) {
     const int p = a + b - c;
     const int pa = std::abs(p - a);
@@ -224,13 +244,8 @@ ConversionResult WriteFlateFile(const QImage& image, const std::filesystem::path
     result.image.components = layout == Layout::Rgb ? 3 : 1;
     result.image.bitsPerComponent = 8;
     result.image.predictor = 15;
-    if (layout == Layout::Indexed) {
-        for (QRgb entry : source.colorTable()) {
-            result.image.palette.push_back(static_cast<unsigned char>(qRed(entry)));
-            result.image.palette.push_back(static_cast<unsigned char>(qGreen(entry)));
-            result.image.palette.push_back(static_cast<unsigned char>(qBlue(entry)));
-        }
-    }
+    if (layout == Layout::Indexed)
+        result.image.palette = PaletteFor(source);
     result.image.length = file.size();
     return result;
 }

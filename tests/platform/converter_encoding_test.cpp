@@ -188,6 +188,13 @@ TEST_F(EncodingTest, LosslessStreamsGiveBackEverySample) {
         overWhite.setPixel(x, 5, qRgb(255, 255, 255));
     const QImage grey = Pattern(33, 17, QImage::Format_Grayscale8);
     QImage deep = Pattern(20, 20, QImage::Format_RGBX64);
+    // A damaged file's indices may pass its colour table: those show black.
+    QImage shortTable(8, 4, QImage::Format_Indexed8);
+    shortTable.setColorTable({qRgb(250, 10, 10), qRgb(10, 250, 10)});
+    shortTable.fill(1);
+    shortTable.scanLine(2)[5] = 7;
+    QImage shownShort = shortTable.convertToFormat(QImage::Format_RGB32);
+    shownShort.setPixel(5, 2, qRgb(0, 0, 0));
     struct Case {
         const char* name;
         Bytes bytes;
@@ -202,6 +209,7 @@ TEST_F(EncodingTest, LosslessStreamsGiveBackEverySample) {
          false},
         {"palette.bmp", Encoded(Pattern(16, 16).convertToFormat(QImage::Format_Indexed8), "BMP"),
          Pattern(16, 16).convertToFormat(QImage::Format_Indexed8), 1, true},
+        {"short-palette.bmp", Encoded(shortTable, "BMP"), shownShort, 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,23 +237,8 @@ TEST_F(EncodingTest, PicturesTooWideForAJpegGoInLosslessly) {
     }
 }
 
-// Samples of `rows` rows of `rowBytes` bytes, each byte different.
-Bytes Samples(std::size_t rowBytes, std::size_t rows) {
-    Bytes samples(rowBytes * rows);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<unsigned char>(i * 7 + i / rowBytes * 13);
-    return samples;
-}
-
 PngSpec Png(std::uint32_t width, std::uint32_t height, int colourType, int bitDepth) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colourType = colourType;
-    spec.bitDepth = bitDepth;
-    const int channels[] = {1, 0, 3, 1, 2, 0, 4};
-    spec.samples = Samples((width * channels[colourType] * bitDepth + 7) / 8, height);
-    return spec;
+    return testing::PatternPng(width, height, colourType, bitDepth);
 }
 
 PngSpec With(PngSpec spec, std::vector<std::pair<std::string, Bytes>> chunks) {

@@ -1,6 +1,5 @@
 #include "tests/platform/picture_fixtures.h"
 
-#include <gtest/gtest.h>
 #include <zlib.h>
 #include <QBuffer>
 #include <QByteArray>
@@ -28,7 +27,8 @@ Bytes Encoded(const QImage& image, const char* format, int quality) {
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, format, quality)) << format;
+    if (!image.save(&buffer, format, quality))
+        return {};
     return Bytes(data.begin(), data.end());
 }
 
@@ -64,9 +64,23 @@ void PutPngChunk(Bytes& out, const char* type, const Bytes& data) {
 Bytes Compressed(const Bytes& bytes) {
     uLongf size = compressBound(static_cast<uLong>(bytes.size()));
     Bytes out(size);
-    EXPECT_EQ(compress(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size())), Z_OK);
+    if (compress(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size())) != Z_OK)
+        return {};
     out.resize(size);
     return out;
+}
+
+PngSpec PatternPng(std::uint32_t width, std::uint32_t height, int colourType, int bitDepth) {
+    PngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.colourType = colourType;
+    spec.bitDepth = bitDepth;
+    const std::size_t rowBytes = (width * static_cast<std::uint32_t>(BitsPerPixel(spec)) + 7) / 8;
+    spec.samples.resize(rowBytes * height);
+    for (std::size_t i = 0; i < spec.samples.size(); ++i)
+        spec.samples[i] = static_cast<unsigned char>(i * 7 + i / rowBytes * 13);
+    return spec;
 }
 
 Bytes MakePng(const PngSpec& spec, Bytes* idat) {

@@ -1,5 +1,6 @@
-// Small pictures for the converter tests: written by Qt, or PNGs built
-// chunk by chunk when a test needs a chunk Qt does not write.
+// Small pictures for the converter tests and the converter fuzzer's seeds:
+// written by Qt, or PNGs built chunk by chunk when a test needs a chunk Qt
+// does not write.
 #pragma once
 
 #include <QColor>
@@ -14,7 +15,8 @@
 
 namespace quirelle::testing {
 
-// The picture as Qt writes it in `format` ("PNG", "BMP", ...).
+// The picture as Qt writes it in `format` ("PNG", "BMP", ...); empty when
+// Qt has no writer for it.
 Bytes Encoded(const QImage& image, const char* format, int quality = -1);
 
 QImage Solid(int width, int height, QColor color, QImage::Format format = QImage::Format_RGB32);
@@ -41,10 +43,14 @@ struct PngSpec {
     int idatChunks = 1;   // the zlib data split over this many IDATs
 };
 
+// A PNG of the given kind whose sample bytes all differ from their
+// neighbours, and no chunks beyond IHDR.
+PngSpec PatternPng(std::uint32_t width, std::uint32_t height, int colourType, int bitDepth);
+
 // The PNG file, and (through `idat`) the concatenated IDAT data in it.
 Bytes MakePng(const PngSpec& spec, Bytes* idat = nullptr);
 
-// zlib's compress() of `bytes`.
+// zlib's compress() of `bytes`; empty when zlib refused.
 Bytes Compressed(const Bytes& bytes);
 
 }  // namespace quirelle::testing
