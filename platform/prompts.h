@@ -29,6 +29,7 @@ struct SaveDialogOptions {
 
 struct OpenDialogOptions {
     std::vector<FileFilter> filters;  // the first one is preselected
+    std::filesystem::path folder;     // where the dialog opens; empty: the current directory
 };
 
 class Prompts {
@@ -59,6 +60,14 @@ public:
     // dialog shows them. Nothing when cancelled.
     virtual std::optional<std::vector<std::filesystem::path>> AskOpenPaths(
         const OpenDialogOptions& options) = 0;
+
+    // A question with Yes and No (No preselected); true for Yes. Where no
+    // one can be asked, the action goes ahead.
+    virtual bool Confirm(const std::string& question, const std::string& caption = {}) {
+        (void)question;
+        (void)caption;
+        return true;
+    }
 };
 
 }  // namespace quirelle

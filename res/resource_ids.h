@@ -23,6 +23,7 @@ inline constexpr int IDC_LIST_IMAGES = 1001;
 inline constexpr int IDC_PROGRESS = 1004;
 inline constexpr int IDC_RADIO_PORTRAIT = 1018;
 inline constexpr int IDC_RADIO_LANDSCAPE = 1019;
+inline constexpr int IDC_PREVIEW = 1020;
 
 // Controls of the help window.
 inline constexpr int IDC_LIST_COMMANDS = 1001;
@@ -40,6 +41,10 @@ inline constexpr int ID_FILE_INSERT_IMAGES = 32775;
 inline constexpr int ID_FILE_CREATE_PDF = 32776;
 inline constexpr int ID_FILE_DELETE_IMAGE = 32777;
 inline constexpr int ID_FILE_CLEAR_ALL = 32778;
+inline constexpr int ID_FILE_PAGE_SETUP = 32779;
+inline constexpr int ID_FILE_MOVE_UP = 32780;
+inline constexpr int ID_FILE_MOVE_DOWN = 32781;
+inline constexpr int ID_FILE_SHOW_PREVIEW = 32782;
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;
 inline constexpr int ID_HELP = 57670;

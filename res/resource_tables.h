@@ -17,7 +17,7 @@ struct MenuLine {
     std::string_view text;  // '&' marks the mnemonic; text after '\t' is the key shown
 };
 
-inline constexpr std::array<MenuLine, 14> kMenuMain = {{
+inline constexpr std::array<MenuLine, 20> kMenuMain = {{
     {true, 0, "&File"},
     {false, ID_FILE_APPEND_IMAGES, "&Append  Image(s)..."},
     {false, ID_FILE_INSERT_IMAGES, "&Insert Image(s)..."},
@@ -26,9 +26,14 @@ inline constexpr std::array<MenuLine, 14> kMenuMain = {{
     {false, ID_FILE_CLEAR_ALL, "&Clear All"},
     {false, 0, ""},
     {false, ID_FILE_CREATE_PDF, "Create Pd&f\tOK Button "},
+    {false, ID_FILE_PAGE_SETUP, "Page Set&up..."},
     {false, ID_FILE_PLAY, "&Play"},
     {false, 0, ""},
     {false, ID_APP_EXIT, "E&xit\tAlt+F4"},
+    {false, 0, ""},
+    {false, ID_FILE_MOVE_UP, "Move &Up\tCtrl+Up"},
+    {false, ID_FILE_MOVE_DOWN, "Move Do&wn\tCtrl+Down"},
+    {false, ID_FILE_SHOW_PREVIEW, "Show Pre&view"},
     {true, 0, "&Help"},
     {false, ID_HELP, "Help\tF1"},
     {false, ID_APP_ABOUT, "&About Quirelle..."},
@@ -36,11 +41,17 @@ inline constexpr std::array<MenuLine, 14> kMenuMain = {{
 
 inline constexpr std::string_view kStringAboutBox = "&О проекте QuirelleDlg...";
 
-// Only F1 is bound: the dialog takes no other keys of its own.
+// F1, and the keys of the list: Delete removes, Ctrl+Up and Ctrl+Down move
+// the highlighted rows.
 struct Accelerator {
     std::string_view key;  // in QKeySequence's portable text form
     int command;
 };
-inline constexpr std::array<Accelerator, 1> kAcceleratorMain = {{{"F1", ID_HELP}}};
+inline constexpr std::array<Accelerator, 4> kAcceleratorMain = {{
+    {"F1", ID_HELP},
+    {"Del", ID_FILE_DELETE_IMAGE},
+    {"Ctrl+Up", ID_FILE_MOVE_UP},
+    {"Ctrl+Down", ID_FILE_MOVE_DOWN},
+}};
 
 }  // namespace quirelle::res

@@ -27,23 +27,29 @@ bool CommandMap::Handles(int id) const {
     return Owner(id) != nullptr;
 }
 
-bool CommandMap::IsEnabled(int id) const {
+CCmdUI CommandMap::State(int id) const {
+    CCmdUI cmdUi(id);
     const CommandMap* owner = Owner(id);
-    if (!owner)
-        return false;
+    if (!owner) {
+        cmdUi.Enable(false);
+        return cmdUi;
+    }
     // The update handler of the map that receives the command decides,
     // as the first map on the chain with a rule for it.
     for (const CommandMap* map = this; map; map = map->m_next) {
         auto rule = map->m_updates.find(id);
         if (rule != map->m_updates.end()) {
-            CCmdUI cmdUi(id);
             rule->second(cmdUi);
-            return cmdUi.IsEnabled();
+            break;
         }
         if (map == owner)
             break;
     }
-    return true;
+    return cmdUi;
+}
+
+bool CommandMap::IsEnabled(int id) const {
+    return State(id).IsEnabled();
 }
 
 bool CommandMap::Route(int id) const {
@@ -63,9 +69,15 @@ QMenuBar* BuildMenuBar(std::span<const res::MenuLine> lines, const CommandMap& m
         if (line.popup) {
             popup = bar->addMenu(text);
             QObject::connect(popup, &QMenu::aboutToShow, popup, [popup, &map] {
-                for (QAction* action : popup->actions())
-                    if (!action->isSeparator())
-                        action->setEnabled(map.IsEnabled(action->data().toInt()));
+                for (QAction* action : popup->actions()) {
+                    if (action->isSeparator())
+                        continue;
+                    const CCmdUI state = map.State(action->data().toInt());
+                    action->setEnabled(state.IsEnabled());
+                    action->setCheckable(state.Check() >= 0);
+                    if (state.Check() >= 0)
+                        action->setChecked(state.Check() == 1);
+                }
             });
             continue;
         }

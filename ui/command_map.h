@@ -15,16 +15,21 @@ class QWidget;
 
 namespace quirelle {
 
-// Handed to an update handler, which calls Enable once.
+// Handed to an update handler, which calls Enable once, and SetCheck for a
+// command that is a switch.
 class CCmdUI {
 public:
     explicit CCmdUI(int id) : m_nID(id) {}
     void Enable(bool on = true) { m_bEnabled = on; }
     bool IsEnabled() const { return m_bEnabled; }
+    void SetCheck(bool on) { m_check = on ? 1 : 0; }
+    // -1 when the handler did not call SetCheck: the item is no switch.
+    int Check() const { return m_check; }
     const int m_nID;
 
 private:
     bool m_bEnabled = true;
+    int m_check = -1;
 };
 
 class CommandMap {
@@ -43,6 +48,9 @@ public:
     bool Handles(int id) const;
     // Handled, and its update handler (if any) enables it.
     bool IsEnabled(int id) const;
+    // What the update handler says of the command: enabled (false when no
+    // map handles it) and checked.
+    CCmdUI State(int id) const;
     // Runs the command when it is enabled; true when a handler ran.
     bool Route(int id) const;
 
@@ -56,7 +64,8 @@ private:
 
 // The dialog's menu bar from a menu table. Each action carries its command
 // id as data and routes through `map`; the items' enabled states are
-// refreshed from the update handlers every time a popup opens.
+// refreshed from the update handlers every time a popup opens; an item
+// whose handler sets a check shows it.
 QMenuBar* BuildMenuBar(std::span<const res::MenuLine> lines, const CommandMap& map,
                        QWidget* parent);
 

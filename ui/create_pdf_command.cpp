@@ -4,8 +4,11 @@
 #include "ui/quirelle_dlg.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QSettings>
 
 #include "job/create_pdf.h"
 #include "platform/qt_paths.h"
@@ -49,12 +52,19 @@ void CQuirelleDlg::OnCreatePdf() {
 
     SaveDialogOptions save;
     save.initialPath = ToPath(g_strPdfPath);
+    // Until a PDF is saved in this run, the dialog opens where the last one
+    // went.
+    const QString last = m_settings->value(kKeyPdfFolder).toString();
+    if (!m_bPdfChosen && !last.isEmpty() && QFileInfo(last).isDir())
+        save.initialPath = ToPath(QDir(last).filePath(QFileInfo(g_strPdfPath).fileName()));
     save.defaultSuffix = "pdf";
     save.filters = {{"pdf Files", {"*.pdf"}}, {"All files", {"*"}}};
     const auto chosen = m_prompts.AskSavePath(save);
     if (!chosen)
         return;
     g_strPdfPath = FromPath(*chosen);
+    m_bPdfChosen = true;
+    m_settings->setValue(kKeyPdfFolder, FromPath(chosen->parent_path()));
 
     QList<QWidget*> controls;
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))

@@ -62,10 +62,22 @@ void CDlgHelp::OnInitDialog() {
         }
     }
 
-    connect(m_listCommands->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                OnLvnItemChangedCommands(current.isValid() ? current.row() : -1);
+    // The row the user chose, by highlighting or clicking it. The current
+    // row alone is no choice: Qt makes row 0 current when the table merely
+    // gets the focus.
+    connect(m_listCommands->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                const QModelIndexList rows = m_listCommands->selectionModel()->selectedRows();
+                if (rows.isEmpty()) {
+                    OnLvnItemChangedCommands(-1);
+                } else if (!selected.isEmpty()) {
+                    OnLvnItemChangedCommands(selected.indexes().front().row());
+                } else if (!m_listCommands->selectionModel()->isRowSelected(m_nSelItem)) {
+                    OnLvnItemChangedCommands(rows.front().row());
+                }
             });
+    connect(m_listCommands, &QTableWidget::clicked, this,
+            [this](const QModelIndex& index) { OnLvnItemChangedCommands(index.row()); });
     connect(m_listCommands, &QTableWidget::doubleClicked, this, [this] { OnNmDblclkCommands(); });
     FitToRows();
 }

@@ -1,7 +1,7 @@
 // The modeless help window: one row per command, where it is found and what
-// it does; OK, Enter or a double-click runs the remembered row's command on
-// the main dialog directly, without the menu's enabling rules. Esc and the
-// close box only hide it.
+// it does; OK, Enter or a double-click runs the command of the row the user
+// chose (highlighted or clicked) on the main dialog directly, without the
+// menu's enabling rules. Esc and the close box only hide it.
 #pragma once
 
 #include <QDialog>
@@ -26,7 +26,7 @@ public:
     explicit CDlgHelp(QWidget* owner);
     ~CDlgHelp() override;
 
-    // An item-changed notification for row iItem (-1: none).
+    // The user chose row iItem (-1: none is highlighted any more).
     void OnLvnItemChangedCommands(int iItem);
     void OnBnClickedOk();
     void OnNmDblclkCommands();

@@ -15,7 +15,9 @@ public:
     CQuirelleApp();
 
     // Runs the main dialog modally with the Qt prompts, the picture
-    // converter and the desktop shell; a QApplication must exist. Always
+    // converter and the desktop shell, the list filled from
+    // m_startPictures when there are any; a QApplication must exist. The
+    // image libraries' own warnings are kept off the terminal. Always
     // false: there is no message loop of the application's own to run.
     bool InitInstance();
 
@@ -36,5 +38,10 @@ private:
 };
 
 CQuirelleApp* AfxGetApp();
+
+// Keeps the image libraries' warnings, as Qt passes them on, off the
+// terminal from now on; the program's own messages and fatal ones still
+// go through. Installing it twice does nothing more.
+void InstallImageChatterFilter();
 
 }  // namespace quirelle

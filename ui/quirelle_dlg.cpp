@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QSettings>
 #include <QShortcut>
 
 #include "job/picture_names.h"
@@ -19,6 +20,7 @@
 #include "ui/about_dlg.h"
 #include "ui/dialog_units.h"
 #include "ui/dlg_help.h"
+#include "ui/picture_list.h"
 #include "ui/quirelle_app.h"
 #include "ui_quirelle_dlg.h"
 
@@ -48,13 +50,14 @@ QString Utf8View(std::string_view text) {
 }  // namespace
 
 CQuirelleDlg::CQuirelleDlg(Prompts& prompts, ImageConverter& converter, Shell& shell,
-                           QWidget* parent)
+                           QWidget* parent, const QStringList& startPictures)
     : QDialog(parent),
       m_ui(std::make_unique<Ui::QuirelleDlg>()),
       m_prompts(prompts),
       m_converter(converter),
       m_shell(shell),
-      m_commands(&AfxGetApp()->Commands()) {
+      m_commands(&AfxGetApp()->Commands()),
+      m_settings(std::make_unique<QSettings>(kSettingsOrganisation, kSettingsApplication)) {
     m_ui->setupUi(this);
     // A resizable window with a minimise box and no maximise box.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -78,11 +81,22 @@ CQuirelleDlg::CQuirelleDlg(Prompts& prompts, ImageConverter& converter, Shell& s
         const int command = accelerator.command;
         connect(key, &QShortcut::activated, this, [this, command] { m_commands.Route(command); });
     }
+    connect(m_listImages, &PictureList::UrlsDropped, this, &CQuirelleDlg::DropUrls);
+    connect(m_listImages, &PictureList::RowsDropped, this, [this](const QList<int>& rows, int row) {
+        if (!m_bCreatingPdf)
+            MoveRows(rows, row);
+    });
 
-    OnInitDialog();
+    OnInitDialog(startPictures);
+    restoreGeometry(m_settings->value(kKeyGeometry).toByteArray());
 }
 
 CQuirelleDlg::~CQuirelleDlg() = default;
+
+void CQuirelleDlg::done(int result) {
+    m_settings->setValue(kKeyGeometry, saveGeometry());
+    QDialog::done(result);
+}
 
 void CQuirelleDlg::BuildCommandMap() {
     using namespace res;
@@ -103,7 +117,11 @@ void CQuirelleDlg::BuildCommandMap() {
         .OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); })
         .OnCommand(IDC_RADIO_PORTRAIT, [this] { OnPortrait(); })
         .OnCommand(IDC_RADIO_LANDSCAPE, [this] { OnLandscape(); })
-        .OnCommand(ID_HELP, [this] { OnShowHelp(); });
+        .OnCommand(ID_HELP, [this] { OnShowHelp(); })
+        .OnCommand(ID_FILE_MOVE_UP, [this] { OnMoveUp(); })
+        .OnUpdateCommandUi(ID_FILE_MOVE_UP, [this](CCmdUI& ui) { OnUpdateMove(ui); })
+        .OnCommand(ID_FILE_MOVE_DOWN, [this] { OnMoveDown(); })
+        .OnUpdateCommandUi(ID_FILE_MOVE_DOWN, [this](CCmdUI& ui) { OnUpdateMove(ui); });
 }
 
 void CQuirelleDlg::LayOutForm() {
@@ -153,20 +171,29 @@ void CQuirelleDlg::resizeEvent(QResizeEvent* event) {
     m_menuBar->setGeometry(0, 0, width(), m_menuBar->height());
 }
 
-void CQuirelleDlg::OnInitDialog() {
+void CQuirelleDlg::OnInitDialog(const QStringList& startPictures) {
     m_hIcon = ProgramIcon();
     setWindowIcon(m_hIcon);
 
     g_strStartDir = QDir::currentPath();
     m_strImageFolder = QDir(g_strStartDir).filePath("PdfImages");
-    // Working inside the picture folder makes the open dialog start there;
-    // the list and the job use full paths, so nothing depends on it.
-    if (QDir::setCurrent(m_strImageFolder)) {
-        for (const auto& path : ListPictureFolder(ToPath(m_strImageFolder))) {
-            m_listImages->addItem(FromPath(path.filename()));
-            m_arrImagePaths << FromPath(path);
-        }
+    if (!startPictures.isEmpty()) {
+        // Opened with pictures: they are the list, and the open dialog
+        // starts where they are.
+        const auto pictures = TakeSources(startPictures);
+        InsertPictures(0, pictures);
+        if (!pictures.empty())
+            m_strImageFolder = FromPath(pictures.front().parent_path());
+        else
+            m_strImageFolder = g_strStartDir;
+    } else if (QDir::setCurrent(m_strImageFolder)) {
+        // Working inside the picture folder makes the open dialog start
+        // there; the list and the job use full paths, so nothing depends
+        // on it.
+        InsertPictures(0, ListPictureFolder(ToPath(m_strImageFolder)));
     }
+    // What the program put in the list is not the user's work yet.
+    m_bListEdited = false;
     UpdateOkButton();
     SetRadioChecks();
     g_strPdfPath = QDir(g_strStartDir).filePath("MyPdfDemo.pdf");
@@ -212,6 +239,11 @@ void CQuirelleDlg::OnOK() {
 
 void CQuirelleDlg::reject() {
     if (m_bCreatingPdf)
+        return;
+    if (m_bListEdited && m_listImages->count() > 0 &&
+        !m_prompts.Confirm("The list of " + std::to_string(m_listImages->count()) +
+                           " pictures you made is not kept when Quirelle closes.\n"
+                           "Close it anyway?"))
         return;
     QDialog::reject();
 }

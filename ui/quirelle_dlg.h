@@ -2,7 +2,8 @@
 // kept beside them in step), the page orientation, and every command of its
 // menu, buttons and context menu. The help window calls the command
 // handlers directly, without the enabling rules, so each handler is sound
-// in any state.
+// in any state. Pictures also arrive by drag and drop and from the command
+// line; rows are reordered by dragging them or with Ctrl+Up and Ctrl+Down.
 #pragma once
 
 #include <QDialog>
@@ -17,10 +18,13 @@
 #include "platform/prompts.h"
 #include "platform/shell.h"
 #include "ui/command_map.h"
+#include "ui/picture_list.h"
 
 class QListWidget;
 class QMenuBar;
+class QUrl;
 class QProgressBar;
+class QSettings;
 class QPushButton;
 class QRadioButton;
 
@@ -41,6 +45,14 @@ extern QString g_strStartDir;
 // The program icon in all its sizes.
 QIcon ProgramIcon();
 
+// Where the dialog's choices are remembered (QSettings).
+inline constexpr const char* kSettingsOrganisation = "Quirelle";
+inline constexpr const char* kSettingsApplication = "Quirelle";
+inline constexpr const char* kKeyGeometry = "window/geometry";
+inline constexpr const char* kKeyPictureFolder = "folders/pictures";
+inline constexpr const char* kKeyPdfFolder = "folders/pdf";
+inline constexpr const char* kKeyPreview = "window/preview";
+
 // System commands that the dialog gives their usual effect.
 inline constexpr unsigned kScMinimize = 0xF020;
 inline constexpr unsigned kScClose = 0xF060;
@@ -51,8 +63,11 @@ class CQuirelleDlg : public QDialog {
 
 public:
     // The services stay owned by the caller and must outlive the dialog.
+    // `startPictures` (pictures and folders, relative to the current
+    // directory) fill the list in place of the PdfImages folder when there
+    // are any.
     CQuirelleDlg(Prompts& prompts, ImageConverter& converter, Shell& shell,
-                 QWidget* parent = nullptr);
+                 QWidget* parent = nullptr, const QStringList& startPictures = {});
     ~CQuirelleDlg() override;
 
     // Commands (menu, buttons, help window).
@@ -67,8 +82,14 @@ public:
     void OnPortrait();
     void OnLandscape();
     void OnOK();
+    // Move the highlighted rows (or the current one) one place.
+    void OnMoveUp();
+    void OnMoveDown();
 
-    // A window-menu command: 0x0010 to 0x001F open the About box.
+    // A window-menu command: 0x0010 to 0x001F open the About box. The rest
+    // are the window manager's and never reach the dialog; they are taken
+    // here so that a caller with a system command in hand gets its usual
+    // effect (close, minimise, restore).
     void OnSysCommand(unsigned nID, long lParam);
 
     // Enabling rules of the menu commands.
@@ -76,14 +97,29 @@ public:
     void OnUpdateNeedsCurrentItem(CCmdUI& cmdUi) const;
     void OnUpdateClearAll(CCmdUI& cmdUi) const;
     void OnUpdatePlay(CCmdUI& cmdUi) const;
+    void OnUpdateMove(CCmdUI& cmdUi) const;
 
     // The message map: menu items and keys route through it.
     const CommandMap& Commands() const { return m_commands; }
 
     // The list's current item (the focused row), -1 when there is none.
     int CurrentItem() const;
+    // The highlighted (selected) rows in list order.
+    QList<int> HighlightedRows() const;
 
-    QListWidget* m_listImages = nullptr;
+    // Drag and drop: local files and folders go before `row` (count(): at
+    // the end), a folder as its readable pictures in natural name order;
+    // whatever cannot be added is named in one message.
+    void DropUrls(int row, const QList<QUrl>& urls);
+    // The rows go, in list order, before `row` of the list as it is now
+    // (count(): to the end); each keeps its highlight and the first of them
+    // becomes current. Gives the rows where they are now.
+    QList<int> MoveRows(QList<int> rows, int row);
+
+    // Whether the list was changed since the dialog started.
+    bool ListEdited() const { return m_bListEdited; }
+
+    PictureList* m_listImages = nullptr;
     QStringList m_arrImagePaths;  // element i belongs to list item i
     QString m_strImageFolder;
     int m_nPortrait = 1;             // 1 portrait, 0 landscape
@@ -91,15 +127,18 @@ public:
     QPushButton* m_btnOk = nullptr;
     QIcon m_hIcon;
 
-    // Not while Create PDF runs: the job finishes and reports first.
+    // Not while Create PDF runs: the job finishes and reports first. With
+    // a list the user edited, asks before the list is lost.
     void reject() override;
+    // Remembers the window's place and size.
+    void done(int result) override;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void OnInitDialog();
+    void OnInitDialog(const QStringList& startPictures);
     void BuildCommandMap();
     void LayOutForm();
     void UpdateOkButton();
@@ -109,6 +148,17 @@ private:
     std::optional<std::vector<std::filesystem::path>> PickPictures();
     void RememberFolder(const std::vector<std::filesystem::path>& picked);
     void InsertPictures(int index, const std::vector<std::filesystem::path>& paths);
+    // Removes the rows (in list order) from the list and the path array.
+    void RemoveRows(const QList<int>& rows);
+    // Ctrl+Up (-1) and Ctrl+Down (+1).
+    void MoveByOne(int step);
+    // Makes `row` current (-1: none) without touching the highlight.
+    void SetCurrent(int row);
+    void ListChanged();
+    // Files and folders named on the command line or dropped: the pictures
+    // they stand for; one message names what is not one, with `refused`.
+    std::vector<std::filesystem::path> TakeSources(const QStringList& sources,
+                                                   std::vector<std::string> refused = {});
     void RunAboutBox();
 
     std::unique_ptr<Ui::QuirelleDlg> m_ui;
@@ -118,6 +168,10 @@ private:
     CommandMap m_commands;
     QMenuBar* m_menuBar = nullptr;
     bool m_bCreatingPdf = false;
+    bool m_bListEdited = false;
+    bool m_bPdfChosen = false;  // a Save As was answered in this run
+    // The remembered folders, window geometry and page settings.
+    std::unique_ptr<QSettings> m_settings;
     QProgressBar* m_progress = nullptr;
     // Geometry of the laid-out form, from which resizing moves the controls.
     QSize m_formSize;

@@ -102,6 +102,8 @@ std::optional<std::vector<std::filesystem::path>> QtPrompts::AskOpenPaths(
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters(NameFilters(options.filters));
+    if (!options.folder.empty())
+        dialog.setDirectory(FromPath(options.folder));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     std::vector<std::filesystem::path> paths;
@@ -110,6 +112,15 @@ std::optional<std::vector<std::filesystem::path>> QtPrompts::AskOpenPaths(
     if (paths.empty())
         return std::nullopt;
     return paths;
+}
+
+bool QtPrompts::Confirm(const std::string& question, const std::string& caption) {
+    ArrowCursorWhileAsking arrow;
+    QMessageBox box(QMessageBox::Question,
+                    caption.empty() ? QString(kProgramName) : FromUtf8(caption), FromUtf8(question),
+                    QMessageBox::Yes | QMessageBox::No, Owner());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 }  // namespace quirelle

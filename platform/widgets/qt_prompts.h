@@ -25,6 +25,7 @@ public:
     std::optional<std::filesystem::path> AskSavePath(const SaveDialogOptions& options) override;
     std::optional<std::vector<std::filesystem::path>> AskOpenPaths(
         const OpenDialogOptions& options) override;
+    bool Confirm(const std::string& question, const std::string& caption = {}) override;
 
 private:
     QWidget* Owner() const;

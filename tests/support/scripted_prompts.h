@@ -24,6 +24,10 @@ public:
     std::deque<std::optional<std::filesystem::path>> saveAnswers;
     std::deque<std::optional<std::vector<std::filesystem::path>>> openAnswers;
 
+    // Answers for the next questions; when none is left, Yes.
+    std::deque<bool> confirmAnswers;
+    std::vector<std::string> questions;
+
     std::vector<RecordedMessage> messages;
     std::vector<SaveDialogOptions> saveRequests;
     std::vector<OpenDialogOptions> openRequests;
@@ -48,6 +52,15 @@ public:
             return std::nullopt;
         auto answer = openAnswers.front();
         openAnswers.pop_front();
+        return answer;
+    }
+
+    bool Confirm(const std::string& question, const std::string&) override {
+        questions.push_back(question);
+        if (confirmAnswers.empty())
+            return true;
+        const bool answer = confirmAnswers.front();
+        confirmAnswers.pop_front();
         return answer;
     }
 

@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <fstream>
 
@@ -17,6 +19,7 @@
 #include "tests/ui/ui_test_support.h"
 #include "tests/ui/ui_tests.h"
 #include "ui/dlg_help.h"
+#include "ui/quirelle_app.h"
 
 namespace quirelle::testing {
 
@@ -209,6 +212,19 @@ private slots:
         QApplication::sendEvent(&f.dlg(), &event);
         QCOMPARE(offered, QString::fromUtf8("&О проекте QuirelleDlg..."));
         QCOMPARE(watcher.opened, 1);
+    }
+
+    void imageLibraryChatterStaysOffTheTerminal() {
+        InstallImageChatterFilter();
+        QTest::failOnWarning(QRegularExpression("libpng|TIFF"));
+        const QLoggingCategory imageIo("qt.gui.imageio");
+        qCWarning(imageIo, "libpng warning: iCCP: known incorrect sRGB profile");
+        qWarning("libpng warning: iCCP: cHRM chunk does not match sRGB");
+        const QLoggingCategory tiff("qt.imageformats.tiff");
+        qCWarning(tiff, "TIFFReadDirectory: unknown field with tag 33550");
+        // The program's own messages still get through.
+        QTest::ignoreMessage(QtWarningMsg, "the dialog's own warning");
+        qWarning("the dialog's own warning");
     }
 
     void systemCommandsSixteenToThirtyOneOpenAbout() {

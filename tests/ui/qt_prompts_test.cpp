@@ -83,10 +83,13 @@ private slots:
             QCOMPARE(dialog->nameFilters(),
                      (QStringList{"All Images (*.png *.gif)", "PNG (*.png)", "GIF (*.gif)"}));
             QCOMPARE(dialog->selectedNameFilter(), QString("All Images (*.png *.gif)"));
+            // Opens in the folder last used.
+            QCOMPARE(dialog->directory().absolutePath(), QDir(QDir::tempPath()).absolutePath());
             dialog->reject();
         });
         QVERIFY(!prompts.AskOpenPaths(
-            {{{"All Images", {"*.png", "*.gif"}}, {"PNG", {"*.png"}}, {"GIF", {"*.gif"}}}}));
+            {{{"All Images", {"*.png", "*.gif"}}, {"PNG", {"*.png"}}, {"GIF", {"*.gif"}}},
+             ToPath(QDir::tempPath())}));
         QCOMPARE(watcher.opened, 1);
     }
 };

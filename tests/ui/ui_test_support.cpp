@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QSettings>
 #include <QTest>
 #include <fstream>
 
@@ -40,9 +41,32 @@ std::unique_ptr<DialogFixture> DialogFixture::WithPictures(
     return fixture;
 }
 
-void DialogFixture::Start() {
+std::unique_ptr<DialogFixture> DialogFixture::OpenedWith(
+    const std::vector<std::pair<std::string, Bytes>>& files, const QStringList& arguments) {
+    std::unique_ptr<DialogFixture> fixture(new DialogFixture(0));
+    for (const auto& [name, bytes] : files) {
+        const std::filesystem::path file = fixture->start() / name;
+        std::filesystem::create_directories(file.parent_path());
+        WriteFileBytes(file, bytes);
+    }
+    fixture->m_arguments = arguments;
+    fixture->Start();
+    return fixture;
+}
+
+void DialogFixture::Restart() {
+    AfxGetApp()->m_pMainWnd = nullptr;
+    m_dlg->done(QDialog::Rejected);
+    m_dlg.reset();
+    Start(true);
+}
+
+void DialogFixture::Start(bool keepSettings) {
     QDir::setCurrent(FromPath(m_temp.path()));
-    m_dlg = std::make_unique<CQuirelleDlg>(prompts, converter, shell);
+    // Each test starts as on a machine where the program never ran.
+    if (!keepSettings)
+        QSettings(kSettingsOrganisation, kSettingsApplication).clear();
+    m_dlg = std::make_unique<CQuirelleDlg>(prompts, converter, shell, nullptr, m_arguments);
     AfxGetApp()->m_pMainWnd = m_dlg.get();
 }
 

@@ -51,6 +51,14 @@ public:
     // Writes real pictures into PdfImages before the dialog starts.
     static std::unique_ptr<DialogFixture> WithPictures(
         const std::vector<std::pair<std::string, Bytes>>& pictures);
+    // Writes the files (names relative to the start folder, '/' making
+    // sub-folders) and starts the dialog as `quirelle ARGUMENTS` would.
+    static std::unique_ptr<DialogFixture> OpenedWith(
+        const std::vector<std::pair<std::string, Bytes>>& files, const QStringList& arguments);
+
+    // Closes the dialog and starts a new one in the same folder with the
+    // settings the first one left, as the next run of the program would.
+    void Restart();
 
     CQuirelleDlg& dlg() { return *m_dlg; }
     QStringList ListTexts() const;
@@ -63,7 +71,8 @@ public:
 
 private:
     DialogFixture(int);
-    void Start();
+    void Start(bool keepSettings = false);
+    QStringList m_arguments;
 
     TempDir m_temp;
     QString m_oldCwd;

@@ -1,0 +1,162 @@
+#include "ui/picture_list.h"
+
+#include <QApplication>
+#include <QDataStream>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <algorithm>
+
+namespace quirelle {
+
+namespace {
+
+// Rows travel with the address of the list they come from, so rows of
+// another window (or program) are never taken for this list's own.
+constexpr const char* kRowsMimeType = "application/x-quirelle-rows";
+
+}  // namespace
+
+PictureList::PictureList(QWidget* parent) : QListWidget(parent) {
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setDropIndicatorShown(false);  // this list draws its own line
+}
+
+QMimeData* PictureList::RowsMimeData(const QList<int>& rows) const {
+    auto* data = new QMimeData;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << quint64(reinterpret_cast<quintptr>(this)) << rows;
+    data->setData(kRowsMimeType, bytes);
+    // A file manager given the drag gets the files themselves.
+    QList<QUrl> urls;
+    for (int row : rows)
+        if (const QListWidgetItem* it = item(row))
+            urls << QUrl::fromLocalFile(it->data(Qt::UserRole).toString());
+    data->setUrls(urls);
+    return data;
+}
+
+QList<int> PictureList::OwnRows(const QMimeData* data) const {
+    if (!data || !data->hasFormat(kRowsMimeType))
+        return {};
+    QDataStream in(data->data(kRowsMimeType));
+    quint64 list = 0;
+    QList<int> rows;
+    in >> list >> rows;
+    if (in.status() != QDataStream::Ok || list != quint64(reinterpret_cast<quintptr>(this)))
+        return {};
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [this](int row) { return row < 0 || row >= count(); }),
+               rows.end());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+bool PictureList::Accepts(const QMimeData* data) const {
+    if (!OwnRows(data).isEmpty())
+        return true;
+    if (!data || !data->hasUrls())
+        return false;
+    const QList<QUrl> urls = data->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+int PictureList::DropRow(const QPoint& pos) const {
+    const QModelIndex under = indexAt(pos);
+    return under.isValid() ? under.row() : count();
+}
+
+void PictureList::startDrag(Qt::DropActions) {
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows << index.row();
+    // A row dragged without being highlighted moves alone.
+    if (rows.isEmpty() || !selectionModel()->isSelected(currentIndex())) {
+        rows.clear();
+        if (currentRow() >= 0)
+            rows << currentRow();
+    }
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(RowsMimeData(rows));
+    // The drop handler has moved the rows already; whatever the target
+    // says, nothing is to be removed here afterwards.
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+void PictureList::dragEnterEvent(QDragEnterEvent* event) {
+    if (!Accepts(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    m_dropRow = DropRow(event->position().toPoint());
+    viewport()->update();
+    event->acceptProposedAction();
+}
+
+void PictureList::dragMoveEvent(QDragMoveEvent* event) {
+    if (!Accepts(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    const int row = DropRow(event->position().toPoint());
+    if (row != m_dropRow) {
+        m_dropRow = row;
+        viewport()->update();
+    }
+    event->acceptProposedAction();
+}
+
+void PictureList::dragLeaveEvent(QDragLeaveEvent* event) {
+    m_dropRow = -1;
+    viewport()->update();
+    event->accept();
+}
+
+void PictureList::dropEvent(QDropEvent* event) {
+    const int row = DropRow(event->position().toPoint());
+    m_dropRow = -1;
+    viewport()->update();
+    const QList<int> rows = OwnRows(event->mimeData());
+    if (!rows.isEmpty()) {
+        // Copy, not Move: a Move would have the drag's source delete the
+        // dragged items once more.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        emit RowsDropped(rows, row);
+        return;
+    }
+    if (!Accepts(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    emit UrlsDropped(row, event->mimeData()->urls());
+}
+
+void PictureList::paintEvent(QPaintEvent* event) {
+    QListWidget::paintEvent(event);
+    if (m_dropRow < 0 || count() == 0)
+        return;
+    // A line on the top edge of the row the drop goes before, or on the
+    // bottom edge of the last row.
+    const bool after = m_dropRow >= count();
+    const QRect rect = visualItemRect(item(after ? count() - 1 : m_dropRow));
+    const int y = after ? rect.bottom() : rect.top();
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawLine(rect.left(), y, rect.right(), y);
+}
+
+}  // namespace quirelle
