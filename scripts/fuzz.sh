@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Short bounded libFuzzer runs of the JPEG probe, the frame reader, the
-# PDF builder fed by the probe (seeded with the probe tests' headers) and
-# the picture converter (seeded with the converter tests' pictures).
-# Usage: fuzz.sh [SECONDS] (per target, default 20, so that the targets
-# together take a minute or two). Exits non-zero when a target
-# finds a crash.
+# PDF builder fed by the probe (seeded with the probe tests' headers), the
+# picture converter (seeded with the converter tests' pictures) and each
+# picture decoder (side by side, seeded with small pictures of its kind).
+# Usage: fuzz.sh [SECONDS] (per target, default 20; the decoders get three
+# quarters of it). Exits non-zero when a target finds a crash.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
+decode_seconds=$(( (seconds * 3 + 3) / 4 ))
 build=build-fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -22,23 +23,62 @@ converter_seeds="$build/seeds-converter"
 rm -rf "$converter_seeds"
 QT_QPA_PLATFORM=offscreen "$build/bin/fuzz_converter_seeds" "$converter_seeds"
 
-status=0
-for target in fuzz_jpeg_probe fuzz_jpeg_frame fuzz_probe_builder fuzz_add_jpeg_file \
-  fuzz_name_order fuzz_one_line fuzz_converter; do
-  corpus="$build/corpus/$target"
-  start="$seeds"
-  [ "$target" = fuzz_converter ] && start="$converter_seeds"
+# Starting inputs for the picture decoders: the tests' fixtures and small
+# pictures of each kind made with the format tools.
+decode_seeds() {
+  local dir="$build/seeds-decode" magick=/usr/bin/convert src
+  rm -rf "$dir"
+  mkdir -p "$dir"/{png,heif,jxl,bmp,tiff}
+  src="$dir/source.png"
+  "$magick" -size 12x8 gradient:red-blue "$src"
+  cp tests/data/decode/*.png "$src" "$dir/png/"
+  "$magick" -size 9x5 gradient:white-black -depth 16 "$dir/png/grey16.png"
+  "$magick" -size 9x5 plasma: -interlace PNG -colors 7 "$dir/png/palette-interlaced.png"
+  "$magick" -size 9x5 xc:"rgba(10,200,30,0.5)" "$dir/png/alpha.png"
+  heif-enc -q 50 "$src" -o "$dir/heif/small.heic" >/dev/null
+  avifenc -s 10 --irot 1 --imir 0 "$src" "$dir/heif/turned.avif" >/dev/null
+  cjxl -d 0 "$src" "$dir/jxl/lossless.jxl" >/dev/null 2>&1
+  cjxl -d 2 "$src" "$dir/jxl/lossy.jxl" >/dev/null 2>&1
+  cp tests/data/decode/*.bmp "$dir/bmp/"
+  cp tests/data/decode/*.tif "$dir/tiff/"
+  "$magick" -size 9x5 gradient:white-black xc:red -compress lzw -orient RightTop "$dir/tiff/grey-lzw.tif"
+  "$magick" -size 9x5 plasma: -colors 5 -compress zip "$dir/tiff/palette.tif"
+}
+decode_seeds
+
+# run TARGET SEEDS SECONDS: one bounded run; the corpus grows across runs,
+# the starting inputs are read but never written.
+run() {
+  local target=$1 start=$2 time=$3 corpus="$build/corpus/$1"
   mkdir -p "$corpus"
-  echo "== $target: ${seconds} s =="
-  # The corpus grows across runs; the starting inputs are read but never written.
-  if ! "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$build/bin/$target" -max_total_time="$time" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$build/crash-$target-" -print_final_stats=1 "$corpus" "$start" \
       2>"$build/$target.log"; then
     tail -n 60 "$build/$target.log" >&2
     echo "$target failed; the input that broke it is in $build/crash-$target-*" >&2
-    status=1
-  else
-    grep -E '^(stat::number_of_executed_units|Done)' "$build/$target.log" || true
+    return 1
   fi
+  echo "== $target: ${time} s: $(grep -E '^stat::number_of_executed_units' "$build/$target.log" || true)"
+}
+
+# Leaks inside the system's codec libraries are not ours to mend.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+status=0
+# The decoders run side by side (one core each), so that they add only one
+# run's time to the stage.
+decode_pids=()
+for kind in png heif jxl bmp tiff; do
+  run "fuzz_decode_$kind" "$build/seeds-decode/$kind" "$decode_seconds" &
+  decode_pids+=($!)
 done
+for pid in "${decode_pids[@]}"; do
+  wait "$pid" || status=1
+done
+
+for target in fuzz_jpeg_probe fuzz_jpeg_frame fuzz_probe_builder fuzz_add_jpeg_file \
+  fuzz_name_order fuzz_one_line; do
+  run "$target" "$seeds" "$seconds" || status=1
+done
+run fuzz_converter "$converter_seeds" "$seconds" || status=1
 exit "$status"

@@ -111,9 +111,11 @@ QColorSpace ColourSpace(const heif_image_handle* handle) {
         return {};
     }
     heif_color_profile_nclx* raw = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle, &raw).code != heif_error_Ok)
-        return {};
+    const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &raw);
+    // Freed even when libheif reports an error after allocating it.
     const std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(raw);
+    if (error.code != heif_error_Ok || !nclx)
+        return {};
     QColorSpace::TransferFunction transfer;
     switch (nclx->transfer_characteristics) {
         case heif_transfer_characteristic_linear:
@@ -212,6 +214,16 @@ DecodeResult DecodeHeif(QIODevice& device, std::uint64_t pixelLimit) {
     if (pixels == nullptr || decodedWidth <= 0 || decodedHeight <= 0) {
         heif_image_release(image);
         return Damaged();
+    }
+    // The coded stream may hold a frame of another size than the header
+    // declared; the limit holds for what was decoded too.
+    if (decodedWidth != width || decodedHeight != height) {
+        const DecodeResult checked =
+            CheckSize(decodedWidth, decodedHeight, pixelLimit, fileBytes, 0);
+        if (!checked.ok) {
+            heif_image_release(image);
+            return checked;
+        }
     }
     // The image keeps libheif's buffer and releases it when the last copy
     // goes: no copy of the pixels is made here.
