@@ -1,30 +1,37 @@
 // Create PDF from the main dialog: asks for the output file, then runs the
-// job with the wait cursor and the progress bar. The job itself tells the
-// user everything that happened.
+// job on a worker thread while the dialog keeps painting and the progress
+// bar moves. Cancel (the button or Esc) stops the job between pictures.
+// The job itself tells the user everything that happened; its messages
+// are shown on the interface thread.
 #include "ui/quirelle_dlg.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
+#include <QThread>
 
 #include "job/create_pdf.h"
 #include "platform/qt_paths.h"
 #include "ui/dlg_help.h"
+#include "ui/interface_thread_prompts.h"
+#include "ui_quirelle_dlg.h"
 
 namespace quirelle {
 
 namespace {
 
-// While the job runs the window keeps painting but takes no input: the
-// controls and the help window are disabled and the wait cursor is up,
-// until the scope ends on whatever path.
+// While the job runs the window keeps painting and only Cancel takes
+// input: the other controls and the help window are disabled and the busy
+// cursor is up, until the scope ends on whatever path.
 class BusyScope {
 public:
     explicit BusyScope(const QList<QWidget*>& controls) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
         for (QWidget* control : controls) {
             if (!control->isEnabled())
                 continue;
@@ -47,7 +54,7 @@ private:
 }  // namespace
 
 void CQuirelleDlg::OnCreatePdf() {
-    if (m_strImageFolder.isEmpty())
+    if (m_strImageFolder.isEmpty() || m_bCreatingPdf)
         return;
 
     SaveDialogOptions save;
@@ -68,7 +75,7 @@ void CQuirelleDlg::OnCreatePdf() {
 
     QList<QWidget*> controls;
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!child->isWindow() && child != m_progress)
+        if (!child->isWindow() && child != m_progress && child != m_ui->IDCANCEL)
             controls << child;
     if (m_pHelpDlg)
         controls << m_pHelpDlg;
@@ -78,22 +85,45 @@ void CQuirelleDlg::OnCreatePdf() {
     CreatePdfRequest request;
     for (const QString& path : m_arrImagePaths)
         request.pictures.push_back(ToPath(path));
-    request.layout.orientation =
-        m_nPortrait != 0 ? PageOrientation::Portrait : PageOrientation::Landscape;
+    ApplyPageSettings(m_page, request);
     request.output = *chosen;
+    CancelToken cancel;
+    request.cancel = &cancel;
+    m_cancel = &cancel;
 
     m_progress->setRange(0, std::max(1, int(request.pictures.size())));
     m_progress->setValue(0);
+    // The worker only posts its progress; the bar changes on this thread.
     const ProgressFn progress = [this](ProgressPass, int position, int range) {
-        m_progress->setRange(0, std::max(1, range));
-        m_progress->setValue(position);
-        // Paint and keep the window alive; user input waits in the queue
-        // and reaches only disabled controls.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QMetaObject::invokeMethod(
+            m_progress,
+            [bar = m_progress, position, range] {
+                bar->setRange(0, std::max(1, range));
+                bar->setValue(position);
+            },
+            Qt::QueuedConnection);
     };
-    CreatePdf(request, m_prompts, m_converter, progress);
+    InterfaceThreadPrompts prompts(m_prompts, this);
+    QThread* worker = QThread::create([&] { CreatePdf(request, prompts, m_converter, progress); });
+    QEventLoop loop;
+    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    // Until the job ends, the dialog's own events (Cancel, painting, the
+    // job's messages) are handled here.
+    loop.exec();
+    worker->wait();
+    delete worker;
+    // Progress posted last must not move the bar after the run.
+    QCoreApplication::sendPostedEvents(m_progress, QEvent::MetaCall);
+
+    m_cancel = nullptr;
     m_bCreatingPdf = false;
     m_progress->setValue(0);
+}
+
+void CQuirelleDlg::CancelCreatePdf() {
+    if (m_cancel)
+        m_cancel->Cancel();
 }
 
 }  // namespace quirelle

@@ -1,5 +1,6 @@
 #include "ui/quirelle_dlg.h"
 
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -79,7 +80,11 @@ CQuirelleDlg::CQuirelleDlg(Prompts& prompts, ImageConverter& converter, Shell& s
     for (const auto& accelerator : res::kAcceleratorMain) {
         auto* key = new QShortcut(QKeySequence(Utf8View(accelerator.key)), this);
         const int command = accelerator.command;
-        connect(key, &QShortcut::activated, this, [this, command] { m_commands.Route(command); });
+        // While Create PDF runs only Cancel takes input, keys included.
+        connect(key, &QShortcut::activated, this, [this, command] {
+            if (!m_bCreatingPdf)
+                m_commands.Route(command);
+        });
     }
     connect(m_listImages, &PictureList::UrlsDropped, this, &CQuirelleDlg::DropUrls);
     connect(m_listImages, &PictureList::RowsDropped, this, [this](const QList<int>& rows, int row) {
@@ -87,6 +92,7 @@ CQuirelleDlg::CQuirelleDlg(Prompts& prompts, ImageConverter& converter, Shell& s
             MoveRows(rows, row);
     });
 
+    m_page = LoadPageSettings(*m_settings);
     OnInitDialog(startPictures);
     restoreGeometry(m_settings->value(kKeyGeometry).toByteArray());
 }
@@ -195,7 +201,7 @@ void CQuirelleDlg::OnInitDialog(const QStringList& startPictures) {
     // What the program put in the list is not the user's work yet.
     m_bListEdited = false;
     UpdateOkButton();
-    SetRadioChecks();
+    ShowOrientation();
     g_strPdfPath = QDir(g_strStartDir).filePath("MyPdfDemo.pdf");
 
     m_pHelpDlg = new CDlgHelp(this);
@@ -212,9 +218,14 @@ void CQuirelleDlg::UpdateOkButton() {
 
 void CQuirelleDlg::SetRadioChecks() {
     // Both buttons are set because the help window changes the orientation
-    // without a click on them.
-    m_ui->IDC_RADIO_PORTRAIT->setChecked(m_nPortrait != 0);
+    // without a click on them. Automatic (from Page Setup) clears both,
+    // which exclusive radio buttons only allow while they are not.
+    for (QRadioButton* button : {m_ui->IDC_RADIO_PORTRAIT, m_ui->IDC_RADIO_LANDSCAPE})
+        button->setAutoExclusive(false);
+    m_ui->IDC_RADIO_PORTRAIT->setChecked(m_nPortrait == 1);
     m_ui->IDC_RADIO_LANDSCAPE->setChecked(m_nPortrait == 0);
+    for (QRadioButton* button : {m_ui->IDC_RADIO_PORTRAIT, m_ui->IDC_RADIO_LANDSCAPE})
+        button->setAutoExclusive(true);
 }
 
 void CQuirelleDlg::OnUpdateCreatePdf(CCmdUI& cmdUi) const {
@@ -237,9 +248,19 @@ void CQuirelleDlg::OnOK() {
     OnCreatePdf();
 }
 
-void CQuirelleDlg::reject() {
-    if (m_bCreatingPdf)
+void CQuirelleDlg::closeEvent(QCloseEvent* event) {
+    if (m_bCreatingPdf) {
+        event->ignore();
         return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void CQuirelleDlg::reject() {
+    if (m_bCreatingPdf) {
+        CancelCreatePdf();
+        return;
+    }
     if (m_bListEdited && m_listImages->count() > 0 &&
         !m_prompts.Confirm("The list of " + std::to_string(m_listImages->count()) +
                            " pictures you made is not kept when Quirelle closes.\n"
@@ -249,12 +270,35 @@ void CQuirelleDlg::reject() {
 }
 
 void CQuirelleDlg::OnPortrait() {
-    m_nPortrait = 1;
-    SetRadioChecks();
+    PageSettings page = m_page;
+    page.layout.orientation = PageOrientation::Portrait;
+    SetPage(page);
 }
 
 void CQuirelleDlg::OnLandscape() {
-    m_nPortrait = 0;
+    PageSettings page = m_page;
+    page.layout.orientation = PageOrientation::Landscape;
+    SetPage(page);
+}
+
+void CQuirelleDlg::SetPage(const PageSettings& page) {
+    m_page = page;
+    SavePageSettings(*m_settings, m_page);
+    ShowOrientation();
+}
+
+void CQuirelleDlg::ShowOrientation() {
+    switch (m_page.layout.orientation) {
+        case PageOrientation::Portrait:
+            m_nPortrait = 1;
+            break;
+        case PageOrientation::Landscape:
+            m_nPortrait = 0;
+            break;
+        case PageOrientation::Auto:
+            m_nPortrait = -1;
+            break;
+    }
     SetRadioChecks();
 }
 

@@ -18,6 +18,7 @@
 #include "platform/prompts.h"
 #include "platform/shell.h"
 #include "ui/command_map.h"
+#include "ui/page_settings.h"
 #include "ui/picture_list.h"
 
 class QListWidget;
@@ -122,19 +123,30 @@ public:
     PictureList* m_listImages = nullptr;
     QStringList m_arrImagePaths;  // element i belongs to list item i
     QString m_strImageFolder;
-    int m_nPortrait = 1;             // 1 portrait, 0 landscape
+    int m_nPortrait = 1;             // 1 portrait, 0 landscape, -1 automatic (Page Setup)
     CDlgHelp* m_pHelpDlg = nullptr;  // owned by this window
     QPushButton* m_btnOk = nullptr;
     QIcon m_hIcon;
 
-    // Not while Create PDF runs: the job finishes and reports first. With
-    // a list the user edited, asks before the list is lost.
+    // While Create PDF runs, Cancel and Esc stop the job (soon, between
+    // pictures) and the dialog stays. Otherwise, with a list the user
+    // edited, asks before the list is lost.
     void reject() override;
+    // Stops a running Create PDF; nothing when none runs.
+    void CancelCreatePdf();
+    bool CreatingPdf() const { return m_bCreatingPdf; }
+
+    // The page choices Create PDF uses; Page Setup and the orientation
+    // buttons change them and they are remembered.
+    const PageSettings& Page() const { return m_page; }
+    void SetPage(const PageSettings& page);
     // Remembers the window's place and size.
     void done(int result) override;
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The close box waits while Create PDF runs.
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -143,6 +155,8 @@ private:
     void LayOutForm();
     void UpdateOkButton();
     void SetRadioChecks();
+    // m_nPortrait and the buttons from the page settings.
+    void ShowOrientation();
     // Shared by Append and Insert: the picked paths in natural name order,
     // nothing when the dialog was cancelled.
     std::optional<std::vector<std::filesystem::path>> PickPictures();
@@ -169,7 +183,9 @@ private:
     QMenuBar* m_menuBar = nullptr;
     bool m_bCreatingPdf = false;
     bool m_bListEdited = false;
-    bool m_bPdfChosen = false;  // a Save As was answered in this run
+    bool m_bPdfChosen = false;        // a Save As was answered in this run
+    CancelToken* m_cancel = nullptr;  // of the running job
+    PageSettings m_page;
     // The remembered folders, window geometry and page settings.
     std::unique_ptr<QSettings> m_settings;
     QProgressBar* m_progress = nullptr;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/prompts.h"
@@ -34,7 +35,10 @@ public:
 
     void Message(const std::string& text, MessageKind kind, const std::string& caption) override {
         messages.push_back({text, kind, caption});
+        messageThreads.push_back(std::this_thread::get_id());
     }
+    // The thread each message was given on.
+    std::vector<std::thread::id> messageThreads;
 
     std::optional<std::filesystem::path> AskSavePath(const SaveDialogOptions& options) override {
         saveRequests.push_back(options);

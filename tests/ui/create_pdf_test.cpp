@@ -6,7 +6,12 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "platform/qt_paths.h"
 #include "tests/support/pdf_tools.h"
@@ -38,6 +43,43 @@ QString PdfInfo(const std::filesystem::path& pdf) {
     return QString::fromStdString(PdfInfoReport(pdf));
 }
 
+// The real converter, whose first conversion waits for `open`.
+class GatedConverter : public QtImageConverter {
+public:
+    std::atomic<bool> entered{false};
+    std::atomic<int> converted{0};
+    QSemaphore open;
+
+    ConversionResult Convert(const std::filesystem::path& source,
+                             const std::filesystem::path& target,
+                             const ConversionOptions& options) override {
+        if (!entered.exchange(true))
+            open.acquire();
+        ++converted;
+        return QtImageConverter::Convert(source, target, options);
+    }
+};
+
+// An environment variable set while alive.
+class EnvironmentScope {
+public:
+    EnvironmentScope(const char* name, const QString& value)
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, value.toLocal8Bit());
+    }
+    ~EnvironmentScope() {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
 }  // namespace
 
 class CreatePdfTest : public QObject {
@@ -57,8 +99,9 @@ private slots:
             if (value > 0) {
                 const QCursor* cursor = QApplication::overrideCursor();
                 busyWhileRunning =
-                    busyWhileRunning && cursor && cursor->shape() == Qt::WaitCursor &&
-                    !f->dlg().m_listImages->isEnabled() && !f->dlg().m_btnOk->isEnabled();
+                    busyWhileRunning && cursor && cursor->shape() == Qt::BusyCursor &&
+                    !f->dlg().m_listImages->isEnabled() && !f->dlg().m_btnOk->isEnabled() &&
+                    f->dlg().findChild<QPushButton*>("IDCANCEL")->isEnabled();
                 // The window's close box meanwhile does not end the dialog.
                 f->dlg().close();
                 busyWhileRunning = busyWhileRunning && f->dlg().isVisible();
@@ -86,6 +129,8 @@ private slots:
 
         QCOMPARE(f->prompts.messages.size(), size_t(1));
         QCOMPARE(f->prompts.messages[0].text, "PDF Saved in File:\n" + out.string());
+        // The job ran on a worker; its message was shown on this thread.
+        QCOMPARE(f->prompts.messageThreads[0], std::this_thread::get_id());
         QCOMPARE(f->prompts.messages[0].caption, std::string("Saved:"));
         QCOMPARE(f->prompts.messages[0].kind, MessageKind::Information);
 
@@ -121,6 +166,58 @@ private slots:
         QVERIFY(!std::filesystem::exists(f->start() / "MyPdfDemo.pdf"));
         QVERIFY(f->prompts.messages.empty());
         QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    void cancelStopsALongRunAndWritesNothing() {
+        // 300 pictures to convert; the first conversion waits until the
+        // user has pressed Cancel, so the job is surely midway.
+        std::vector<std::pair<std::string, Bytes>> pictures;
+        const Bytes png = PngBytes(24, 24);
+        for (int i = 0; i < 300; ++i)
+            pictures.push_back({"p" + std::to_string(i) + ".png", png});
+        GatedConverter converter;
+        auto f = DialogFixture::WithPictures(pictures, &converter);
+        QCOMPARE(f->dlg().m_listImages->count(), 300);
+        const std::filesystem::path scratchRoot = f->start() / "tmp";
+        std::filesystem::create_directory(scratchRoot);
+        EnvironmentScope tmpdir("TMPDIR", FromPath(scratchRoot));
+        const std::filesystem::path out = f->start() / "out.pdf";
+        const Bytes old = {'o', 'l', 'd'};
+        WriteFileBytes(out, old);
+        f->prompts.saveAnswers.push_back(out);
+        f->dlg().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f->dlg()));
+
+        bool cancelShown = false;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(converter.entered.load());
+            // The window is alive meanwhile: it repaints and takes Cancel.
+            f->dlg().repaint();
+            auto* cancel = f->dlg().findChild<QPushButton*>("IDCANCEL");
+            cancelShown = cancel->isEnabled() && f->dlg().CreatingPdf();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            converter.open.release();
+        });
+        f->dlg().OnCreatePdf();
+
+        QVERIFY(cancelShown);
+        QVERIFY(f->dlg().isVisible());
+        QVERIFY(converter.converted.load() < 300);
+        QCOMPARE(ReadFileBytes(out), old);
+        QCOMPARE(f->prompts.Texts(), std::vector<std::string>{"Cancelled: nothing was written."});
+        QCOMPARE(f->prompts.messageThreads[0], std::this_thread::get_id());
+        // No scratch folder, no temporary output beside the old file.
+        QVERIFY(std::filesystem::is_empty(scratchRoot));
+        std::vector<std::string> beside;
+        for (const auto& entry : std::filesystem::directory_iterator(f->start()))
+            beside.push_back(entry.path().filename().string());
+        std::sort(beside.begin(), beside.end());
+        QCOMPARE(beside, (std::vector<std::string>{"PdfImages", "out.pdf", "tmp"}));
+        // And the dialog is back to normal: Esc now closes it.
+        QVERIFY(f->dlg().m_listImages->isEnabled());
+        QVERIFY(!f->dlg().ListEdited());
+        QTest::keyClick(&f->dlg(), Qt::Key_Escape);
+        QVERIFY(!f->dlg().isVisible());
     }
 
     void noImageFolderNoDialog() {

@@ -32,8 +32,9 @@ DialogFixture::DialogFixture(const std::vector<std::string>& pictureFolder, bool
 }
 
 std::unique_ptr<DialogFixture> DialogFixture::WithPictures(
-    const std::vector<std::pair<std::string, Bytes>>& pictures) {
+    const std::vector<std::pair<std::string, Bytes>>& pictures, ImageConverter* converter) {
     std::unique_ptr<DialogFixture> fixture(new DialogFixture(0));
+    fixture->m_converter = converter;
     std::filesystem::create_directory(fixture->images());
     for (const auto& [name, bytes] : pictures)
         WriteFileBytes(fixture->images() / name, bytes);
@@ -66,7 +67,8 @@ void DialogFixture::Start(bool keepSettings) {
     // Each test starts as on a machine where the program never ran.
     if (!keepSettings)
         QSettings(kSettingsOrganisation, kSettingsApplication).clear();
-    m_dlg = std::make_unique<CQuirelleDlg>(prompts, converter, shell, nullptr, m_arguments);
+    m_dlg = std::make_unique<CQuirelleDlg>(prompts, m_converter ? *m_converter : converter, shell,
+                                           nullptr, m_arguments);
     AfxGetApp()->m_pMainWnd = m_dlg.get();
 }
 

@@ -49,8 +49,10 @@ public:
     ~DialogFixture();
 
     // Writes real pictures into PdfImages before the dialog starts.
+    // With `converter`, the dialog uses it in place of the fixture's own.
     static std::unique_ptr<DialogFixture> WithPictures(
-        const std::vector<std::pair<std::string, Bytes>>& pictures);
+        const std::vector<std::pair<std::string, Bytes>>& pictures,
+        ImageConverter* converter = nullptr);
     // Writes the files (names relative to the start folder, '/' making
     // sub-folders) and starts the dialog as `quirelle ARGUMENTS` would.
     static std::unique_ptr<DialogFixture> OpenedWith(
@@ -73,6 +75,7 @@ private:
     DialogFixture(int);
     void Start(bool keepSettings = false);
     QStringList m_arguments;
+    ImageConverter* m_converter = nullptr;
 
     TempDir m_temp;
     QString m_oldCwd;

@@ -1,0 +1,71 @@
+#include "ui/page_settings.h"
+
+#include <QSettings>
+#include <algorithm>
+
+namespace quirelle {
+
+namespace {
+
+constexpr const char* kPaper = "page/paper";
+constexpr const char* kOrientation = "page/orientation";
+constexpr const char* kFit = "page/fit";
+constexpr const char* kMargin = "page/margin";
+constexpr const char* kLossless = "page/lossless";
+constexpr const char* kQuality = "page/quality";
+constexpr const char* kAllFrames = "page/allFrames";
+
+std::string Text(QSettings& settings, const char* key) {
+    return settings.value(key).toString().toStdString();
+}
+
+}  // namespace
+
+PageSettings LoadPageSettings(QSettings& settings) {
+    PageSettings page;
+    std::string error;
+    // Saved as the command line's words, so that a file edited by hand or
+    // written by another version is read with the same rules.
+    PageLayout layout = page.layout;
+    if (settings.contains(kPaper) && !ParsePaper(Text(settings, kPaper), layout, error))
+        layout = page.layout;
+    if (settings.contains(kOrientation))
+        ParseOrientation(Text(settings, kOrientation), layout.orientation, error);
+    if (settings.contains(kFit))
+        ParseFit(Text(settings, kFit), layout.fit, error);
+    bool ok = false;
+    const double margin = settings.value(kMargin).toDouble(&ok);
+    if (ok && margin >= 0)
+        layout.marginPt = margin;
+    if (CheckLayout(layout).empty())
+        page.layout = layout;
+    page.lossless = settings.value(kLossless, page.lossless).toBool();
+    const int quality = settings.value(kQuality, page.quality).toInt(&ok);
+    if (ok && quality >= 1 && quality <= 100)
+        page.quality = quality;
+    page.allFrames = settings.value(kAllFrames, page.allFrames).toBool();
+    return page;
+}
+
+void SavePageSettings(QSettings& settings, const PageSettings& page) {
+    settings.setValue(kPaper, QString::fromStdString(PaperWord(page.layout)));
+    settings.setValue(
+        kOrientation,
+        QString::fromUtf8(OrientationWord(page.layout.orientation).data(),
+                          qsizetype(OrientationWord(page.layout.orientation).size())));
+    settings.setValue(kFit, QString::fromUtf8(FitWord(page.layout.fit).data(),
+                                              qsizetype(FitWord(page.layout.fit).size())));
+    settings.setValue(kMargin, page.layout.marginPt);
+    settings.setValue(kLossless, page.lossless);
+    settings.setValue(kQuality, page.quality);
+    settings.setValue(kAllFrames, page.allFrames);
+}
+
+void ApplyPageSettings(const PageSettings& page, CreatePdfRequest& request) {
+    request.layout = page.layout;
+    request.lossless = page.lossless;
+    request.quality = std::clamp(page.quality, 1, 100);
+    request.allFrames = page.allFrames;
+}
+
+}  // namespace quirelle
