@@ -2,9 +2,6 @@
 #include <QColorSpace>
 #include <QTransform>
 
-#include <jxl/encode.h>
-#include <memory>
-
 #include "tests/platform/decode_test_support.h"
 #include "tests/support/jpeg_fixtures.h"
 
@@ -13,56 +10,6 @@ namespace {
 
 using testing::DecodeBytes;
 using testing::ShowsQuadrants;
-
-// `picture` encoded losslessly by libjxl with an orientation (1..8, as in
-// EXIF) and, when given, an ICC profile.
-QByteArray Jxl(const QImage& picture, int orientation, const QByteArray& icc) {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    std::unique_ptr<JxlEncoder, void (*)(JxlEncoder*)> encoder(JxlEncoderCreate(nullptr),
-                                                               JxlEncoderDestroy);
-    JxlBasicInfo info;
-    JxlEncoderInitBasicInfo(&info);
-    info.xsize = static_cast<uint32_t>(rgb.width());
-    info.ysize = static_cast<uint32_t>(rgb.height());
-    info.bits_per_sample = 8;
-    info.num_color_channels = 3;
-    info.uses_original_profile = JXL_TRUE;
-    info.orientation = static_cast<JxlOrientation>(orientation);
-    EXPECT_EQ(JxlEncoderSetBasicInfo(encoder.get(), &info), JXL_ENC_SUCCESS);
-    if (icc.isEmpty()) {
-        JxlColorEncoding srgb;
-        JxlColorEncodingSetToSRGB(&srgb, JXL_FALSE);
-        JxlEncoderSetColorEncoding(encoder.get(), &srgb);
-    } else {
-        EXPECT_EQ(JxlEncoderSetICCProfile(encoder.get(),
-                                          reinterpret_cast<const uint8_t*>(icc.constData()),
-                                          static_cast<size_t>(icc.size())),
-                  JXL_ENC_SUCCESS);
-    }
-    JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder.get(), nullptr);
-    JxlEncoderSetFrameLossless(settings, JXL_TRUE);
-    const JxlPixelFormat format{3, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN,
-                                static_cast<size_t>(rgb.bytesPerLine())};
-    EXPECT_EQ(JxlEncoderAddImageFrame(settings, &format, rgb.constBits(),
-                                      static_cast<size_t>(rgb.sizeInBytes())),
-              JXL_ENC_SUCCESS);
-    JxlEncoderCloseInput(encoder.get());
-    QByteArray out(4096, '\0');
-    size_t used = 0;
-    for (;;) {
-        auto* next = reinterpret_cast<uint8_t*>(out.data()) + used;
-        size_t room = static_cast<size_t>(out.size()) - used;
-        const JxlEncoderStatus status = JxlEncoderProcessOutput(encoder.get(), &next, &room);
-        used = static_cast<size_t>(next - reinterpret_cast<uint8_t*>(out.data()));
-        if (status != JXL_ENC_NEED_MORE_OUTPUT) {
-            EXPECT_EQ(status, JXL_ENC_SUCCESS);
-            break;
-        }
-        out.resize(out.size() * 2);
-    }
-    out.truncate(static_cast<qsizetype>(used));
-    return out;
-}
 
 TEST(DecodeJxl, ComesUprightWithItsProfile) {
     const QByteArray adobe = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
@@ -77,7 +24,7 @@ TEST(DecodeJxl, ComesUprightWithItsProfile) {
         {2, QTransform::fromScale(-1, 1), {64, 32}},
     };
     for (const auto& c : cases) {
-        const QByteArray jxl = Jxl(testing::Quadrants(), c.orientation, adobe);
+        const QByteArray jxl = testing::Jxl(testing::Quadrants(), c.orientation, adobe);
         const HeaderInfo header = testing::ProbeBytes(jxl);
         ASSERT_TRUE(header.ok) << header.reason;
         EXPECT_EQ(QSize(header.width, header.height), c.size) << c.orientation;
@@ -114,7 +61,7 @@ TEST(DecodeJxl, LossyPicturesComeInSrgb) {
 }
 
 TEST(DecodeJxl, RefusesDamagedFiles) {
-    const QByteArray jxl = Jxl(testing::Quadrants(), 1, {});
+    const QByteArray jxl = testing::Jxl(testing::Quadrants(), 1, {});
     for (const qsizetype keep : {qsizetype{8}, jxl.size() / 2, jxl.size() - 4}) {
         const DecodeResult result = DecodeBytes(jxl.left(keep));
         EXPECT_FALSE(result.ok) << keep;

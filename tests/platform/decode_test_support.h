@@ -33,8 +33,8 @@ QColor OnWhite(const QImage& image, int x, int y);
 
 ::testing::AssertionResult Near(QColor actual, QColor expected, int tolerance = 12);
 
-// 64 x 32 in four flat blocks, so that a turn or a mirror shows: red top
-// left, green top right, blue bottom left, yellow bottom right.
+// 64 x 32 in four flat blocks, so that a turn or a mirror shows: reddish
+// top left, greenish top right, bluish bottom left, yellowish bottom right.
 QImage Quadrants();
 
 // `picture` shows Quadrants() turned by `transform` (as QImage::transformed
@@ -42,6 +42,16 @@ QImage Quadrants();
 // `space` (invalid for sRGB) and turned into sRGB.
 ::testing::AssertionResult ShowsQuadrants(const QImage& picture, const QTransform& transform,
                                           int tolerance = 12);
+
+QByteArray AdobeRgbProfile();
+
+// `picture` encoded as HEIC by libheif, with an orientation (irot/imir
+// boxes, from EXIF's values 1..8) and, when given, an ICC profile.
+QByteArray Heic(const QImage& picture, int orientation, const QByteArray& icc);
+
+// `picture` encoded losslessly by libjxl with an orientation (1..8, as in
+// EXIF) and, when given, an ICC profile.
+QByteArray Jxl(const QImage& picture, int orientation, const QByteArray& icc);
 
 // A PNG chunk: length, type, data and CRC.
 QByteArray PngChunk(const char* type, const QByteArray& data);
