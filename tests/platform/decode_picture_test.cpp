@@ -1,6 +1,7 @@
 #include "platform/decode/picture_decoder.h"
 
 #include <gtest/gtest.h>
+#include <QTransform>
 
 #include "tests/platform/decode_test_support.h"
 #include "tests/support/jpeg_fixtures.h"
@@ -37,6 +38,32 @@ TEST(DecodePicture, TurnsCameraPicturesUpright) {
     EXPECT_EQ(result.picture.image.size(), QSize(20, 40));
     EXPECT_EQ(result.picture.frameCount, 1);
     EXPECT_FALSE(result.picture.palette);
+}
+
+TEST(DecodePicture, TurnsTiffPagesAsTheirOrientationTagSays) {
+    TempDir dir;
+    const auto png = dir / "source.png";
+    ASSERT_TRUE(testing::Quadrants().save(QString::fromStdString(png.string())));
+    const struct {
+        const char* tag;
+        QTransform shown;
+    } cases[] = {
+        {"BottomRight", QTransform().rotate(180)},
+        {"RightTop", QTransform().rotate(90)},
+        {"LeftTop", QTransform().rotate(90) * QTransform::fromScale(-1, 1)},
+        {"LeftBottom", QTransform().rotate(270)},
+    };
+    for (const auto& c : cases) {
+        const auto tiff = dir / (std::string(c.tag) + ".tif");
+        ASSERT_TRUE(testing::Run("/usr/bin/convert " + png.string() + " -orient " + c.tag + " " +
+                                 tiff.string()));
+        const QByteArray bytes = testing::ReadFixture(tiff);
+        const DecodeResult result = DecodeBytes(bytes);
+        ASSERT_TRUE(result.ok) << c.tag << ": " << result.reason;
+        EXPECT_TRUE(testing::ShowsQuadrants(result.picture.image, c.shown, 0)) << c.tag;
+        const HeaderInfo header = testing::ProbeBytes(bytes);
+        EXPECT_EQ(QSize(header.width, header.height), result.picture.image.size()) << c.tag;
+    }
 }
 
 TEST(DecodePicture, GivesEachFrameOfAnAnimation) {
