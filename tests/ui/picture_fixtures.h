@@ -1,0 +1,31 @@
+// Pictures the status and preview tests write beside the JPEG fixtures:
+// what the converter has to decode, and a file it cannot read.
+#pragma once
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+
+#include "tests/support/jpeg_fixtures.h"
+
+namespace quirelle::testing {
+
+// A PNG of one colour.
+inline Bytes PngBytes(int width, int height, QColor colour = QColor(200, 40, 40)) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return Bytes(data.begin(), data.end());
+}
+
+// A PNG cut off inside its header chunk.
+inline Bytes DamagedPng() {
+    Bytes bytes = PngBytes(20, 10);
+    bytes.resize(20);
+    return bytes;
+}
+
+}  // namespace quirelle::testing

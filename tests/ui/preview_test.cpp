@@ -1,0 +1,202 @@
+// The preview pane: the page as the PDF will show it (shape, placement,
+// EXIF turn, clip) and the small decoded copies behind it.
+#include <QTest>
+
+#include "platform/qt_image_converter.h"
+#include "platform/qt_paths.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/ui/picture_fixtures.h"
+#include "tests/ui/ui_tests.h"
+#include "ui/preview_pane.h"
+#include "ui/thumbnail_loader.h"
+
+namespace quirelle::testing {
+
+namespace {
+
+enum class Seen { Red, Green, Blue, White, Other };
+
+Seen SeenAs(QColor c) {
+    auto near = [&c](int r, int g, int b) {
+        return std::abs(c.red() - r) < 70 && std::abs(c.green() - g) < 70 &&
+               std::abs(c.blue() - b) < 70;
+    };
+    if (near(255, 0, 0))
+        return Seen::Red;
+    if (near(0, 255, 0))
+        return Seen::Green;
+    if (near(0, 0, 255))
+        return Seen::Blue;
+    if (near(255, 255, 255))
+        return Seen::White;
+    return Seen::Other;
+}
+
+const char* Name(Seen seen) {
+    static const char* names[] = {"red", "green", "blue", "white", "other"};
+    return names[int(seen)];
+}
+
+struct Probe {
+    double x, y;  // fractions of the page
+    Seen expected;
+};
+
+}  // namespace
+
+}  // namespace quirelle::testing
+
+Q_DECLARE_METATYPE(quirelle::PageLayout)
+Q_DECLARE_METATYPE(QList<quirelle::testing::Probe>)
+
+namespace quirelle::testing {
+
+class PreviewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A photo taken with the camera turned, stored as a 32 x 64 portrait
+    // with EXIF orientation 6: upright it is 64 x 32, red top left, green
+    // top right, blue bottom left, white bottom right.
+    void turnedPhotoShowsUprightOnItsPage_data() {
+        QTest::addColumn<PageLayout>("layout");
+        QTest::addColumn<double>("aspect");  // page width / height
+        QTest::addColumn<QList<Probe>>("probes");
+        QTest::addColumn<bool>("spills");  // the picture is wider than the page
+
+        const QList<Probe> filled = {{0.25, 0.25, Seen::Red},
+                                     {0.75, 0.25, Seen::Green},
+                                     {0.25, 0.75, Seen::Blue},
+                                     {0.75, 0.75, Seen::White}};
+        QTest::newRow("portrait, stretched") << PageLayout{} << 619.0 / 813.0 << filled << false;
+        PageLayout landscape;
+        landscape.orientation = PageOrientation::Landscape;
+        QTest::newRow("landscape, stretched") << landscape << 813.0 / 619.0 << filled << false;
+
+        // 64 x 32 fitted in 595 x 842 pt: full width, 297.5 pt high,
+        // centred, white above and below.
+        PageLayout a4fit;
+        a4fit.paper = Paper::A4;
+        a4fit.fit = Fit::Fit;
+        QTest::newRow("A4, fit") << a4fit << 595.0 / 842.0
+                                 << QList<Probe>{{0.25, 0.42, Seen::Red},
+                                                 {0.75, 0.42, Seen::Green},
+                                                 {0.25, 0.58, Seen::Blue},
+                                                 {0.75, 0.58, Seen::White},
+                                                 {0.25, 0.2, Seen::White},
+                                                 {0.25, 0.8, Seen::White}}
+                                 << false;
+
+        // Filling 842 pt of height makes it 1684 pt wide: the middle shows,
+        // clipped at the page's edges.
+        PageLayout a4fill = a4fit;
+        a4fill.fit = Fit::Fill;
+        QTest::newRow("A4, fill") << a4fill << 595.0 / 842.0
+                                  << QList<Probe>{{0.2, 0.1, Seen::Red},
+                                                  {0.8, 0.1, Seen::Green},
+                                                  {0.2, 0.9, Seen::Blue},
+                                                  {0.8, 0.9, Seen::White}}
+                                  << true;
+    }
+
+    void turnedPhotoShowsUprightOnItsPage() {
+        QFETCH(PageLayout, layout);
+        QFETCH(double, aspect);
+        QFETCH(QList<Probe>, probes);
+        QFETCH(bool, spills);
+
+        TempDir dir;
+        WriteFileBytes(dir / "turned.jpg", MakeOrientedQuadrantJpeg(6));
+        QtImageConverter converter;
+        ThumbnailLoader loader(converter);
+        PreviewPane pane(&loader);
+        pane.resize(420, 420);
+        pane.SetPageLayout(layout);
+        pane.ShowPicture(FromPath(dir / "turned.jpg"));
+        QTRY_VERIFY(pane.IsReady());
+        QVERIFY2(pane.Notice().isEmpty(), qPrintable(pane.Notice()));
+
+        const QImage shot = pane.grab().toImage();
+        const QRectF page = pane.PageRect();
+        QVERIFY(!page.isEmpty());
+        QVERIFY2(std::abs(page.width() / page.height() - aspect) < 0.02,
+                 qPrintable(QString::number(page.width() / page.height())));
+        // As large as the pane allows.
+        QVERIFY(page.width() > 300 || page.height() > 300);
+        for (const Probe& probe : probes) {
+            const QPoint at(int(page.left() + probe.x * page.width()),
+                            int(page.top() + probe.y * page.height()));
+            const Seen seen = SeenAs(shot.pixelColor(at));
+            QVERIFY2(seen == probe.expected, qPrintable(QString("at %1,%2: %3 instead of %4")
+                                                            .arg(probe.x)
+                                                            .arg(probe.y)
+                                                            .arg(Name(seen))
+                                                            .arg(Name(probe.expected))));
+        }
+        if (spills) {
+            // Nothing of the picture beside the page.
+            const int y = int(page.center().y());
+            for (int x : {int(page.left()) - 4, int(page.right()) + 6})
+                QVERIFY(SeenAs(shot.pixelColor(x, y)) != Seen::Red &&
+                        SeenAs(shot.pixelColor(x, y)) != Seen::Blue &&
+                        SeenAs(shot.pixelColor(x, y)) != Seen::Green);
+        }
+    }
+
+    // What the loader keeps of a big picture is its small copy, with the
+    // geometry of the whole one: stored and turned by EXIF for a kept JPEG,
+    // upright for a converted picture.
+    void bigPicturesAreDecodedSmall_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("pageSize");  // geometry the layout gets
+        QTest::addColumn<int>("orientation");
+        QTest::newRow("kept JPEG") << "big.jpg" << QSize(3000, 2000) << 1;
+        QTest::newRow("kept JPEG turned") << "turned.jpg" << QSize(2000, 3000) << 6;
+        QTest::newRow("converted PNG") << "big.png" << QSize(2400, 1600) << 1;
+    }
+
+    void bigPicturesAreDecodedSmall() {
+        QFETCH(QString, name);
+        QFETCH(QSize, pageSize);
+        QFETCH(int, orientation);
+        TempDir dir;
+        const std::string file = name.toStdString();
+        if (name == "big.png")
+            WriteFileBytes(dir / file, PngBytes(2400, 1600));
+        else if (name == "turned.jpg")
+            WriteFileBytes(dir / file, WithExifOrientation(MakeJfifJpeg(2000, 3000), 6));
+        else
+            WriteFileBytes(dir / file, MakeJfifJpeg(3000, 2000));
+        QtImageConverter converter;
+        const PreviewPicture picture = LoadPreviewPicture(FromPath(dir / file), 512, converter);
+        QVERIFY2(!picture.pixels.isNull(), qPrintable(picture.reason));
+        QVERIFY(std::max(picture.pixels.width(), picture.pixels.height()) <= 512);
+        QVERIFY(std::max(picture.pixels.width(), picture.pixels.height()) >= 256);
+        QCOMPARE(QSize(int(picture.geometry.widthPx), int(picture.geometry.heightPx)), pageSize);
+        QCOMPARE(picture.geometry.orientation, orientation);
+        // The small copy has the shape of the pixels as they are given.
+        QCOMPARE(picture.pixels.width() > picture.pixels.height(),
+                 pageSize.width() > pageSize.height());
+    }
+
+    void withoutAPageThePaneSaysWhy() {
+        TempDir dir;
+        WriteFileBytes(dir / "damaged.png", DamagedPng());
+        QtImageConverter converter;
+        ThumbnailLoader loader(converter);
+        PreviewPane pane(&loader);
+        pane.resize(300, 300);
+        QCOMPARE(pane.Notice(), QString("No picture chosen"));
+        pane.ShowPicture(FromPath(dir / "damaged.png"));
+        QTRY_VERIFY(pane.IsReady());
+        QVERIFY2(pane.Notice().startsWith("The file "), qPrintable(pane.Notice()));
+        pane.grab();
+        QVERIFY(pane.PageRect().isEmpty());
+    }
+};
+
+static RegisterUiTest<PreviewTest> registered;
+
+}  // namespace quirelle::testing
+
+#include "preview_test.moc"

@@ -1,0 +1,146 @@
+// The status marks of the list's rows: each picture's class found in the
+// background, shown as a mark and a tooltip, read again when its file
+// changes or the lossless choice does.
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "platform/qt_image_converter.h"
+#include "platform/qt_paths.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/ui/picture_fixtures.h"
+#include "tests/ui/ui_tests.h"
+#include "ui/picture_status.h"
+
+namespace quirelle::testing {
+
+namespace {
+
+QListWidgetItem* AddRow(QListWidget& list, const std::filesystem::path& path) {
+    auto* item = new QListWidgetItem(FromPath(path.filename()));
+    item->setData(Qt::UserRole, FromPath(path));
+    list.addItem(item);
+    return item;
+}
+
+qint64 MarkKey(const std::optional<PictureClass>& found) {
+    return StatusMark(found).cacheKey();
+}
+
+PictureClass ClassOf(PictureHandling handling) {
+    PictureClass found;
+    found.handling = handling;
+    return found;
+}
+
+}  // namespace
+
+class StatusMarksTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rowsShowWhatCreatePdfWillDoOnceKnown() {
+        TempDir dir;
+        WriteFileBytes(dir / "kept.jpg", MakeJfifJpeg(40, 30));
+        WriteFileBytes(dir / "drawing.png", PngBytes(20, 10));
+        WriteFileBytes(dir / "damaged.png", DamagedPng());
+        QtImageConverter converter;
+        PictureStatusCache cache(converter);
+        QListWidget list;
+        AddRow(list, dir / "kept.jpg");
+        AddRow(list, dir / "drawing.png");
+        AddRow(list, dir / "damaged.png");
+        auto* marks = new StatusMarks(&list, &cache);
+        Q_UNUSED(marks);
+        // Rows added after the marks started are followed too.
+        AddRow(list, dir / "kept.jpg");
+
+        // Nothing can have arrived before the event loop ran: every row
+        // has the blank mark (so the text does not jump) and its path.
+        for (int row = 0; row < list.count(); ++row) {
+            QCOMPARE(list.item(row)->icon().cacheKey(), MarkKey(std::nullopt));
+            QCOMPARE(list.item(row)->toolTip(), list.item(row)->data(Qt::UserRole).toString());
+        }
+
+        const struct {
+            PictureHandling handling;
+            const char* says;
+        } expected[] = {
+            {PictureHandling::KeptAsIs, "as it is (JPEG)"},
+            {PictureHandling::Converted, "converted to JPEG"},
+            {PictureHandling::None, "Gets no page: the file "},
+            {PictureHandling::KeptAsIs, "as it is (JPEG)"},
+        };
+        for (int row = 0; row < list.count(); ++row) {
+            QListWidgetItem* item = list.item(row);
+            const QString path = item->data(Qt::UserRole).toString();
+            QTRY_COMPARE(item->icon().cacheKey(), MarkKey(ClassOf(expected[row].handling)));
+            QVERIFY2(item->toolTip().startsWith(path + '\n'), qPrintable(item->toolTip()));
+            QVERIFY2(item->toolTip().contains(expected[row].says), qPrintable(item->toolTip()));
+            QCOMPARE(cache.Known(path)->handling, expected[row].handling);
+        }
+        // The reason of the damaged file is told, not only that it failed.
+        const QString damaged = list.item(2)->toolTip().section('\n', 1);
+        QVERIFY2(damaged.size() > QString("Gets no page: the file ").size() + 5,
+                 qPrintable(damaged));
+        QCOMPARE(cache.Known(FromPath(dir / "kept.jpg"))->width, 40u);
+    }
+
+    void eachKindHasAMarkOfItsOwn() {
+        const std::optional<PictureClass> kinds[] = {
+            std::nullopt, ClassOf(PictureHandling::KeptAsIs), ClassOf(PictureHandling::Converted),
+            ClassOf(PictureHandling::Lossless), ClassOf(PictureHandling::None)};
+        QList<QImage> drawn;
+        for (const auto& kind : kinds)
+            drawn << StatusMark(kind).pixmap(16, 16).toImage();
+        for (int i = 0; i < drawn.size(); ++i)
+            for (int j = i + 1; j < drawn.size(); ++j)
+                QVERIFY2(drawn[i] != drawn[j], qPrintable(QString("%1 and %2").arg(i).arg(j)));
+    }
+
+    void aPictureIsReadOnceUntilItsFileChanges() {
+        TempDir dir;
+        const QString path = FromPath(dir / "later.pic");
+        WriteFileBytes(dir / "later.pic", DamagedPng());
+        QtImageConverter converter;
+        PictureStatusCache cache(converter);
+        QSignalSpy classified(&cache, &PictureStatusCache::Classified);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!cache.Request(path));
+        QTRY_COMPARE(classified.count(), 1);
+        QTest::qWait(50);
+        QCOMPARE(classified.count(), 1);
+        QCOMPARE(cache.Request(path)->handling, PictureHandling::None);
+
+        // The file is written again, whole this time.
+        WriteFileBytes(dir / "later.pic", MakeJfifJpeg(40, 30));
+        QVERIFY(!cache.Request(path));
+        QTRY_COMPARE(classified.count(), 2);
+        QCOMPARE(cache.Request(path)->handling, PictureHandling::KeptAsIs);
+    }
+
+    void theLosslessChoiceChangesConvertedRowsOnly() {
+        TempDir dir;
+        WriteFileBytes(dir / "kept.jpg", MakeJfifJpeg(40, 30));
+        WriteFileBytes(dir / "drawing.png", PngBytes(20, 10));
+        QtImageConverter converter;
+        PictureStatusCache cache(converter);
+        QListWidget list;
+        QListWidgetItem* kept = AddRow(list, dir / "kept.jpg");
+        QListWidgetItem* drawing = AddRow(list, dir / "drawing.png");
+        StatusMarks marks(&list, &cache);
+        QTRY_COMPARE(drawing->icon().cacheKey(), MarkKey(ClassOf(PictureHandling::Converted)));
+
+        cache.SetLossless(true);
+        marks.RefreshAll();
+        QTRY_COMPARE(drawing->icon().cacheKey(), MarkKey(ClassOf(PictureHandling::Lossless)));
+        QVERIFY(drawing->toolTip().contains("without loss"));
+        QTRY_COMPARE(kept->icon().cacheKey(), MarkKey(ClassOf(PictureHandling::KeptAsIs)));
+    }
+};
+
+static RegisterUiTest<StatusMarksTest> registered;
+
+}  // namespace quirelle::testing
+
+#include "status_marks_test.moc"

@@ -1,0 +1,108 @@
+// What Create PDF will do with each picture, found in the background from
+// the pictures' headers, and the small mark each list row shows for it.
+//
+// The classification runs on a private thread pool; results come back on
+// the interface thread. A result is kept for the file as it was read (its
+// modification time and size): a file changed since is read again.
+#pragma once
+
+#include <QHash>
+#include <QIcon>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+#include "job/picture_class.h"
+#include "platform/image_converter.h"
+#include "ui/file_stamp.h"
+
+class QListWidget;
+class QModelIndex;
+
+namespace quirelle {
+
+class PictureStatusCache : public QObject {
+    Q_OBJECT
+
+public:
+    // `converter` stays owned by the caller, must outlive this object and
+    // be safe to use from several threads at once.
+    explicit PictureStatusCache(ImageConverter& converter, QObject* parent = nullptr);
+    // Drops what has not started and waits for the headers being read.
+    ~PictureStatusCache() override;
+
+    // The class of the picture as the file is now, when known. Otherwise
+    // nothing, and the file is read in the background (once, however often
+    // it is asked for); Classified tells when it is known.
+    std::optional<PictureClass> Request(const QString& path);
+    // What is known, without looking at the file or starting anything.
+    std::optional<PictureClass> Known(const QString& path) const;
+
+    // Whether Create PDF stores converted pictures without loss. A change
+    // forgets every class and reads the pictures again as they are asked
+    // for.
+    void SetLossless(bool lossless);
+    bool Lossless() const { return m_lossless; }
+
+    // Waits until nothing is being read any more (for tests and benchmarks;
+    // the results still arrive through the event loop).
+    void WaitForIdle();
+
+signals:
+    void Classified(const QString& path);
+
+private:
+    struct Entry {
+        FileStamp stamp;
+        PictureClass found;
+    };
+    void Store(const QString& path, unsigned generation, const FileStamp& stamp,
+               const PictureClass& found);
+
+    ImageConverter& m_converter;
+    bool m_lossless = false;
+    // Bumped by SetLossless so that answers to an older question are dropped.
+    unsigned m_generation = 0;
+    QHash<QString, Entry> m_known;
+    QSet<QString> m_pending;
+    QThreadPool m_pool;
+};
+
+// The short text a row's tooltip gives for a class, under the path.
+QString StatusText(const PictureClass& found);
+// The mark of a class; a blank mark of the same size while it is unknown.
+QIcon StatusMark(const std::optional<PictureClass>& found);
+
+// Keeps the marks and tooltips of a list's rows up to date: each row whose
+// item holds its full path under Qt::UserRole gets the mark of its picture
+// once known, and a tooltip of the path and what will happen to it. Rows
+// are followed as they are inserted, so the list's owner only inserts.
+class StatusMarks : public QObject {
+    Q_OBJECT
+
+public:
+    // Neither is owned; both must outlive this object (make it a child of
+    // the list).
+    StatusMarks(QListWidget* list, PictureStatusCache* cache);
+
+    // Asks for every row again (after the files may have changed, or the
+    // lossless choice did).
+    void RefreshAll();
+
+private:
+    void MarkRows(int first, int last);
+    void Collect(const QString& path);
+    void ApplyArrived();
+
+    QListWidget* m_list;
+    PictureStatusCache* m_cache;
+    // Results arrive one by one; rows are walked once per batch of them.
+    QSet<QString> m_arrived;
+    QTimer m_batch;
+};
+
+}  // namespace quirelle
