@@ -93,7 +93,7 @@ if [ ! -e "$big_stamp" ]; then
   echo "Making 16 pictures of 10000x10000 in $out/big (once)"
   rm -rf "$out/big" "$out"/big-*
   mkdir -p "$out/big"
-  "$magick" -size 10000x10000 -seed 7 plasma:fractal -depth 8 -strip "$out/big/01.png"
+  "$magick" -size 1250x1250 -seed 7 plasma:fractal -resize 10000x10000 -depth 8 -strip "$out/big/01.png"
   for i in $(seq -w 2 16); do cp "$out/big/01.png" "$out/big/$i.png"; done
   touch "$big_stamp"
 fi
