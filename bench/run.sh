@@ -58,13 +58,13 @@ fi
 # The book: 3000 JPEGs of about 500 KB. Sixty distinct pictures, each copied
 # fifty times, so that every page is a file of its own.
 book_count=3000
-book_stamp="$out/book-1-$book_count"
+book_stamp="$out/book-2-$book_count"
 if [ ! -e "$book_stamp" ]; then
   echo "Making the book corpus in $out/book (once)"
   rm -rf "$out/book" "$out/book-src" "$out"/book-*
   mkdir -p "$out/book" "$out/book-src"
   seq 1 60 | xargs -P "$(nproc)" -I{} sh -c \
-    'n=$(printf %02d "$1"); "$2" -size 1600x1200 -seed "$1" xc:"rgb(120,110,100)" -type TrueColor +noise Random -blur 0x1.5 -type TrueColor -strip -quality 72 "$3/$n.jpg"' \
+    'n=$(printf %02d "$1"); "$2" -size 2100x1575 -seed "$1" xc:"rgb(120,110,100)" -type TrueColor +noise Random -blur 0x1.5 -type TrueColor -strip -quality 76 "$3/$n.jpg"' \
     _ {} "$magick" "$out/book-src"
   for ((i = 1; i <= book_count; i++)); do
     cp "$out/book-src/$(printf %02d $(( (i - 1) % 60 + 1 ))).jpg" "$out/book/$(printf %04d "$i").jpg"
@@ -140,7 +140,7 @@ measure "cp + cat + fsync" bash -c 'rm -rf "$1" && mkdir "$1" && cp "$2"/*.jpg "
   _ "$work/copies" "$out/jpeg" "$work/joined"
 
 echo
-echo "$book_count JPEGs of 1600x1200 (the book), $book_bytes bytes in all"
+echo "$book_count JPEGs of 2100x1575 (the book), $book_bytes bytes in all"
 measure "book: quirelle-cli" "$cli" -q -o "$work/book.pdf" "$out/book"
 measure "book: cat" bash -c 'cat "$1"/*.jpg >"$2"' _ "$out/book" "$work/book-cat"
 measure "book: cat + fsync" bash -c 'cat "$1"/*.jpg >"$2" && sync "$2"' _ "$out/book" "$work/book-cat"

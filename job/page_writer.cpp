@@ -13,6 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The end-of-image marker is looked for in this much of the end of a JPEG.
+constexpr std::size_t kShortTailCheck = 4 * 1024;
 constexpr std::size_t kTailCheck = 64 * 1024;
 
 constexpr const char* kChanged =
@@ -123,12 +124,18 @@ PageWriter::Added PageWriter::AddJpeg(const fs::path& source, PictureOutcome& ou
         std::vector<unsigned char> copied(jpeg.prefix.size());
         if (!m_output.ReadBack(start, copied.data(), copied.size()) || copied != jpeg.prefix)
             return false;
-        const std::size_t tail =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kTailCheck, image.length));
-        std::vector<unsigned char> end(tail);
-        if (!m_output.ReadBack(start + image.length - tail, end.data(), tail))
-            return false;
-        damaged = !JpegHasEndMarker(frame, end.data(), tail, image.length - tail);
+        // The last few kilobytes nearly always hold the marker; a longer
+        // tail is read only when they do not.
+        for (std::size_t want : {kShortTailCheck, kTailCheck}) {
+            const std::size_t tail =
+                static_cast<std::size_t>(std::min<std::uint64_t>(want, image.length));
+            std::vector<unsigned char> end(tail);
+            if (!m_output.ReadBack(start + image.length - tail, end.data(), tail))
+                return false;
+            damaged = !JpegHasEndMarker(frame, end.data(), tail, image.length - tail);
+            if (!damaged || tail == image.length)
+                break;
+        }
         return true;
     };
     const PdfWriteStatus status = m_writer.AddPage(image, placement, body);

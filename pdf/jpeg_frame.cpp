@@ -283,8 +283,10 @@ bool JpegHasEndMarker(const JpegFrame& frame, const unsigned char* tail, std::si
     const std::uint64_t skip = from > tailStart ? from - tailStart : 0;
     if (skip >= count)
         return false;
-    for (std::size_t at = static_cast<std::size_t>(skip); at + 1 < count; ++at) {
-        if (tail[at] == kMarkerStart && tail[at + 1] == kEoi)
+    // From the end backwards: nearly every file ends with the marker, so
+    // the search usually stops at once.
+    for (std::size_t at = count - 1; at > skip; --at) {
+        if (tail[at] == kEoi && tail[at - 1] == kMarkerStart)
             return true;
     }
     return false;
