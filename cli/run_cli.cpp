@@ -1,5 +1,8 @@
 #include "cli/run_cli.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <optional>
@@ -11,6 +14,7 @@
 #include "job/create_pdf.h"
 #include "job/picture_names.h"
 #include "platform/console_prompts.h"
+#include "platform/output_target.h"
 #include "platform/qt_image_converter.h"
 #include "platform/readable_formats.h"
 #include "platform/stop_signals.h"
@@ -111,6 +115,18 @@ Pictures ExpandInputs(const std::vector<fs::path>& inputs, bool verbose, Prompts
     return pictures;
 }
 
+// Whether the document goes to where standard output goes, so that
+// nothing else may be written there.
+bool NamesStandardOutput(const fs::path& output) {
+    const OutputTarget target = ResolveOutput(output);
+    if (target.kind == OutputTarget::Kind::Stream && target.descriptor == STDOUT_FILENO)
+        return true;
+    struct stat named {};
+    struct stat standard {};
+    return stat(output.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &standard) == 0 &&
+           named.st_dev == standard.st_dev && named.st_ino == standard.st_ino;
+}
+
 std::string SignalName(int signal) {
     switch (signal) {
         case SIGINT:
@@ -145,7 +161,8 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
 
     // When the document goes to standard output, that stream carries
     // nothing else.
-    ConsolePrompts console(options.toStandardOutput ? err : out, err);
+    const bool toStandardOutput = options.toStandardOutput || NamesStandardOutput(output);
+    ConsolePrompts console(toStandardOutput ? err : out, err);
     console.SetQuiet(options.quiet);
     console.SetSavePath(output);
     CancelToken cancel;

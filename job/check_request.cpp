@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "platform/output_target.h"
 #include "platform/system_memory.h"
 
 namespace quirelle {
@@ -13,24 +14,33 @@ std::string CheckRequest(const CreatePdfRequest& request) {
     const fs::path& output = request.output;
     if (output.empty())
         return "No output file was given. Name the PDF file to write.";
+    // A device, a pipe or a descriptor is written through, not made in
+    // its folder; a link that cannot lead to a file is refused now rather
+    // than after staging.
+    const OutputTarget target = ResolveOutput(output);
+    if (target.kind == OutputTarget::Kind::Refused)
+        return "The PDF cannot be written: " + target.reason + ". Choose another name for it.";
     std::error_code error;
     if (fs::is_directory(output, error))
         return output.string() + " is a folder. Give the name of the PDF file to write.";
-    fs::path folder = output.parent_path();
-    if (folder.empty())
-        folder = ".";
-    const auto status = fs::status(folder, error);
-    if (!fs::exists(status)) {
-        return "The PDF cannot be written in " + folder.string() +
-               ", because that folder does not exist. Make it, or choose another place.";
-    }
-    if (!fs::is_directory(status)) {
-        return "The PDF cannot be written in " + folder.string() +
-               ", because it is not a folder. Choose another place.";
-    }
-    if (!IsWritableFolder(folder)) {
-        return "The PDF cannot be written in " + folder.string() +
-               ", because this user may not make files there. Choose another place.";
+    if (target.kind == OutputTarget::Kind::File) {
+        // The folder the file is made in: a link's, not the link's own.
+        fs::path folder = target.path.parent_path();
+        if (folder.empty())
+            folder = ".";
+        const auto status = fs::status(folder, error);
+        if (!fs::exists(status)) {
+            return "The PDF cannot be written in " + folder.string() +
+                   ", because that folder does not exist. Make it, or choose another place.";
+        }
+        if (!fs::is_directory(status)) {
+            return "The PDF cannot be written in " + folder.string() +
+                   ", because it is not a folder. Choose another place.";
+        }
+        if (!IsWritableFolder(folder)) {
+            return "The PDF cannot be written in " + folder.string() +
+                   ", because this user may not make files there. Choose another place.";
+        }
     }
     for (const auto& picture : request.pictures) {
         // equivalent() also sees the same file through a link or a hard link.

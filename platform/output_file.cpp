@@ -2,15 +2,20 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
+#include "platform/output_target.h"
+#include "platform/stale_files.h"
 #include "platform/system_reason.h"
 
 namespace quirelle {
@@ -45,14 +50,40 @@ mode_t ModeForOutput(const fs::path& target) {
     return 0666 & ~CurrentUmask();
 }
 
-// A link at the output path stays a link: the file it points to is the one
-// replaced, as writing through the path would do.
-fs::path ResolvedTarget(const fs::path& target) {
-    std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(target, ec)))
-        return target;
-    fs::path resolved = fs::weakly_canonical(target, ec);
-    return ec ? target : resolved;
+// The owner and group of the file replaced stay, as editors keep them;
+// a user may only give the file a group of their own, and root anything.
+void KeepOwner(int fd, const fs::path& target) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode))
+        return;
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0)
+        (void)!::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
+}
+
+// Opens a device, named pipe or socket for writing the document through.
+int OpenNode(const fs::path& path) {
+    struct stat node {};
+    if (::stat(path.c_str(), &node) == 0 && S_ISSOCK(node.st_mode)) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd < 0 || path.native().size() >= sizeof address.sun_path) {
+            if (fd >= 0)
+                ::close(fd);
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        return fd;
+    }
+    // O_NOCTTY: writing to a terminal must not make it ours.
+    return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
 }
 
 bool WriteAll(int fd, const unsigned char* bytes, std::size_t count) {
@@ -124,10 +155,30 @@ std::int64_t SourceFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t 
 
 std::unique_ptr<OutputFile> OutputFile::Create(const fs::path& output, FileFailure& failure) {
     std::unique_ptr<OutputFile> file(new OutputFile());
-    file->m_target = ResolvedTarget(output);
+    const OutputTarget where = ResolveOutput(output);
+    if (where.kind == OutputTarget::Kind::Refused) {
+        failure = {where.reason, where.error};
+        return nullptr;
+    }
+    file->m_target = where.path;
+    file->m_buffer.reserve(kWriteBufferSize);
+    if (where.kind == OutputTarget::Kind::Stream) {
+        file->m_streamed = true;
+        if (where.descriptor >= 0) {
+            file->m_streamFd = ::fcntl(where.descriptor, F_DUPFD_CLOEXEC, 3);
+            if (file->m_streamFd < 0) {
+                failure = {"the output could not be opened", errno};
+                return nullptr;
+            }
+        }
+        if (!file->CreateUnnamed(failure))
+            return nullptr;
+        return file;
+    }
     fs::path folder = file->m_target.parent_path();
     if (folder.empty())
         folder = ".";
+    RemoveStaleTemporaryOutputs(folder);
     std::string name = (folder / ".Quirelle-XXXXXX").string();
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
@@ -136,12 +187,33 @@ std::unique_ptr<OutputFile> OutputFile::Create(const fs::path& output, FileFailu
     }
     file->m_fd = fd;
     file->m_tempPath = name;
+    // Taken at once, so that no other run takes it for a leftover; a file
+    // just made by mkostemp cannot be locked by anyone else yet.
+    TakeRunLock(fd);
+    KeepOwner(fd, file->m_target);
     if (::fchmod(fd, ModeForOutput(file->m_target)) != 0) {
         failure = {"the file's permissions could not be set", errno};
         return nullptr;  // the destructor removes the temporary file
     }
-    file->m_buffer.reserve(kWriteBufferSize);
     return file;
+}
+
+bool OutputFile::CreateUnnamed(FileFailure& failure) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const fs::path root = (tmpdir && *tmpdir) ? tmpdir : "/tmp";
+    // O_TMPFILE: a file without a name, so nothing is left behind however
+    // the run ends.
+    m_fd = ::open(root.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (m_fd >= 0)
+        return true;
+    std::string name = (root / ".Quirelle-XXXXXX").string();
+    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        failure = {"no temporary file could be made in " + root.string(), errno};
+        return false;
+    }
+    ::unlink(name.c_str());
+    return true;
 }
 
 OutputFile::~OutputFile() {
@@ -152,6 +224,10 @@ void OutputFile::Discard() {
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
+    }
+    if (m_streamFd >= 0) {
+        ::close(m_streamFd);
+        m_streamFd = -1;
     }
     if (!m_committed && !m_tempPath.empty()) {
         ::unlink(m_tempPath.c_str());
@@ -287,16 +363,19 @@ bool OutputFile::ReadBack(std::uint64_t position, void* buffer, std::size_t coun
 bool OutputFile::Commit() {
     if (!Flush())
         return false;
+    if (m_streamed)
+        return WriteThrough();
     if (::fdatasync(m_fd) != 0)
         return Fail("the document could not be saved to the disk", errno);
-    if (::close(m_fd) != 0) {
-        m_fd = -1;
-        return Fail("the file could not be closed", errno);
-    }
-    m_fd = -1;
+    // Renamed while still open, and so still locked: a run starting now
+    // never takes the file for a leftover.
     if (std::rename(m_tempPath.c_str(), m_target.c_str()) != 0)
         return Fail("the file could not be put in place", errno);
     m_committed = true;
+    const int closed = ::close(m_fd);
+    m_fd = -1;
+    if (closed != 0)
+        return Fail("the file could not be closed", errno);
     // Make the new name itself last a power cut; failure here loses nothing.
     fs::path folder = m_target.parent_path();
     if (folder.empty())
@@ -306,6 +385,39 @@ bool OutputFile::Commit() {
         ::fsync(dirFd);
         ::close(dirFd);
     }
+    return true;
+}
+
+bool OutputFile::WriteThrough() {
+    if (m_streamFd < 0) {
+        m_streamFd = OpenNode(m_target);
+        if (m_streamFd < 0)
+            return Fail("the output could not be opened", errno);
+    }
+    if (m_copyBuffer.empty())
+        m_copyBuffer.resize(kCopyBufferSize);
+    for (std::uint64_t done = 0; done < m_written;) {
+        const std::size_t chunk = static_cast<std::size_t>(
+            std::min<std::uint64_t>(m_written - done, m_copyBuffer.size()));
+        const ssize_t got = ::pread(m_fd, m_copyBuffer.data(), chunk, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return Fail("the document could not be read back", got < 0 ? errno : EIO);
+        if (!WriteAll(m_streamFd, m_copyBuffer.data(), static_cast<std::size_t>(got)))
+            return Fail("the document could not be written", errno);
+        done += static_cast<std::uint64_t>(got);
+    }
+    // A file behind a descriptor (-o - > file.pdf) is flushed as any
+    // output; a pipe or a device has nothing to flush.
+    struct stat node {};
+    if (::fstat(m_streamFd, &node) == 0 && S_ISREG(node.st_mode) && ::fdatasync(m_streamFd) != 0)
+        return Fail("the document could not be saved to the disk", errno);
+    const int closed = ::close(m_streamFd);
+    m_streamFd = -1;
+    if (closed != 0)
+        return Fail("the output could not be closed", errno);
+    m_committed = true;
     return true;
 }
 

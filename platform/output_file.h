@@ -51,8 +51,14 @@ class OutputFile final : public PdfOutput {
 public:
     // Makes the temporary file `.Quirelle-XXXXXX` in the target's folder (a
     // link at the target is followed: the file it names is the one
-    // replaced, and the link stays). Null with `failure` set when it cannot
-    // be made.
+    // replaced, and the link stays), locked (flock) while it lives, and
+    // first removes the ones there that runs which died left behind (see
+    // stale_files.h). An output that is not a regular file (a device, a
+    // named pipe, a socket, the terminal, /dev/stdout, /dev/fd/N) gets an
+    // unnamed temporary file in the temporary-files folder instead and is
+    // written through by Commit; it is never renamed over. A link that
+    // loops or points into a missing folder is refused. Null with
+    // `failure` set when it cannot be made.
     static std::unique_ptr<OutputFile> Create(const std::filesystem::path& target,
                                               FileFailure& failure);
     // Removes the temporary file unless the document was put in place.
@@ -72,8 +78,10 @@ public:
     bool ReadBack(std::uint64_t position, void* buffer, std::size_t count);
 
     // Flushes the document to the disk and renames it over the target.
-    // The file gets the mode of the file it replaces, or that of any new
-    // file (0666 less the umask).
+    // The file gets the mode, and where the system allows the owner and
+    // group, of the file it replaces, or the mode of any new file (0666
+    // less the umask). A streamed output is written through instead, in
+    // one pass from the start of the document.
     bool Commit();
     // Removes the temporary file now.
     void Discard();
@@ -81,13 +89,17 @@ public:
     const FileFailure& failure() const { return m_failure; }
     void ClearFailure() { m_failure = {}; }
     const std::filesystem::path& target() const { return m_target; }
+    // Empty for a streamed output, whose temporary file has no name.
     const std::filesystem::path& temporaryPath() const { return m_tempPath; }
+    bool streamed() const { return m_streamed; }
 
 private:
     OutputFile() = default;
     bool Flush();
     bool Fail(const char* what, int error);
     void StartWriteBack();
+    bool CreateUnnamed(FileFailure& failure);
+    bool WriteThrough();
 
     int m_fd = -1;
     std::filesystem::path m_target;  // the file to replace (a link resolved)
@@ -98,6 +110,8 @@ private:
     std::vector<unsigned char> m_copyBuffer;
     FileFailure m_failure;
     bool m_committed = false;
+    bool m_streamed = false;
+    int m_streamFd = -1;  // a descriptor the output named, duplicated
 };
 
 }  // namespace quirelle

@@ -38,10 +38,11 @@ int NamedDescriptor(const std::string& path) {
     return -1;
 }
 
-OutputTarget Refuse(std::string reason) {
+OutputTarget Refuse(std::string reason, int error) {
     OutputTarget target;
     target.kind = OutputTarget::Kind::Refused;
     target.reason = std::move(reason);
+    target.error = error;
     return target;
 }
 
@@ -68,7 +69,7 @@ OutputTarget ResolveOutput(const fs::path& output) {
     OutputTarget target;
     if (const int fd = NamedDescriptor(output.string()); fd >= 0) {
         if (fcntl(fd, F_GETFD) == -1)
-            return Refuse(output.string() + " names a descriptor that is not open");
+            return Refuse(output.string() + " names a descriptor that is not open", EBADF);
         target.kind = OutputTarget::Kind::Stream;
         target.descriptor = fd;
         target.path = output;
@@ -86,13 +87,14 @@ OutputTarget ResolveOutput(const fs::path& output) {
     if (S_ISLNK(link.st_mode)) {
         const fs::path end = LinkEnd(output);
         if (end.empty())
-            return Refuse(output.string() + " is a symbolic link that loops");
+            return Refuse(output.string() + " is a symbolic link that loops", ELOOP);
         std::error_code error;
         if (!fs::exists(fs::symlink_status(end, error))) {
             const fs::path folder = end.parent_path().empty() ? "." : end.parent_path();
             if (!fs::is_directory(folder, error)) {
                 return Refuse(output.string() + " is a symbolic link into the folder " +
-                              folder.string() + ", which does not exist");
+                                  folder.string() + ", which does not exist",
+                              ENOENT);
             }
         }
         resolved = fs::weakly_canonical(end, error);

@@ -21,6 +21,7 @@ struct OutputTarget {
     // Stream: an open descriptor the path names (/dev/stdout, /dev/fd/N).
     int descriptor = -1;
     std::string reason;  // Refused: why, for the user, naming the path given
+    int error = 0;       // Refused: the errno that goes with it
 };
 
 // A symbolic link that loops, or that points into a folder that does not

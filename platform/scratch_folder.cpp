@@ -1,11 +1,14 @@
 #include "platform/scratch_folder.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/stale_files.h"
 #include "platform/system_reason.h"
 
 namespace quirelle {
@@ -25,6 +28,12 @@ ScratchFolder::ScratchFolder(const std::filesystem::path& root) : m_root(root) {
         return;
     }
     m_path = pattern;
+    // Held while the run lives, so that no other run takes the folder for
+    // one left behind; ours is locked before others' are looked at.
+    m_lockFd = open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_lockFd >= 0)
+        TakeRunLock(m_lockFd);
+    RemoveStaleScratchFolders(m_root);
 }
 
 ScratchFolder::~ScratchFolder() {
@@ -38,6 +47,10 @@ void ScratchFolder::Remove() {
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
     m_path.clear();
+    if (m_lockFd >= 0) {
+        close(m_lockFd);
+        m_lockFd = -1;
+    }
 }
 
 }  // namespace quirelle

@@ -1,5 +1,7 @@
 // The job's private scratch folder: made new for every run, readable by its
-// owner only, and removed with everything in it when the object goes.
+// owner only, locked (flock) while it lives, and removed with everything in
+// it when the object goes. Making one also removes the scratch folders of
+// this user that died runs left behind (see stale_files.h).
 #pragma once
 
 #include <filesystem>
@@ -33,6 +35,7 @@ private:
     std::filesystem::path m_root;
     std::filesystem::path m_path;
     std::string m_failure;
+    int m_lockFd = -1;  // the folder, open and locked while it exists
 };
 
 }  // namespace quirelle

@@ -1,110 +1,17 @@
 // quirelle-cli end to end: the real binary, real pictures, and the PDF
 // checked by qpdf and poppler's tools.
-#include <gtest/gtest.h>
-#include <QImage>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 
-#include "tests/cli/cli_process.h"
-#include "tests/support/jpeg_fixtures.h"
-#include "tests/support/pdf_tools.h"
+#include "tests/cli/cli_fixture.h"
 
 namespace quirelle {
 namespace {
-
-using testing::Bytes;
-using testing::CliOutcome;
-using testing::CliSetup;
-using testing::StreamMode;
-using testing::TempDir;
-
-using Arguments = std::vector<std::string>;
-
-CliOutcome Cli(const Arguments& arguments, const CliSetup& setup = {}) {
-    return testing::RunCli(arguments, setup);
-}
-
-std::string S(const std::filesystem::path& path) {
-    return path.string();
-}
-
-std::string PdfInfo(const std::filesystem::path& pdf, const std::string& key) {
-    return testing::InfoField(testing::PdfInfoReport(pdf), key);
-}
-
-// Width x height of each embedded picture in page order.
-std::vector<std::string> ImageSizes(const std::filesystem::path& pdf) {
-    std::vector<std::string> sizes;
-    for (const auto& [width, height] : testing::ImageSizes(pdf))
-        sizes.push_back(std::to_string(width) + "x" + std::to_string(height));
-    return sizes;
-}
-
-void ExpectSoundPdf(const std::filesystem::path& pdf, int pages) {
-    std::string report;
-    EXPECT_TRUE(testing::QpdfCheckPasses(pdf, &report)) << report;
-    EXPECT_EQ(PdfInfo(pdf, "Pages"), std::to_string(pages));
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-bool HasLine(const std::string& text, const std::string& line) {
-    const auto lines = Lines(text);
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-// The names in `folder`, sorted.
-std::vector<std::string> Entries(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-class CliTest : public ::testing::Test {
-protected:
-    std::filesystem::path Png(const std::string& name, int width, int height,
-                              QColor color = QColor(40, 120, 200)) {
-        QImage image(width, height, QImage::Format_RGB32);
-        image.fill(color);
-        // 72 dpi, so that a pixel is a point where the layout uses the size.
-        image.setDotsPerMeterX(2835);
-        image.setDotsPerMeterY(2835);
-        EXPECT_TRUE(image.save(QString::fromStdString(S(dir / name)), "PNG"));
-        return dir / name;
-    }
-    std::filesystem::path Jpeg(const std::string& name, int width, int height) {
-        testing::WriteFileBytes(dir / name, testing::MakeJfifJpeg(width, height));
-        return dir / name;
-    }
-    std::filesystem::path Text(const std::string& name) {
-        testing::WriteFileBytes(dir / name, Bytes{'n', 'o', 't', 'e', '\n'});
-        return dir / name;
-    }
-    std::filesystem::path Folder(const std::string& name) {
-        std::filesystem::create_directories(dir / name);
-        return dir / name;
-    }
-
-    TempDir dir;
-    std::filesystem::path pdf = dir / "out.pdf";
-    const Bytes old = {'%', 'o', 'l', 'd', '\n'};
-};
 
 TEST_F(CliTest, MakesOnePagePerPictureInTheOrderGiven) {
     const auto a = Jpeg("a.jpg", 30, 20), b = Png("b.png", 40, 20), c = Jpeg("c.JPG", 50, 20);
@@ -344,43 +251,6 @@ TEST_F(CliTest, TheProgressBarNamesEachPassOnATerminal) {
     for (const char* label : {"converting [", "adding pages [", "writing ["})
         EXPECT_NE(run.err.find(label), std::string::npos) << label << " in " << run.err;
     EXPECT_NE(run.err.find("adding pages [##############################] 2/2"), std::string::npos);
-}
-
-// A run long enough to be stopped midway: pictures that must be converted.
-Arguments SlowRun(CliTest& test, const std::filesystem::path& folder) {
-    std::filesystem::create_directories(folder);
-    QImage image(1200, 1200, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(x * 7 % 256, y * 3 % 256, (x ^ y) % 256));
-    for (int i = 0; i < 60; ++i)
-        EXPECT_TRUE(image.save(QString::fromStdString(S(folder / (std::to_string(i) + ".png")))));
-    (void)test;
-    return {"-j", "1", S(folder)};
-}
-
-TEST_F(CliTest, AStopSignalRemovesEveryLeftoverAndKeepsTheOldOutput) {
-    const Arguments pictures = SlowRun(*this, dir / "pics");
-    const auto scratchRoot = Folder("tmp");
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
-        testing::WriteFileBytes(pdf, old);
-        CliSetup setup;
-        setup.err = StreamMode::Terminal;
-        setup.environment = {"TMPDIR=" + S(scratchRoot)};
-        Arguments arguments = {"-o", S(pdf)};
-        arguments.insert(arguments.end(), pictures.begin(), pictures.end());
-        testing::CliProcess process(arguments, setup);
-        ASSERT_TRUE(process.WaitForTerminalText("converting [")) << process.Finish().err;
-        process.Signal(signal);
-        const CliOutcome run = process.Finish();
-        EXPECT_EQ(run.signal, 0);
-        EXPECT_EQ(run.code, 128 + signal) << run.err;
-        EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << run.err;
-        EXPECT_EQ(testing::ReadFileBytes(pdf), old);
-        EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.pdf", "pics", "tmp"}));
-        EXPECT_TRUE(std::filesystem::is_empty(scratchRoot));
-    }
 }
 
 struct Box {
