@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <thread>
@@ -40,6 +41,275 @@ TEST_F(CliTest, AStopSignalRemovesEveryLeftoverAndKeepsTheOldOutput) {
         EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.pdf", "pics", "tmp"}));
         EXPECT_TRUE(std::filesystem::is_empty(scratchRoot));
     }
+}
+
+// Reads everything written to the named pipe or socket at `path` on a
+// thread of its own, as a program at the other end would.
+class Receiver {
+public:
+    Receiver(const std::filesystem::path& path, bool socket) {
+        if (socket) {
+            m_listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+            EXPECT_EQ(bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            EXPECT_EQ(listen(m_listener, 1), 0);
+        }
+        m_thread = std::thread([this, path, socket] {
+            const int fd =
+                socket ? accept(m_listener, nullptr, nullptr) : open(path.c_str(), O_RDONLY);
+            char buffer[65536];
+            for (ssize_t got; fd >= 0 && (got = read(fd, buffer, sizeof buffer)) > 0;)
+                m_bytes.append(buffer, static_cast<std::size_t>(got));
+            if (fd >= 0)
+                close(fd);
+        });
+    }
+    ~Receiver() {
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_listener >= 0)
+            close(m_listener);
+    }
+    // Waits until the writer has closed its end.
+    std::string Bytes() {
+        m_thread.join();
+        return m_bytes;
+    }
+
+private:
+    int m_listener = -1;
+    std::string m_bytes;
+    std::thread m_thread;
+};
+
+void ExpectPdfBytes(const std::string& bytes, const std::filesystem::path& scratch, int pages) {
+    ASSERT_EQ(bytes.rfind("%PDF-", 0), 0u) << bytes.substr(0, 40);
+    testing::WriteFileBytes(scratch, Bytes(bytes.begin(), bytes.end()));
+    ExpectSoundPdf(scratch, pages);
+}
+
+TEST_F(CliTest, AnOutputThatIsNoFileIsWrittenThroughAndStays) {
+    const auto a = Png("a.png", 30, 20), b = Jpeg("b.jpg", 20, 20);
+    const auto copy = dir / "received.pdf";
+    const auto tmp = Folder("tmp");
+    CliSetup setup;
+    setup.environment = {"TMPDIR=" + S(tmp)};
+
+    // Standard output, by the dash and by name: it carries the PDF alone.
+    for (const char* name : {"-", "/dev/stdout"}) {
+        SCOPED_TRACE(name);
+        const CliOutcome run = Cli({"-o", name, S(a), S(b)}, setup);
+        EXPECT_EQ(run.code, 0) << run.err;
+        ExpectPdfBytes(run.out, copy, 2);
+        EXPECT_NE(run.err.find("PDF Saved in File: /dev/stdout"), std::string::npos) << run.err;
+    }
+
+    // A named pipe and a socket: someone reads at the other end.
+    for (bool socket : {false, true}) {
+        SCOPED_TRACE(socket ? "socket" : "named pipe");
+        const auto node = dir / (socket ? "socket" : "pipe");
+        if (!socket) {
+            ASSERT_EQ(mkfifo(node.c_str(), 0600), 0);
+        }
+        Receiver receiver(node, socket);
+        const CliOutcome run = Cli({"-q", "-o", S(node), S(a), S(b)}, setup);
+        EXPECT_EQ(run.code, 0) << run.err;
+        ExpectPdfBytes(receiver.Bytes(), copy, 2);
+        struct stat after {};
+        ASSERT_EQ(lstat(node.c_str(), &after), 0);
+        EXPECT_TRUE(socket ? S_ISSOCK(after.st_mode) : S_ISFIFO(after.st_mode));
+    }
+
+    // A character device (a null device of our own, as root may make it).
+    const auto device = dir / "null";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        const CliOutcome run = Cli({"-q", "-o", S(device), S(a)}, setup);
+        EXPECT_EQ(run.code, 0) << run.err;
+        struct stat after {};
+        ASSERT_EQ(lstat(device.c_str(), &after), 0);
+        EXPECT_TRUE(S_ISCHR(after.st_mode)) << "the device was replaced by a file";
+        std::filesystem::remove(device);
+    }
+    std::filesystem::remove(dir / "pipe");
+    std::filesystem::remove(dir / "socket");
+    EXPECT_EQ(Entries(dir.path()),
+              (std::vector<std::string>{"a.png", "b.jpg", "received.pdf", "tmp"}))
+        << "no temporary file beside any output";
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+}
+
+TEST_F(CliTest, ALinkThatLoopsOrLeadsNowhereIsRefusedAndKept) {
+    const auto a = Png("a.png", 30, 20);
+    std::filesystem::create_symlink("loop", dir / "loop");
+    std::filesystem::create_symlink(dir / "missing" / "out.pdf", dir / "nowhere.pdf");
+    // A link to a file not there yet, in a folder that is, is an output.
+    std::filesystem::create_symlink("made.pdf", dir / "new.pdf");
+    struct Case {
+        const char* link;
+        const char* said;
+    } cases[] = {
+        {"loop", "is a symbolic link that loops"},
+        {"nowhere.pdf", "is a symbolic link into the folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const auto link = dir / c.link;
+        const auto before = std::filesystem::read_symlink(link);
+        CliSetup setup;
+        setup.err = StreamMode::Terminal;
+        const CliOutcome run = Cli({"-o", S(link), S(a)}, setup);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_NE(run.err.find(S(link) + " " + c.said), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("converting ["), std::string::npos) << "refused before staging";
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link)));
+        EXPECT_EQ(std::filesystem::read_symlink(link), before);
+    }
+    const CliOutcome made = Cli({"-q", "-o", S(dir / "new.pdf"), S(a)});
+    EXPECT_EQ(made.code, 0) << made.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir / "new.pdf")));
+    ExpectSoundPdf(dir / "made.pdf", 1);
+}
+
+// Makes `path` look `hours` old.
+void Age(const std::filesystem::path& path, int hours) {
+    std::filesystem::last_write_time(
+        path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(hours));
+}
+
+TEST_F(CliTest, ANewRunRemovesWhatKilledRunsLeftBehindButNotWhatLiveOnesHold) {
+    const auto tmp = Folder("tmp");
+    const Arguments pictures = SlowRun(dir / "pics");
+    CliSetup setup;
+    setup.err = StreamMode::Terminal;
+    setup.environment = {"TMPDIR=" + S(tmp)};
+    {
+        Arguments arguments = {"-o", S(pdf)};
+        arguments.insert(arguments.end(), pictures.begin(), pictures.end());
+        testing::CliProcess killed(arguments, setup);
+        ASSERT_TRUE(killed.WaitForTerminalText("converting [")) << killed.Finish().err;
+        killed.Signal(SIGKILL);
+        EXPECT_EQ(killed.Finish().signal, SIGKILL);
+    }
+    std::vector<std::string> left = Entries(tmp);
+    ASSERT_EQ(left.size(), 1u) << "the killed run's scratch folder";
+    Age(tmp / left[0], 2);
+
+    // Beside them: a young folder, an old one a live run holds, one that
+    // is not ours by name, and temporary outputs free and held.
+    std::filesystem::create_directory(tmp / "Quirelle-young1");
+    std::filesystem::create_directory(tmp / "Quirelle-held01");
+    std::filesystem::create_directory(tmp / "Quirelle-other-name");
+    Age(tmp / "Quirelle-held01", 2);
+    Age(tmp / "Quirelle-other-name", 2);
+    const int heldFolder = open((tmp / "Quirelle-held01").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(heldFolder, LOCK_EX), 0);
+    testing::WriteFileBytes(dir / ".Quirelle-free01", old);
+    testing::WriteFileBytes(dir / ".Quirelle-held01", old);
+    const int heldFile = open((dir / ".Quirelle-held01").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(heldFile, LOCK_EX), 0);
+
+    const auto a = Png("a.png", 30, 20);
+    const CliOutcome run = Cli({"-q", "-o", S(pdf), S(a)}, {{"TMPDIR=" + S(tmp)}});
+    EXPECT_EQ(run.code, 0) << run.err;
+    close(heldFolder);
+    close(heldFile);
+    EXPECT_EQ(Entries(tmp), (std::vector<std::string>{"Quirelle-held01", "Quirelle-other-name",
+                                                      "Quirelle-young1"}));
+    EXPECT_FALSE(std::filesystem::exists(dir / ".Quirelle-free01"));
+    EXPECT_TRUE(std::filesystem::exists(dir / ".Quirelle-held01"));
+}
+
+TEST_F(CliTest, AReplacedOutputKeepsItsOwnerGroupAndMode) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    testing::WriteFileBytes(pdf, old);
+    ASSERT_EQ(chown(pdf.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(pdf.c_str(), 0640), 0);
+    const auto a = Png("a.png", 30, 20);
+    const CliOutcome run = Cli({"-q", "-o", S(pdf), S(a)});
+    EXPECT_EQ(run.code, 0) << run.err;
+    struct stat after {};
+    ASSERT_EQ(stat(pdf.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(after.st_gid, 65534u);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    ExpectSoundPdf(pdf, 1);
+}
+
+TEST_F(CliTest, AReadOnlyOutputFolderIsNoticedBeforeAnythingIsStaged) {
+    const auto locked = Folder("locked");
+    const auto a = Png("a.png", 30, 20);
+    std::filesystem::permissions(
+        locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                    std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    CliSetup setup;
+    setup.err = StreamMode::Terminal;
+    // Root writes in any folder: the run drops to an ordinary user for that.
+    setup.asNobody = geteuid() == 0;
+    if (setup.asNobody) {
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+        std::filesystem::permissions(a, std::filesystem::perms::all);
+    }
+    const CliOutcome run = Cli({"-o", S(locked / "out.pdf"), S(a)}, setup);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("may not make files there"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("converting ["), std::string::npos) << run.err;
+    EXPECT_TRUE(std::filesystem::is_empty(locked));
+}
+
+// A small file system of its own for the scratch folder, where the
+// machine lets the test make one (root, and mounts allowed).
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::filesystem::path& where) : m_where(where) {
+        std::filesystem::create_directories(where);
+        m_mounted = mount("quirelle-test", where.c_str(), "tmpfs", 0, "size=2m") == 0;
+    }
+    ~SmallDisk() {
+        if (m_mounted)
+            umount2(m_where.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    std::filesystem::path m_where;
+    bool m_mounted = false;
+};
+
+TEST_F(CliTest, AFullDiskWhileStagingEndsTheRunAndKeepsTheOldOutput) {
+    SmallDisk disk(dir / "small");
+    if (!disk.mounted())
+        GTEST_SKIP() << "this machine lets no test mount a small file system";
+    testing::WriteFileBytes(pdf, old);
+    QImage noise(1000, 1000, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256));
+    Arguments arguments = {"-q", "-j", "1", "-o", S(pdf)};
+    for (int i = 0; i < 10; ++i) {
+        const auto name = dir / ("p" + std::to_string(i) + ".png");
+        ASSERT_TRUE(noise.save(QString::fromStdString(S(name))));
+        arguments.push_back(S(name));
+    }
+    const CliOutcome run = Cli(arguments, {{"TMPDIR=" + S(dir / "small")}});
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(S(dir / "small")), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("left out"), std::string::npos) << "no picture is blamed";
+    EXPECT_EQ(testing::ReadFileBytes(pdf), old);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "small"));
+}
+
+TEST_F(CliTest, ALowMemoryBudgetConvertsOneAtATimeAndLosesNoPicture) {
+    Arguments arguments = {"-q", "-j", "4", "--memory", "1", "-o", S(pdf)};
+    for (int i = 0; i < 6; ++i)
+        arguments.push_back(S(Png("p" + std::to_string(i) + ".png", 800, 600)));
+    const CliOutcome run = Cli(arguments);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ExpectSoundPdf(pdf, 6);
 }
 
 }  // namespace
