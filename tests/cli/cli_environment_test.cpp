@@ -1,6 +1,7 @@
 // quirelle-cli meeting its environment: outputs that are not files,
 // links, signals, runs that died, owners, a full disk and little memory.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -9,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -57,28 +59,56 @@ public:
             EXPECT_EQ(listen(m_listener, 1), 0);
         }
         m_thread = std::thread([this, path, socket] {
-            const int fd =
-                socket ? accept(m_listener, nullptr, nullptr) : open(path.c_str(), O_RDONLY);
+            if (socket) {
+                const int fd = accept(m_listener, nullptr, nullptr);
+                char buffer[65536];
+                for (ssize_t got; fd >= 0 && (got = read(fd, buffer, sizeof buffer)) > 0;)
+                    m_bytes.append(buffer, static_cast<std::size_t>(got));
+                if (fd >= 0)
+                    close(fd);
+                return;
+            }
+            // Open at once and without waiting, so that a writer that never
+            // comes (the pipe replaced by a file) cannot hold the test.
+            const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
             char buffer[65536];
-            for (ssize_t got; fd >= 0 && (got = read(fd, buffer, sizeof buffer)) > 0;)
-                m_bytes.append(buffer, static_cast<std::size_t>(got));
+            bool seen = false;
+            while (fd >= 0) {
+                const ssize_t got = read(fd, buffer, sizeof buffer);
+                if (got > 0) {
+                    m_bytes.append(buffer, static_cast<std::size_t>(got));
+                    seen = true;
+                    continue;
+                }
+                // 0: no writer now; after one wrote, the end.
+                if ((got == 0 && seen) || (got < 0 && errno != EAGAIN) || m_stop.load())
+                    break;
+                pollfd ready{fd, POLLIN, 0};
+                poll(&ready, 1, 10);
+            }
             if (fd >= 0)
                 close(fd);
         });
     }
     ~Receiver() {
         if (m_thread.joinable())
-            m_thread.join();
+            Bytes();
         if (m_listener >= 0)
             close(m_listener);
     }
-    // Waits until the writer has closed its end.
+    // What arrived, once the writer is gone. A reader still waiting for a
+    // writer that never came is let go with nothing.
     std::string Bytes() {
-        m_thread.join();
+        if (m_listener >= 0)
+            shutdown(m_listener, SHUT_RDWR);
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
         return m_bytes;
     }
 
 private:
+    std::atomic<bool> m_stop{false};
     int m_listener = -1;
     std::string m_bytes;
     std::thread m_thread;
