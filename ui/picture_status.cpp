@@ -183,8 +183,8 @@ QIcon StatusMark(const std::optional<PictureClass>& found) {
     return icon;
 }
 
-StatusMarks::StatusMarks(QListWidget* list, PictureStatusCache* cache)
-    : QObject(list), m_list(list), m_cache(cache) {
+StatusMarks::StatusMarks(QListWidget* list, PictureStatusCache* cache, QObject* parent)
+    : QObject(parent), m_list(list), m_cache(cache) {
     m_batch.setSingleShot(true);
     m_batch.setInterval(kBatchMs);
     connect(&m_batch, &QTimer::timeout, this, &StatusMarks::ApplyArrived);

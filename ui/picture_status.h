@@ -85,9 +85,9 @@ class StatusMarks : public QObject {
     Q_OBJECT
 
 public:
-    // Neither is owned; both must outlive this object (make it a child of
-    // the list).
-    StatusMarks(QListWidget* list, PictureStatusCache* cache);
+    // Neither the list nor the cache is owned; both must outlive this
+    // object.
+    StatusMarks(QListWidget* list, PictureStatusCache* cache, QObject* parent = nullptr);
 
     // Asks for every row again (after the files may have changed, or the
     // lossless choice did).

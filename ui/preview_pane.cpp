@@ -70,7 +70,7 @@ void PreviewPane::SetPageLayout(const PageLayout& layout) {
 }
 
 void PreviewPane::ShowPicture(const QString& path) {
-    if (path == m_path && (m_picture || path.isEmpty()))
+    if (path == m_path)
         return;
     m_path = path;
     m_picture.reset();
@@ -102,7 +102,7 @@ QString PreviewPane::Notice() const {
 }
 
 QSize PreviewPane::sizeHint() const {
-    return {240, 300};
+    return {180, 220};
 }
 
 QSize PreviewPane::minimumSizeHint() const {

@@ -22,6 +22,7 @@
 #include "ui/dialog_units.h"
 #include "ui/dlg_help.h"
 #include "ui/picture_list.h"
+#include "ui/picture_preview.h"
 #include "ui/quirelle_app.h"
 #include "ui_quirelle_dlg.h"
 
@@ -93,6 +94,8 @@ CQuirelleDlg::CQuirelleDlg(Prompts& prompts, ImageConverter& converter, Shell& s
     });
 
     m_page = LoadPageSettings(*m_settings);
+    m_preview = std::make_unique<PicturePreview>(m_listImages, this, m_converter, *m_settings);
+    m_preview->SetPage(m_page);
     OnInitDialog(startPictures);
     restoreGeometry(m_settings->value(kKeyGeometry).toByteArray());
 }
@@ -127,7 +130,9 @@ void CQuirelleDlg::BuildCommandMap() {
         .OnCommand(ID_FILE_MOVE_UP, [this] { OnMoveUp(); })
         .OnUpdateCommandUi(ID_FILE_MOVE_UP, [this](CCmdUI& ui) { OnUpdateMove(ui); })
         .OnCommand(ID_FILE_MOVE_DOWN, [this] { OnMoveDown(); })
-        .OnUpdateCommandUi(ID_FILE_MOVE_DOWN, [this](CCmdUI& ui) { OnUpdateMove(ui); });
+        .OnUpdateCommandUi(ID_FILE_MOVE_DOWN, [this](CCmdUI& ui) { OnUpdateMove(ui); })
+        .OnCommand(ID_FILE_SHOW_PREVIEW, [this] { OnShowPreview(); })
+        .OnUpdateCommandUi(ID_FILE_SHOW_PREVIEW, [this](CCmdUI& ui) { OnUpdateShowPreview(ui); });
 }
 
 void CQuirelleDlg::LayOutForm() {
@@ -175,6 +180,8 @@ void CQuirelleDlg::resizeEvent(QResizeEvent* event) {
         control->setGeometry(r);
     }
     m_menuBar->setGeometry(0, 0, width(), m_menuBar->height());
+    if (m_preview)
+        m_preview->Place();
 }
 
 void CQuirelleDlg::OnInitDialog(const QStringList& startPictures) {
@@ -284,7 +291,16 @@ void CQuirelleDlg::OnLandscape() {
 void CQuirelleDlg::SetPage(const PageSettings& page) {
     m_page = page;
     SavePageSettings(*m_settings, m_page);
+    m_preview->SetPage(m_page);
     ShowOrientation();
+}
+
+void CQuirelleDlg::OnShowPreview() {
+    m_preview->Toggle();
+}
+
+void CQuirelleDlg::OnUpdateShowPreview(CCmdUI& cmdUi) const {
+    cmdUi.SetCheck(m_preview->IsShown());
 }
 
 void CQuirelleDlg::ShowOrientation() {

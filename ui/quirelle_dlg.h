@@ -36,6 +36,7 @@ class QuirelleDlg;
 namespace quirelle {
 
 class CDlgHelp;
+class PicturePreview;
 
 // The PDF to create and to open with Play; never empty once the main dialog
 // has started.
@@ -86,6 +87,8 @@ public:
     // Move the highlighted rows (or the current one) one place.
     void OnMoveUp();
     void OnMoveDown();
+    // Shows or hides the preview pane beside the list.
+    void OnShowPreview();
 
     // A window-menu command: 0x0010 to 0x001F open the About box. The rest
     // are the window manager's and never reach the dialog; they are taken
@@ -99,6 +102,7 @@ public:
     void OnUpdateClearAll(CCmdUI& cmdUi) const;
     void OnUpdatePlay(CCmdUI& cmdUi) const;
     void OnUpdateMove(CCmdUI& cmdUi) const;
+    void OnUpdateShowPreview(CCmdUI& cmdUi) const;
 
     // The message map: menu items and keys route through it.
     const CommandMap& Commands() const { return m_commands; }
@@ -135,6 +139,7 @@ public:
     // Stops a running Create PDF; nothing when none runs.
     void CancelCreatePdf();
     bool CreatingPdf() const { return m_bCreatingPdf; }
+    PicturePreview& Preview() const { return *m_preview; }
 
     // The page choices Create PDF uses; Page Setup and the orientation
     // buttons change them and they are remembered.
@@ -186,6 +191,8 @@ private:
     bool m_bPdfChosen = false;        // a Save As was answered in this run
     CancelToken* m_cancel = nullptr;  // of the running job
     PageSettings m_page;
+    // The rows' status marks and the preview pane.
+    std::unique_ptr<PicturePreview> m_preview;
     // The remembered folders, window geometry and page settings.
     std::unique_ptr<QSettings> m_settings;
     QProgressBar* m_progress = nullptr;

@@ -1,12 +1,16 @@
 // The preview pane: the page as the PDF will show it (shape, placement,
 // EXIF turn, clip) and the small decoded copies behind it.
+#include <QListWidget>
 #include <QTest>
 
 #include "platform/qt_image_converter.h"
 #include "platform/qt_paths.h"
+#include "res/resource_ids.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/ui/picture_fixtures.h"
+#include "tests/ui/ui_test_support.h"
 #include "tests/ui/ui_tests.h"
+#include "ui/picture_preview.h"
 #include "ui/preview_pane.h"
 #include "ui/thumbnail_loader.h"
 
@@ -195,7 +199,79 @@ private slots:
     }
 };
 
+// The pane in the main dialog: beside the list, following the row and the
+// page choices, shown or hidden from the File menu and remembered.
+class DialogPreviewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void paneFollowsTheCurrentRowAndThePage() {
+        auto f = DialogFixture::WithPictures(
+            {{"a.jpg", MakeOrientedQuadrantJpeg(6)}, {"b.png", PngBytes(30, 60)}});
+        CQuirelleDlg& dlg = f->dlg();
+        auto* pane = dlg.findChild<PreviewPane*>("IDC_PREVIEW");
+        QVERIFY(pane && dlg.Preview().IsShown());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const QRect list = dlg.m_listImages->geometry();
+        QVERIFY(pane->geometry().left() > list.right());
+        QCOMPARE(pane->geometry().top(), list.top());
+        QCOMPARE(pane->geometry().height(), list.height());
+        QVERIFY2(LayoutFault(&dlg).isEmpty(), qPrintable(LayoutFault(&dlg)));
+
+        // No row is current at start: the first picture shows.
+        QCOMPARE(pane->picture(), dlg.m_arrImagePaths[0]);
+        QTRY_VERIFY(pane->IsReady());
+        dlg.m_listImages->setCurrentRow(1);
+        QCOMPARE(pane->picture(), dlg.m_arrImagePaths[1]);
+        QTRY_VERIFY(pane->IsReady());
+        pane->grab();
+        QVERIFY(pane->PageRect().height() > pane->PageRect().width());
+
+        dlg.OnLandscape();
+        QCOMPARE(pane->pageLayout().orientation, PageOrientation::Landscape);
+        pane->grab();
+        QVERIFY(pane->PageRect().width() > pane->PageRect().height());
+
+        // The current row goes: the pane follows to the row that takes its
+        // place.
+        QVERIFY(dlg.Commands().Route(res::ID_FILE_DELETE_IMAGE));
+        QCOMPARE(dlg.m_arrImagePaths.size(), 1);
+        QCOMPARE(pane->picture(), dlg.m_arrImagePaths[0]);
+    }
+
+    void showPreviewHidesThePaneAndIsRemembered() {
+        DialogFixture f({"a.png"});
+        CQuirelleDlg& dlg = f.dlg();
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        auto* pane = dlg.findChild<PreviewPane*>("IDC_PREVIEW");
+        const int shownWidth = dlg.width();
+        const int shownList = dlg.m_listImages->width();
+        QCOMPARE(dlg.Commands().State(res::ID_FILE_SHOW_PREVIEW).Check(), 1);
+
+        QVERIFY(dlg.Commands().Route(res::ID_FILE_SHOW_PREVIEW));
+        QVERIFY(!dlg.Preview().IsShown());
+        QVERIFY(pane->isHidden());
+        QCOMPARE(dlg.Commands().State(res::ID_FILE_SHOW_PREVIEW).Check(), 0);
+        // The window gives the pane's room back; the list keeps its width.
+        QVERIFY(dlg.width() <= shownWidth - pane->width());
+        QCOMPARE(dlg.m_listImages->width(), shownList);
+        QVERIFY2(LayoutFault(&dlg).isEmpty(), qPrintable(LayoutFault(&dlg)));
+
+        f.Restart();
+        CQuirelleDlg& again = f.dlg();
+        QVERIFY(!again.Preview().IsShown());
+        QVERIFY(again.findChild<PreviewPane*>("IDC_PREVIEW")->isHidden());
+        QVERIFY(again.Commands().Route(res::ID_FILE_SHOW_PREVIEW));
+        QVERIFY(again.Preview().IsShown());
+        QVERIFY(!again.findChild<PreviewPane*>("IDC_PREVIEW")->isHidden());
+        QVERIFY2(LayoutFault(&again).isEmpty(), qPrintable(LayoutFault(&again)));
+    }
+};
+
 static RegisterUiTest<PreviewTest> registered;
+static RegisterUiTest<DialogPreviewTest> registeredInDialog;
 
 }  // namespace quirelle::testing
 

@@ -9,7 +9,9 @@
 #include "platform/qt_paths.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/ui/picture_fixtures.h"
+#include "tests/ui/ui_test_support.h"
 #include "tests/ui/ui_tests.h"
+#include "ui/picture_preview.h"
 #include "ui/picture_status.h"
 
 namespace quirelle::testing {
@@ -50,8 +52,7 @@ private slots:
         AddRow(list, dir / "kept.jpg");
         AddRow(list, dir / "drawing.png");
         AddRow(list, dir / "damaged.png");
-        auto* marks = new StatusMarks(&list, &cache);
-        Q_UNUSED(marks);
+        StatusMarks marks(&list, &cache);
         // Rows added after the marks started are followed too.
         AddRow(list, dir / "kept.jpg");
 
@@ -136,6 +137,26 @@ private slots:
         QTRY_COMPARE(drawing->icon().cacheKey(), MarkKey(ClassOf(PictureHandling::Lossless)));
         QVERIFY(drawing->toolTip().contains("without loss"));
         QTRY_COMPARE(kept->icon().cacheKey(), MarkKey(ClassOf(PictureHandling::KeptAsIs)));
+    }
+
+    // The main dialog's rows, from the start and after the page choices
+    // ask for lossless pictures.
+    void theDialogsRowsCarryTheirMarks() {
+        auto f = DialogFixture::WithPictures({{"1.jpg", MakeJfifJpeg(40, 30)},
+                                              {"2.png", PngBytes(20, 10)},
+                                              {"3.png", DamagedPng()}});
+        CQuirelleDlg& dlg = f->dlg();
+        const PictureHandling expected[] = {PictureHandling::KeptAsIs, PictureHandling::Converted,
+                                            PictureHandling::None};
+        for (int row = 0; row < 3; ++row)
+            QTRY_COMPARE(dlg.m_listImages->item(row)->icon().cacheKey(),
+                         MarkKey(ClassOf(expected[row])));
+        PageSettings page = dlg.Page();
+        page.lossless = true;
+        dlg.SetPage(page);
+        QTRY_COMPARE(dlg.m_listImages->item(1)->icon().cacheKey(),
+                     MarkKey(ClassOf(PictureHandling::Lossless)));
+        QVERIFY(dlg.Preview().statuses()->Lossless());
     }
 };
 

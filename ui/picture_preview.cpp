@@ -1,0 +1,112 @@
+#include "ui/picture_preview.h"
+
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QResizeEvent>
+#include <QSettings>
+
+#include "ui/picture_status.h"
+#include "ui/preview_pane.h"
+#include "ui/quirelle_dlg.h"
+#include "ui/thumbnail_loader.h"
+
+namespace quirelle {
+
+namespace {
+
+constexpr int kGap = 6;
+
+}  // namespace
+
+PicturePreview::PicturePreview(QListWidget* list, QWidget* window, ImageConverter& converter,
+                               QSettings& settings)
+    : m_list(list),
+      m_window(window),
+      m_settings(settings),
+      m_statuses(std::make_unique<PictureStatusCache>(converter)),
+      m_marks(std::make_unique<StatusMarks>(list, m_statuses.get())),
+      m_loader(std::make_unique<ThumbnailLoader>(converter)),
+      m_pane(new PreviewPane(m_loader.get(), window)),
+      m_shown(settings.value(kKeyPreview, true).toBool()),
+      m_baseMinimumWidth(window->minimumWidth()) {
+    m_pane->setVisible(m_shown);
+    FitWindow(m_shown ? PaneRoom() : 0);
+
+    connect(m_list, &QListWidget::currentItemChanged, this, &PicturePreview::FollowCurrent);
+    QAbstractItemModel* model = m_list->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, &PicturePreview::FollowCurrent);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &PicturePreview::FollowCurrent);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &PicturePreview::FollowCurrent);
+    connect(model, &QAbstractItemModel::modelReset, this, &PicturePreview::FollowCurrent);
+    FollowCurrent();
+}
+
+PicturePreview::~PicturePreview() {
+    // The pane draws from the loader: it goes first.
+    delete m_pane;
+}
+
+int PicturePreview::PaneRoom() const {
+    return std::max(200, m_window->fontMetrics().averageCharWidth() * 32) + kGap;
+}
+
+void PicturePreview::FitWindow(int change) {
+    m_window->setMinimumWidth(m_baseMinimumWidth + (m_shown ? PaneRoom() : 0));
+    if (m_window->isMaximized() || m_window->isFullScreen())
+        return;
+    const QSize old = m_window->size();
+    m_window->resize(std::max(old.width() + change, m_window->minimumWidth()), old.height());
+    // A hidden window lays itself out only when it shows; until then its
+    // controls would stand where the form put them, the pane over them.
+    if (!m_window->isVisible() && m_window->size() != old) {
+        QResizeEvent resized(m_window->size(), old);
+        QCoreApplication::sendEvent(m_window, &resized);
+    }
+    Place();
+}
+
+void PicturePreview::SetPage(const PageSettings& page) {
+    m_pane->SetPageLayout(page.layout);
+    if (page.lossless != m_statuses->Lossless()) {
+        m_statuses->SetLossless(page.lossless);
+        m_marks->RefreshAll();
+    }
+}
+
+void PicturePreview::Toggle() {
+    m_shown = !m_shown;
+    m_settings.setValue(kKeyPreview, m_shown);
+    m_pane->setVisible(m_shown);
+    // Showing the list its full width again when the pane goes.
+    if (!m_shown && m_list->geometry() == m_listPlaced)
+        m_list->setGeometry(m_listLaidOut);
+    m_listPlaced = {};
+    FitWindow(m_shown ? PaneRoom() : -PaneRoom());
+    FollowCurrent();
+}
+
+void PicturePreview::Place() {
+    if (!m_shown)
+        return;
+    if (m_list->geometry() != m_listPlaced)
+        m_listLaidOut = m_list->geometry();
+    QRect list = m_listLaidOut;
+    const int room = std::min(PaneRoom(), list.width() / 2);
+    list.setWidth(list.width() - room);
+    m_list->setGeometry(list);
+    m_listPlaced = list;
+    m_pane->setGeometry(list.right() + 1 + kGap, list.top(), room - kGap, list.height());
+}
+
+void PicturePreview::FollowCurrent() {
+    if (!m_shown) {
+        m_pane->ShowPicture({});
+        return;
+    }
+    const QListWidgetItem* item = m_list->currentItem();
+    if (!item && m_list->count() > 0)
+        item = m_list->item(0);
+    m_pane->ShowPicture(item ? item->data(Qt::UserRole).toString() : QString());
+}
+
+}  // namespace quirelle
