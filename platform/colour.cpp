@@ -14,12 +14,18 @@ QRgb PremultipliedOverWhite(QRgb p) {
 }
 
 bool AllOpaque(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y) {
+    // QImage's accessors are calls into Qt: asked once, not per pixel.
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) != 255)
-                return false;
-        }
+        // One AND over the row instead of a test per pixel: the compiler
+        // turns it into wide vector operations.
+        QRgb all = 0xFFFFFFFFu;
+        for (int x = 0; x < width; ++x)
+            all &= line[x];
+        if (qAlpha(all) != 255)
+            return false;
     }
     return true;
 }
@@ -61,11 +67,13 @@ bool LayOverWhite(QImage& image) {
         return true;
     }
     const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         if (line == nullptr)
             return false;  // the detach of a shared image found no memory
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const QRgb p = premultiplied ? line[x] : qPremultiply(line[x]);
             line[x] = PremultipliedOverWhite(p);
         }
