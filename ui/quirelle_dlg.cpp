@@ -21,6 +21,7 @@
 #include "ui/about_dlg.h"
 #include "ui/dialog_units.h"
 #include "ui/dlg_help.h"
+#include "ui/page_setup_dlg.h"
 #include "ui/picture_list.h"
 #include "ui/picture_preview.h"
 #include "ui/quirelle_app.h"
@@ -131,6 +132,8 @@ void CQuirelleDlg::BuildCommandMap() {
         .OnUpdateCommandUi(ID_FILE_MOVE_UP, [this](CCmdUI& ui) { OnUpdateMove(ui); })
         .OnCommand(ID_FILE_MOVE_DOWN, [this] { OnMoveDown(); })
         .OnUpdateCommandUi(ID_FILE_MOVE_DOWN, [this](CCmdUI& ui) { OnUpdateMove(ui); })
+        .OnCommand(ID_FILE_PAGE_SETUP, [this] { OnPageSetup(); })
+        .OnUpdateCommandUi(ID_FILE_PAGE_SETUP, [this](CCmdUI& ui) { ui.Enable(!m_bCreatingPdf); })
         .OnCommand(ID_FILE_SHOW_PREVIEW, [this] { OnShowPreview(); })
         .OnUpdateCommandUi(ID_FILE_SHOW_PREVIEW, [this](CCmdUI& ui) { OnUpdateShowPreview(ui); });
 }
@@ -293,6 +296,17 @@ void CQuirelleDlg::SetPage(const PageSettings& page) {
     SavePageSettings(*m_settings, m_page);
     m_preview->SetPage(m_page);
     ShowOrientation();
+}
+
+void CQuirelleDlg::OnPageSetup() {
+    PreviewPicture current;
+    const int row = CurrentItem();
+    if (row >= 0 && row < m_arrImagePaths.size())
+        // Small and quick: the drawing is a thumbnail of the page.
+        current = LoadPreviewPicture(m_arrImagePaths[row], 256, m_converter);
+    PageSetupDlg dlg(m_page, current, this);
+    if (dlg.exec() == QDialog::Accepted)
+        SetPage(dlg.Settings());
 }
 
 void CQuirelleDlg::OnShowPreview() {

@@ -89,6 +89,8 @@ public:
     void OnMoveDown();
     // Shows or hides the preview pane beside the list.
     void OnShowPreview();
+    // Page Setup: the page and conversion choices, remembered.
+    void OnPageSetup();
 
     // A window-menu command: 0x0010 to 0x001F open the About box. The rest
     // are the window manager's and never reach the dialog; they are taken

@@ -15,6 +15,7 @@
 
 #include "platform/qt_paths.h"
 #include "tests/support/pdf_tools.h"
+#include "tests/ui/picture_fixtures.h"
 #include "tests/ui/ui_test_support.h"
 #include "tests/ui/ui_tests.h"
 #include "ui/dlg_help.h"
@@ -22,16 +23,6 @@
 namespace quirelle::testing {
 
 namespace {
-
-Bytes PngBytes(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return Bytes(data.begin(), data.end());
-}
 
 std::unique_ptr<DialogFixture> ThreePictures() {
     return DialogFixture::WithPictures({{"a.jpg", MakeJfifJpeg(40, 30)},
@@ -43,7 +34,7 @@ QString PdfInfo(const std::filesystem::path& pdf) {
     return QString::fromStdString(PdfInfoReport(pdf));
 }
 
-// The real converter, whose first conversion waits for `open`.
+// The real converter, whose conversions wait until `open` is released.
 class GatedConverter : public QtImageConverter {
 public:
     std::atomic<bool> entered{false};
@@ -53,8 +44,10 @@ public:
     ConversionResult Convert(const std::filesystem::path& source,
                              const std::filesystem::path& target,
                              const ConversionOptions& options) override {
-        if (!entered.exchange(true))
-            open.acquire();
+        entered = true;
+        // Each one through hands the way on to the next.
+        open.acquire();
+        open.release();
         ++converted;
         return QtImageConverter::Convert(source, target, options);
     }

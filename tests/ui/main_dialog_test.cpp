@@ -82,8 +82,8 @@ private slots:
         QVERIFY(!f.dlg().m_btnOk->isEnabled());
         QCOMPARE(QDir::currentPath(), FromPath(f.start()));
         QCOMPARE(EnabledFileCommands(f.dlg()),
-                 (QList<int>{res::ID_FILE_APPEND_IMAGES, res::ID_FILE_PLAY, res::ID_APP_EXIT,
-                             res::ID_FILE_SHOW_PREVIEW}));
+                 (QList<int>{res::ID_FILE_APPEND_IMAGES, res::ID_FILE_PAGE_SETUP, res::ID_FILE_PLAY,
+                             res::ID_APP_EXIT, res::ID_FILE_SHOW_PREVIEW}));
         for (int refused : {res::ID_FILE_CREATE_PDF, res::ID_FILE_CLEAR_ALL,
                             res::ID_FILE_DELETE_IMAGE, res::ID_FILE_INSERT_IMAGES})
             QVERIFY(!f.dlg().Commands().Route(refused));
@@ -93,10 +93,10 @@ private slots:
 
     void currentItemEnablesInsertAndDelete() {
         DialogFixture f({"a.png", "b.png", "c.png"});
-        QCOMPARE(
-            EnabledFileCommands(f.dlg()),
-            (QList<int>{res::ID_FILE_APPEND_IMAGES, res::ID_FILE_CLEAR_ALL, res::ID_FILE_CREATE_PDF,
-                        res::ID_FILE_PLAY, res::ID_APP_EXIT, res::ID_FILE_SHOW_PREVIEW}));
+        QCOMPARE(EnabledFileCommands(f.dlg()),
+                 (QList<int>{res::ID_FILE_APPEND_IMAGES, res::ID_FILE_CLEAR_ALL,
+                             res::ID_FILE_CREATE_PDF, res::ID_FILE_PAGE_SETUP, res::ID_FILE_PLAY,
+                             res::ID_APP_EXIT, res::ID_FILE_SHOW_PREVIEW}));
         f.dlg().m_listImages->setCurrentRow(1);
         QVERIFY(EnabledFileCommands(f.dlg()).contains(res::ID_FILE_DELETE_IMAGE));
         QVERIFY(EnabledFileCommands(f.dlg()).contains(res::ID_FILE_INSERT_IMAGES));

@@ -1,0 +1,122 @@
+// Page Setup: its choices, the live drawing, what it refuses, and the
+// choices remembered for the next run and used by Create PDF.
+#include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "platform/qt_paths.h"
+#include "res/resource_ids.h"
+#include "tests/support/pdf_tools.h"
+#include "tests/ui/ui_test_support.h"
+#include "tests/ui/ui_tests.h"
+#include "ui/page_drawing.h"
+#include "ui/page_setup_dlg.h"
+#include "ui/preview_pane.h"
+
+namespace quirelle::testing {
+
+namespace {
+
+void SetCombo(QWidget* dialog, const char* name, int data) {
+    auto* box = dialog->findChild<QComboBox*>(name);
+    QVERIFY(box);
+    box->setCurrentIndex(box->findData(data));
+}
+
+}  // namespace
+
+class PageSetupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pageSetupChoicesAreRememberedAndAutomaticClearsTheButtons() {
+        auto f = DialogFixture::WithPictures(
+            {{"a.jpg", MakeJfifJpeg(40, 30)}, {"b.jpg", MakeJfifJpeg(30, 20)}});
+        auto* portrait = f->dlg().findChild<QRadioButton*>("IDC_RADIO_PORTRAIT");
+        auto* landscape = f->dlg().findChild<QRadioButton*>("IDC_RADIO_LANDSCAPE");
+        QVERIFY(f->dlg().Page() == PageSettings{});
+
+        bool drawingFollowed = false;
+        bool refusedMargin = false;
+        ModalWatcher watcher("IDD_PAGE_SETUP", [&](QWidget* dialog) {
+            auto* drawing = dialog->findChild<PageDrawing*>("drawing");
+            const QRectF before = drawing->PageRect();
+            SetCombo(dialog, "orientation", int(PageOrientation::Landscape));
+            const QRectF turned = drawing->PageRect();
+            drawingFollowed = before.height() > before.width() && turned.width() > turned.height();
+            SetCombo(dialog, "paper", int(Paper::A4));
+            SetCombo(dialog, "fit", int(Fit::Fit));
+            auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            // A margin that leaves no room is refused, with the reason.
+            dialog->findChild<QDoubleSpinBox*>("margin")->setValue(200);
+            refusedMargin =
+                !ok->isEnabled() && !dialog->findChild<QLabel*>("problem")->text().isEmpty();
+            dialog->findChild<QDoubleSpinBox*>("margin")->setValue(10);
+            SetCombo(dialog, "orientation", int(PageOrientation::Auto));
+            dialog->findChild<QSpinBox*>("quality")->setValue(90);
+            dialog->findChild<QCheckBox*>("allFrames")->setChecked(true);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        QVERIFY(f->dlg().Commands().Route(res::ID_FILE_PAGE_SETUP));
+        QCOMPARE(watcher.opened, 1);
+        QVERIFY(drawingFollowed);
+        QVERIFY(refusedMargin);
+        QCOMPARE(f->dlg().Page().layout.paper, Paper::A4);
+        QCOMPARE(f->dlg().Page().layout.orientation, PageOrientation::Auto);
+        QVERIFY(std::abs(f->dlg().Page().layout.marginPt - 10 * 72 / 25.4) < 0.01);
+        QCOMPARE(f->dlg().Page().quality, 90);
+        QVERIFY(f->dlg().Page().allFrames);
+        QVERIFY(!portrait->isChecked() && !landscape->isChecked());
+        QCOMPARE(f->dlg().m_nPortrait, -1);
+
+        // Create PDF uses them: automatic turns A4 for the wide pictures.
+        const std::filesystem::path out = f->start() / "a4.pdf";
+        f->prompts.saveAnswers.push_back(out);
+        f->dlg().OnCreatePdf();
+        const QString info = QString::fromStdString(PdfInfoReport(out));
+        QVERIFY2(info.contains("842 x 595 pts (A4)"), qPrintable(info));
+
+        // The next run starts with them.
+        const PageSettings chosen = f->dlg().Page();
+        f->Restart();
+        QVERIFY(f->dlg().Page() == chosen);
+        portrait = f->dlg().findChild<QRadioButton*>("IDC_RADIO_PORTRAIT");
+        landscape = f->dlg().findChild<QRadioButton*>("IDC_RADIO_LANDSCAPE");
+        QVERIFY(!portrait->isChecked() && !landscape->isChecked());
+        // A button press is the same setting again.
+        QTest::mouseClick(landscape, Qt::LeftButton);
+        QCOMPARE(f->dlg().Page().layout.orientation, PageOrientation::Landscape);
+        QVERIFY(landscape->isChecked() && !portrait->isChecked());
+        QCOMPARE(f->dlg().Page().layout.paper, Paper::A4);
+    }
+
+    void pageSetupFitsAtAnyFont() {
+        for (int points : {0, 16}) {
+            FontScope font(points);
+            PageSetupDlg dlg(PageSettings{}, PreviewPicture{});
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            for (QWidget* control : dlg.findChildren<QWidget*>()) {
+                if (!control->isVisible() || qobject_cast<PageDrawing*>(control))
+                    continue;
+                QVERIFY2(
+                    control->width() >= control->minimumSizeHint().width(),
+                    qPrintable(control->objectName() + " " + control->metaObject()->className()));
+            }
+        }
+    }
+};
+
+static RegisterUiTest<PageSetupTest> registered;
+
+}  // namespace quirelle::testing
+
+#include "page_setup_test.moc"

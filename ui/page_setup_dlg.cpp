@@ -1,0 +1,184 @@
+#include "ui/page_setup_dlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "platform/qt_paths.h"
+#include "ui/page_drawing.h"
+
+namespace quirelle {
+
+namespace {
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+
+struct PaperChoice {
+    Paper paper;
+    const char* text;
+};
+constexpr PaperChoice kPapers[] = {
+    {Paper::Classic, "Classic (8.6 x 11.3 in)"},
+    {Paper::A4, "A4 (210 x 297 mm)"},
+    {Paper::A3, "A3 (297 x 420 mm)"},
+    {Paper::A5, "A5 (148 x 210 mm)"},
+    {Paper::Letter, "Letter (8.5 x 11 in)"},
+    {Paper::Legal, "Legal (8.5 x 14 in)"},
+    {Paper::Tabloid, "Tabloid (11 x 17 in)"},
+    {Paper::Picture, "The picture's own size"},
+    {Paper::Custom, "Custom size"},
+};
+
+QDoubleSpinBox* MillimetreBox(double maximum, const char* name) {
+    auto* box = new QDoubleSpinBox;
+    box->setObjectName(name);
+    box->setDecimals(1);
+    box->setRange(0, maximum);
+    box->setSuffix(" mm");
+    return box;
+}
+
+}  // namespace
+
+PageSetupDlg::PageSetupDlg(const PageSettings& settings, const PreviewPicture& picture,
+                           QWidget* parent)
+    : QDialog(parent) {
+    setObjectName("IDD_PAGE_SETUP");
+    setWindowTitle("Page Setup");
+
+    m_paper = new QComboBox;
+    m_paper->setObjectName("paper");
+    for (const auto& choice : kPapers)
+        m_paper->addItem(choice.text, int(choice.paper));
+    const double maxSideMm = kMaxPageSidePt / kPointsPerMm;
+    m_customWidth = MillimetreBox(maxSideMm, "customWidth");
+    m_customHeight = MillimetreBox(maxSideMm, "customHeight");
+    auto* custom = new QHBoxLayout;
+    custom->addWidget(m_customWidth);
+    custom->addWidget(new QLabel("x"));
+    custom->addWidget(m_customHeight);
+
+    m_orientation = new QComboBox;
+    m_orientation->setObjectName("orientation");
+    m_orientation->addItem("Portrait", int(PageOrientation::Portrait));
+    m_orientation->addItem("Landscape", int(PageOrientation::Landscape));
+    m_orientation->addItem("Automatic (as the picture)", int(PageOrientation::Auto));
+
+    m_fit = new QComboBox;
+    m_fit->setObjectName("fit");
+    m_fit->addItem("Stretch to the page", int(Fit::Stretch));
+    m_fit->addItem("Fit inside the margins", int(Fit::Fit));
+    m_fit->addItem("Fill the page, cut to the margins", int(Fit::Fill));
+    m_fit->addItem("Actual size, centred", int(Fit::None));
+
+    m_margin = MillimetreBox(kMaxPageSidePt / kPointsPerMm / 2, "margin");
+
+    m_lossless = new QCheckBox("Lossless (larger files)");
+    m_lossless->setObjectName("lossless");
+    m_quality = new QSpinBox;
+    m_quality->setObjectName("quality");
+    m_quality->setRange(1, 100);
+    m_allFrames = new QCheckBox(
+        "Every page of a multi-page TIFF and every frame of an\n"
+        "animated GIF or WebP becomes its own page");
+    m_allFrames->setObjectName("allFrames");
+
+    m_problem = new QLabel;
+    m_problem->setObjectName("problem");
+    m_problem->setWordWrap(true);
+    m_problem->setStyleSheet("color: #b00020");
+
+    auto* form = new QFormLayout;
+    form->addRow("&Paper:", m_paper);
+    form->addRow("Custom si&ze:", custom);
+    form->addRow("&Orientation:", m_orientation);
+    form->addRow("&Fit:", m_fit);
+    form->addRow("&Margin:", m_margin);
+    form->addRow("Converted pictures:", m_lossless);
+    form->addRow("JPEG &quality:", m_quality);
+    form->addRow("Frames:", m_allFrames);
+    form->addRow(m_problem);
+
+    m_drawing = new PageDrawing;
+    m_drawing->setObjectName("drawing");
+    m_drawing->setMinimumSize(150, 190);
+    m_drawing->SetPicture(picture);
+
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* top = new QHBoxLayout;
+    top->addLayout(form, 3);
+    top->addWidget(m_drawing, 2);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(top);
+    all->addWidget(m_buttons);
+
+    Show(settings);
+    for (QComboBox* box : {m_paper, m_orientation, m_fit})
+        connect(box, &QComboBox::currentIndexChanged, this, &PageSetupDlg::Changed);
+    for (QDoubleSpinBox* box : {m_customWidth, m_customHeight, m_margin})
+        connect(box, &QDoubleSpinBox::valueChanged, this, &PageSetupDlg::Changed);
+    connect(m_quality, &QSpinBox::valueChanged, this, &PageSetupDlg::Changed);
+    for (QCheckBox* box : {m_lossless, m_allFrames})
+        connect(box, &QCheckBox::toggled, this, &PageSetupDlg::Changed);
+    Changed();
+}
+
+void PageSetupDlg::Show(const PageSettings& settings) {
+    const PageLayout& layout = settings.layout;
+    m_paper->setCurrentIndex(std::max(0, m_paper->findData(int(layout.paper))));
+    m_customWidth->setValue(layout.customWidthPt / kPointsPerMm);
+    m_customHeight->setValue(layout.customHeightPt / kPointsPerMm);
+    if (layout.paper != Paper::Custom) {
+        m_customWidth->setValue(210);
+        m_customHeight->setValue(297);
+    }
+    m_orientation->setCurrentIndex(std::max(0, m_orientation->findData(int(layout.orientation))));
+    m_fit->setCurrentIndex(std::max(0, m_fit->findData(int(layout.fit))));
+    m_margin->setValue(layout.marginPt / kPointsPerMm);
+    m_lossless->setChecked(settings.lossless);
+    m_quality->setValue(settings.quality);
+    m_allFrames->setChecked(settings.allFrames);
+}
+
+PageSettings PageSetupDlg::Settings() const {
+    PageSettings settings;
+    PageLayout& layout = settings.layout;
+    layout.paper = Paper(m_paper->currentData().toInt());
+    if (layout.paper == Paper::Custom) {
+        layout.customWidthPt = m_customWidth->value() * kPointsPerMm;
+        layout.customHeightPt = m_customHeight->value() * kPointsPerMm;
+    }
+    layout.orientation = PageOrientation(m_orientation->currentData().toInt());
+    layout.fit = Fit(m_fit->currentData().toInt());
+    layout.marginPt = m_margin->value() * kPointsPerMm;
+    settings.lossless = m_lossless->isChecked();
+    settings.quality = m_quality->value();
+    settings.allFrames = m_allFrames->isChecked();
+    return settings;
+}
+
+void PageSetupDlg::Changed() {
+    const PageSettings settings = Settings();
+    const bool custom = settings.layout.paper == Paper::Custom;
+    m_customWidth->setEnabled(custom);
+    m_customHeight->setEnabled(custom);
+    // A stretched picture fills the whole page: no margin to keep.
+    m_margin->setEnabled(settings.layout.fit != Fit::Stretch);
+    m_quality->setEnabled(!settings.lossless);
+    const std::string problem = CheckLayout(settings.layout);
+    m_problem->setText(FromUtf8(problem));
+    m_problem->setVisible(!problem.empty());
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(problem.empty());
+    m_drawing->SetPageLayout(settings.layout);
+}
+
+}  // namespace quirelle
