@@ -75,6 +75,30 @@ void QtPrompts::Message(const std::string& text, MessageKind kind, const std::st
     box.exec();
 }
 
+void QtPrompts::ListMessage(const std::string& heading, const std::vector<std::string>& items,
+                            MessageKind kind, const std::string& caption) {
+    ArrowCursorWhileAsking arrow;
+    // A box as tall as 300 file names fits no screen: the first ones tell
+    // what kind of trouble it is, the details hold the rest to read or copy.
+    QStringList shown;
+    for (std::size_t i = 0; i < items.size() && i < kListShown; ++i)
+        shown << FromUtf8(items[i]);
+    QString text = FromUtf8(heading);
+    if (!shown.isEmpty())
+        text += "\n" + shown.join('\n');
+    if (items.size() > kListShown)
+        text += QString("\n... and %1 more (see Show Details)").arg(items.size() - kListShown);
+    QMessageBox box(IconFor(kind), caption.empty() ? QString(kProgramName) : FromUtf8(caption),
+                    text, QMessageBox::Ok, Owner());
+    if (items.size() > kListShown) {
+        QStringList all;
+        for (const auto& item : items)
+            all << FromUtf8(item);
+        box.setDetailedText(all.join('\n'));
+    }
+    box.exec();
+}
+
 std::optional<std::filesystem::path> QtPrompts::AskSavePath(const SaveDialogOptions& options) {
     ArrowCursorWhileAsking arrow;
     QFileDialog dialog(Owner(), "Save As");

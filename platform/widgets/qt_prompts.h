@@ -14,6 +14,8 @@ namespace quirelle {
 
 // The caption of a message box given no caption of its own.
 inline constexpr const char* kProgramName = "Quirelle";
+// How many items of a list message the box itself shows.
+inline constexpr std::size_t kListShown = 10;
 
 class QtPrompts : public Prompts {
 public:
@@ -22,6 +24,10 @@ public:
 
     void Message(const std::string& text, MessageKind kind,
                  const std::string& caption = {}) override;
+    // The heading and the first kListShown items in the box; with more,
+    // a line says how many more and the whole list is in the box's details.
+    void ListMessage(const std::string& heading, const std::vector<std::string>& items,
+                     MessageKind kind, const std::string& caption = {}) override;
     std::optional<std::filesystem::path> AskSavePath(const SaveDialogOptions& options) override;
     std::optional<std::vector<std::filesystem::path>> AskOpenPaths(
         const OpenDialogOptions& options) override;

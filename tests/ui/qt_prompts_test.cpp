@@ -45,6 +45,34 @@ private slots:
         }
     }
 
+    void longListsShowTheirStartAndKeepTheRestInTheDetails() {
+        QtPrompts prompts;
+        for (const std::size_t count : {std::size_t(3), kListShown, std::size_t(300)}) {
+            std::vector<std::string> items;
+            for (std::size_t i = 0; i < count; ++i)
+                items.push_back("/pictures/p" + std::to_string(i) + ".png: cannot be read");
+            QString text, details;
+            ModalWatcher watcher("QMessageBox", [&](QWidget* box) {
+                auto* message = qobject_cast<QMessageBox*>(box);
+                text = message->text();
+                details = message->detailedText();
+            });
+            prompts.ListMessage("Left out:", items, MessageKind::Warning);
+            QCOMPARE(watcher.opened, 1);
+            QVERIFY(text.startsWith("Left out:\n/pictures/p0.png: cannot be read\n"));
+            const QStringList lines = text.split('\n');
+            if (count <= kListShown) {
+                QCOMPARE(lines.size(), qsizetype(count + 1));
+                QVERIFY(details.isEmpty());
+            } else {
+                QCOMPARE(lines.size(), qsizetype(kListShown + 2));
+                QVERIFY(lines.back().contains("290 more"));
+                QCOMPARE(details.split('\n').size(), qsizetype(300));
+                QVERIFY(details.endsWith("p299.png: cannot be read"));
+            }
+        }
+    }
+
     void nameFilters() {
         const QStringList filters = NameFilters(
             {{"pdf Files", {"*.pdf"}}, {"All Images", {"*.png", "*.jpg"}}, {"All files", {"*"}}});
