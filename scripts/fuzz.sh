@@ -81,4 +81,16 @@ for target in fuzz_jpeg_probe fuzz_jpeg_frame fuzz_probe_builder fuzz_add_jpeg_f
   run "$target" "$seeds" "$seconds" || status=1
 done
 run fuzz_converter "$converter_seeds" "$seconds" || status=1
+# The CLI's parser starts from command lines of its tests, one argument per
+# zero-terminated string.
+cli_seeds="$build/seeds-cli"
+rm -rf "$cli_seeds"
+mkdir -p "$cli_seeds"
+printf '%s\0' -o out.pdf a.png >"$cli_seeds/plain"
+printf '%s\0' --page-size=a4 --orientation auto --fit fit --margin 10mm -qo - a.png \
+  >"$cli_seeds/layout"
+printf '%s\0' --lossless --quality 90 --all-frames --memory 64 -j 3 --date 2024-02-29T13:14:15 \
+  --title T -o out.pdf -- -b.png >"$cli_seeds/options"
+printf '%s\0' --page-size 0x10 --fit squash -o >"$cli_seeds/bad"
+run fuzz_cli_arguments "$cli_seeds" "$seconds" || status=1
 exit "$status"
