@@ -14,6 +14,7 @@ cd "$(dirname "$0")/.."
 runs=${1:-5}
 out=$PWD/bench/out
 cli=${QUIRELLE_CLI:-$PWD/build/bin/quirelle-cli}
+decode_bench=$PWD/build/bin/quirelle_png_decode_bench
 jpeg_count=200
 png_count=40
 size=2400x1800
@@ -32,10 +33,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-if [ ! -x "$cli" ]; then
-  echo "Building quirelle-cli"
+if [ ! -x "$cli" ] || [ ! -x "$decode_bench" ]; then
+  echo "Building quirelle-cli and the PNG decode timer"
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build --target quirelle-cli
+  cmake --build build --target quirelle-cli quirelle_png_decode_bench
 fi
 
 # --- the corpus ----------------------------------------------------------------
@@ -163,6 +164,17 @@ measure "convert, all cores" bash -c 'printf "%s\n" "$1"/*.png | xargs -P "$(npr
   _ "$out/png" "$work" "$magick"
 measure "convert, per picture" bash -c 'for f in "$1"/*.png; do "$3" "$f" -quality 75 "$2/${f##*/}.jpg" || exit; done' \
   _ "$out/png" "$work" "$magick"
+# One convert per picture, as many at once as there are cores.
+cat >"$work/convert-one" <<EOF
+#!/bin/sh
+exec "$magick" "\$1" -quality 75 "$work/\${1##*/}.jpg"
+EOF
+chmod +x "$work/convert-one"
+measure "convert, in parallel" bash -c 'printf "%s\n" "$1"/*.png | xargs -d "\n" -P "$2" -n 1 "$3"' \
+  _ "$out/png" "$cores" "$work/convert-one"
+# The decoders alone, one picture at a time: the libpng path against Qt's.
+read -r png_ours png_qt < <("$decode_bench" 1 "$out"/png/*.png)
+printf '  %-28s %8s ms  (Qt reader %s ms)\n' "PNG decode, per picture" "$png_ours" "$png_qt"
 
 echo
 echo "16 PNGs of 10000x10000 on $cores threads"
@@ -189,6 +201,9 @@ line "40 PNGs, quirelle-cli all cores / convert on all cores" \
   "$(ratio "${median["quirelle-cli (all cores) "]}" "${median["convert, all cores"]}")" 0.5
 line "40 PNGs, quirelle-cli 1 thread / convert" \
   "$(ratio "${median["quirelle-cli (1 thread) "]}" "${median["convert, per picture"]}")" 0.35
+line "40 PNGs, quirelle-cli all cores / convert in parallel" \
+  "$(ratio "${median["quirelle-cli (all cores) "]}" "${median["convert, in parallel"]}")" 0.5
+line "PNG decode, libpng path / Qt's reader" "$(ratio "$png_ours" "$png_qt")" 1.0
 
 b=${median["book: quirelle-cli"]}
 line "3000 JPEGs, quirelle-cli / (cat + fsync)" "$(ratio "$b" "${median["book: cat + fsync"]}")" 1.1

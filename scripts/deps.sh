@@ -8,7 +8,7 @@ QUIRELLE_PACKAGES=(
   libgtest-dev
   qt6-base-dev qt6-image-formats-plugins
   libturbojpeg0-dev
-  libpng-dev libheif-dev libjxl-dev libtiff-dev zlib1g-dev
+  libpng-dev libdeflate-dev libheif-dev libjxl-dev libtiff-dev zlib1g-dev
   libheif-examples libavif-bin libjxl-tools imagemagick
   qpdf poppler-utils
   clang libclang-rt-14-dev

@@ -3,6 +3,7 @@
 # one would quietly lose a format.
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET GLOBAL zlib)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
+pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET GLOBAL libdeflate)
 pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET GLOBAL libheif)
 pkg_check_modules(JXL REQUIRED IMPORTED_TARGET GLOBAL libjxl)
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET GLOBAL libtiff-4)
@@ -15,7 +16,8 @@ set(quirelle_decode_sources
   ${quirelle_decode_dir}/jxl_decoder.cpp
   ${quirelle_decode_dir}/picture_decoder.cpp
   ${quirelle_decode_dir}/png_decoder.cpp
+  ${quirelle_decode_dir}/png_inflate.cpp
   ${quirelle_decode_dir}/qt_decoder.cpp
   ${quirelle_decode_dir}/tiff_decoder.cpp
 )
-set(quirelle_decode_libraries PkgConfig::PNG PkgConfig::HEIF PkgConfig::JXL PkgConfig::TIFF)
+set(quirelle_decode_libraries PkgConfig::PNG PkgConfig::DEFLATE PkgConfig::HEIF PkgConfig::JXL PkgConfig::TIFF)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/decode/decode_support.h"
+#include "platform/decode/png_inflate.h"
 
 namespace quirelle::decode {
 namespace {
@@ -99,6 +100,7 @@ struct Layout {
     bool palette = false;
     bool interlaced = false;
     std::uint64_t rawBytes = 0;  // the filtered rows, before deflate
+    bool inflatable = false;     // rows as stored are the image's own
 };
 
 Layout Arrange(PngReader& r, bool applyTransforms) {
@@ -125,6 +127,9 @@ Layout Arrange(PngReader& r, bool applyTransforms) {
         layout.format = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
     }
     layout.bytesPerPixel = QImage::toPixelFormat(layout.format).bitsPerPixel() / 8;
+    layout.inflatable = depth == 8 && !layout.interlaced && !key &&
+                        (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_RGB ||
+                         type == PNG_COLOR_TYPE_RGB_ALPHA);
     if (!applyTransforms)
         return layout;
 
@@ -203,6 +208,29 @@ std::size_t RowBytes(PngReader& r) {
     return png_get_rowbytes(r.png, r.info);
 }
 
+// libpng writes each row straight into the image's line. False when it
+// gave up (or memory ran out: see r.outOfMemory); a null image when the
+// image could not be allocated.
+bool ReadWithLibpng(PngReader& r, const Layout& layout, png_uint_32 width, png_uint_32 height,
+                    QImage& image) {
+    std::vector<png_bytep> rows;
+    try {
+        image = QImage(static_cast<int>(width), static_cast<int>(height), layout.format);
+        if (image.isNull())
+            return true;
+        rows.resize(height);
+    } catch (const std::bad_alloc&) {
+        image = QImage();
+        return true;
+    }
+    const std::size_t rowBytes = RowBytes(r);
+    if (rowBytes == 0 || rowBytes > static_cast<std::size_t>(image.bytesPerLine()))
+        return false;
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = image.scanLine(static_cast<int>(y));
+    return ReadRows(r, rows.data());
+}
+
 }  // namespace
 
 bool IsPng(const QByteArray& head) {
@@ -246,24 +274,18 @@ DecodeResult DecodePng(QIODevice& device, std::uint64_t pixelLimit) {
     if (!result.ok)
         return result;
 
-    // The image is filled in place: libpng writes each row into its line.
     QImage& image = result.picture.image;
-    std::vector<png_bytep> rows;
-    try {
-        image = QImage(static_cast<int>(width), static_cast<int>(height), layout.format);
-        if (image.isNull())
-            return OutOfMemory();
-        rows.resize(height);
-    } catch (const std::bad_alloc&) {
+    const InflatedRows inflated =
+        layout.inflatable
+            ? InflatePngRows(device, static_cast<int>(width), static_cast<int>(height),
+                             layout.bytesPerPixel, layout.format, image)
+            : InflatedRows::NotTaken;
+    if (inflated == InflatedRows::NoMemory)
         return OutOfMemory();
-    }
-    const std::size_t rowBytes = RowBytes(r);
-    if (rowBytes == 0 || rowBytes > static_cast<std::size_t>(image.bytesPerLine()))
+    if (inflated == InflatedRows::NotTaken && !ReadWithLibpng(r, layout, width, height, image))
         return r.outOfMemory ? OutOfMemory() : Damaged();
-    for (png_uint_32 y = 0; y < height; ++y)
-        rows[y] = image.scanLine(static_cast<int>(y));
-    if (!ReadRows(r, rows.data()))
-        return r.outOfMemory ? OutOfMemory() : Damaged();
+    if (image.isNull())
+        return OutOfMemory();
 
     image.setColorSpace(ColourSpace(r));
     ReadResolution(r, result.picture);

@@ -97,6 +97,74 @@ TEST(DecodePng, ReadsWhatEachKindOfPngHolds) {
     }
 }
 
+// The rows of `pixels` (bpp bytes a pixel) each filtered with the type
+// `typeOf(y)` gives, as a PNG encoder would store them.
+QByteArray FilteredRows(const QList<QByteArray>& pixels, int bpp, int (*typeOf)(int)) {
+    QByteArray raw;
+    const QByteArray zeros(pixels.front().size(), '\0');
+    for (int y = 0; y < pixels.size(); ++y) {
+        const auto* row = reinterpret_cast<const unsigned char*>(pixels[y].constData());
+        const auto* up =
+            reinterpret_cast<const unsigned char*>((y ? pixels[y - 1] : zeros).constData());
+        const int type = typeOf(y);
+        raw.append(static_cast<char>(type));
+        for (int i = 0; i < pixels[y].size(); ++i) {
+            const int a = i >= bpp ? row[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
+            const int p = a + b - c;
+            const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            const int paeth = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+            const int predictor[] = {0, a, b, (a + b) / 2, paeth};
+            raw.append(static_cast<char>(row[i] - predictor[type]));
+        }
+    }
+    return raw;
+}
+
+TEST(DecodePng, UndoesEveryRowFilterForEveryPixelSize) {
+    int (*const types[])(int) = {
+        [](int) { return 0; }, [](int) { return 1; }, [](int) { return 2; },
+        [](int) { return 3; }, [](int) { return 4; }, [](int y) { return (y * 3 + 1) % 5; },
+    };
+    const struct {
+        int colourType, bpp;
+        QImage::Format format;
+    } kinds[] = {{0, 1, QImage::Format_Grayscale8},
+                 {2, 3, QImage::Format_RGB888},
+                 {6, 4, QImage::Format_RGBA8888}};
+    const int width = 31, height = 17;
+    for (const auto& kind : kinds) {
+        // Few distinct values, so that Paeth's ties between neighbours occur.
+        std::uint32_t seed = 12345;
+        QList<QByteArray> pixels;
+        for (int y = 0; y < height; ++y) {
+            QByteArray row;
+            for (int i = 0; i < width * kind.bpp; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                row.append(static_cast<char>(((seed >> 16) % 5) * 60));
+            }
+            pixels.append(row);
+        }
+        for (int t = 0; t < 6; ++t) {
+            const QByteArray ihdr =
+                BigEndian32(width) + BigEndian32(height) + Bytes({8, kind.colourType, 0, 0, 0});
+            const QByteArray png =
+                QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) +
+                PngChunk("IDAT", Deflated(FilteredRows(pixels, kind.bpp, types[t]))) +
+                PngChunk("IEND", {});
+            const DecodeResult result = DecodeBytes(png);
+            ASSERT_TRUE(result.ok) << result.reason;
+            const QImage& image = result.picture.image;
+            ASSERT_EQ(image.format(), kind.format);
+            for (int y = 0; y < height; ++y) {
+                EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(image.constScanLine(y)),
+                                     width * kind.bpp),
+                          pixels[y])
+                    << "colour type " << kind.colourType << ", filters " << t << ", row " << y;
+            }
+        }
+    }
+}
+
 TEST(DecodePng, ReadsInterlacedPicturesLikeQt) {
     testing::TempDir dir;
     const auto file = dir / "interlaced.png";

@@ -1,0 +1,179 @@
+#include "platform/decode/png_inflate.h"
+
+#include <QByteArray>
+#include <QIODevice>
+
+#include <libdeflate.h>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace quirelle::decode {
+namespace {
+
+std::uint32_t Big32(const char* bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
+           b[3];
+}
+
+// Joins the payloads of the consecutive IDAT chunks at the start of
+// `bytes`, in place; their length, or 0 when they are not whole.
+qsizetype JoinImageData(QByteArray& bytes) {
+    char* data = bytes.data();
+    qsizetype in = 0, out = 0;
+    while (bytes.size() - in >= 12 && std::memcmp(data + in + 4, "IDAT", 4) == 0) {
+        const std::uint32_t length = Big32(data + in);
+        if (length > static_cast<std::uint64_t>(bytes.size() - in - 12))
+            return 0;
+        std::memmove(data + out, data + in + 8, length);
+        out += length;
+        in += 12 + static_cast<qsizetype>(length);
+    }
+    return out;
+}
+
+unsigned char Paeth(int a, int b, int c) {
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    return static_cast<unsigned char>((pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c));
+}
+
+// Undoes one row's filter, for pixels of Bpp bytes. `out` may lie up to a
+// row before `in` in the same buffer: each input byte is read before any
+// output byte at or past it is written. `prev` is the row above, already
+// unfiltered; for the top row it is a row of zeros. The left pixel is kept
+// in registers rather than read back from `out`, which may alias `in`.
+template <std::size_t Bpp>
+bool Unfilter(int type, const unsigned char* in, unsigned char* out, const unsigned char* prev,
+              std::size_t count) {
+    unsigned char left[Bpp] = {};
+    unsigned char upLeft[Bpp] = {};
+    switch (type) {
+        case 0:
+            std::memmove(out, in, count);
+            return true;
+        case 1:
+            for (std::size_t i = 0; i < count; i += Bpp) {
+                for (std::size_t k = 0; k < Bpp; ++k) {
+                    left[k] = static_cast<unsigned char>(in[i + k] + left[k]);
+                    out[i + k] = left[k];
+                }
+            }
+            return true;
+        case 2:
+            for (std::size_t i = 0; i < count; ++i)
+                out[i] = static_cast<unsigned char>(in[i] + prev[i]);
+            return true;
+        case 3:
+            for (std::size_t i = 0; i < count; i += Bpp) {
+                for (std::size_t k = 0; k < Bpp; ++k) {
+                    left[k] = static_cast<unsigned char>(in[i + k] +
+                                                         ((unsigned{left[k]} + prev[i + k]) >> 1));
+                    out[i + k] = left[k];
+                }
+            }
+            return true;
+        case 4:
+            for (std::size_t i = 0; i < count; i += Bpp) {
+                for (std::size_t k = 0; k < Bpp; ++k) {
+                    const unsigned char up = prev[i + k];
+                    left[k] = static_cast<unsigned char>(in[i + k] + Paeth(left[k], up, upLeft[k]));
+                    upLeft[k] = up;
+                    out[i + k] = left[k];
+                }
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool UnfilterRow(int type, const unsigned char* in, unsigned char* out, const unsigned char* prev,
+                 std::size_t count, int bytesPerPixel) {
+    switch (bytesPerPixel) {
+        case 1:
+            return Unfilter<1>(type, in, out, prev, count);
+        case 3:
+            return Unfilter<3>(type, in, out, prev, count);
+        case 4:
+            return Unfilter<4>(type, in, out, prev, count);
+        default:
+            return false;
+    }
+}
+
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+void FreeRows(void* rows) {
+    std::free(rows);
+}
+
+}  // namespace
+
+InflatedRows InflatePngRows(QIODevice& device, int width, int height, int bytesPerPixel,
+                            QImage::Format format, QImage& image) {
+    const qint64 resume = device.pos();
+    const qint64 start = resume - 8;
+    auto notTaken = [&] {
+        device.seek(resume);
+        return InflatedRows::NotTaken;
+    };
+    if (start < 0 || !device.seek(start))
+        return notTaken();
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
+    const std::size_t rawBytes = static_cast<std::size_t>(height) * (rowBytes + 1);
+
+    QByteArray compressed;
+    try {
+        compressed = device.read(device.size() - start);
+    } catch (const std::bad_alloc&) {
+        return InflatedRows::NoMemory;
+    }
+    const qsizetype joined = JoinImageData(compressed);
+    if (joined == 0)
+        return notTaken();
+
+    auto* raw = static_cast<unsigned char*>(std::malloc(rawBytes));
+    if (raw == nullptr)
+        return InflatedRows::NoMemory;
+    const std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(
+        libdeflate_alloc_decompressor());
+    std::size_t produced = 0;
+    if (!inflater ||
+        libdeflate_zlib_decompress(inflater.get(), compressed.constData(),
+                                   static_cast<std::size_t>(joined), raw, rawBytes,
+                                   &produced) != LIBDEFLATE_SUCCESS ||
+        produced != rawBytes) {
+        std::free(raw);
+        return inflater ? notTaken() : InflatedRows::NoMemory;
+    }
+    compressed = QByteArray();
+
+    std::unique_ptr<unsigned char[]> zeros(new (std::nothrow) unsigned char[rowBytes]());
+    if (!zeros) {
+        std::free(raw);
+        return InflatedRows::NoMemory;
+    }
+    // Row y (its filter byte, then rowBytes) starts at y * (rowBytes + 1);
+    // unfiltered, it moves down to y * rowBytes.
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* in = raw + static_cast<std::size_t>(y) * (rowBytes + 1);
+        unsigned char* out = raw + static_cast<std::size_t>(y) * rowBytes;
+        const unsigned char* prev = y > 0 ? out - rowBytes : zeros.get();
+        if (!UnfilterRow(in[0], in + 1, out, prev, rowBytes, bytesPerPixel)) {
+            std::free(raw);
+            return notTaken();
+        }
+    }
+    image = QImage(raw, width, height, static_cast<qsizetype>(rowBytes), format, FreeRows, raw);
+    if (image.isNull()) {
+        std::free(raw);
+        return InflatedRows::NoMemory;
+    }
+    return InflatedRows::Done;
+}
+
+}  // namespace quirelle::decode
