@@ -208,7 +208,7 @@ DecodeResult DecodeHeif(QIODevice& device, std::uint64_t pixelLimit) {
         return FromError(error);
     }
     int stride = 0;
-    const uint8_t* pixels = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    uint8_t* pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
     const int decodedWidth = heif_image_get_primary_width(image);
     const int decodedHeight = heif_image_get_primary_height(image);
     if (pixels == nullptr || decodedWidth <= 0 || decodedHeight <= 0) {

@@ -106,6 +106,15 @@ QImage::Format FormatFor(const JxlBasicInfo& info) {
     return info.num_color_channels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
 }
 
+HeaderInfo Header(const JxlBasicInfo& info) {
+    HeaderInfo header;
+    header.ok = true;
+    header.width = info.xsize;
+    header.height = info.ysize;
+    header.bytesPerPixel = QImage::toPixelFormat(FormatFor(info)).bitsPerPixel() / 8;
+    return header;
+}
+
 }  // namespace
 
 bool IsJxl(const QByteArray& head) {
@@ -115,6 +124,24 @@ bool IsJxl(const QByteArray& head) {
 }
 
 HeaderInfo ProbeJxl(QIODevice& device) {
+    // The basic information sits in the first bytes of the codestream (or
+    // of the container's first codestream box); the whole file is read only
+    // when it is not found there.
+    constexpr qint64 kHeaderBytes = 64 * 1024;
+    if (device.size() > kHeaderBytes) {
+        Session head;
+        head.bytes = Head(device, kHeaderBytes);
+        JxlBasicInfo info{};
+        if (head.decoder &&
+            JxlDecoderSubscribeEvents(head.decoder.get(), JXL_DEC_BASIC_INFO) == JXL_DEC_SUCCESS &&
+            JxlDecoderSetInput(head.decoder.get(),
+                               reinterpret_cast<const uint8_t*>(head.bytes.constData()),
+                               static_cast<size_t>(head.bytes.size())) == JXL_DEC_SUCCESS &&
+            JxlDecoderProcessInput(head.decoder.get()) == JXL_DEC_BASIC_INFO &&
+            JxlDecoderGetBasicInfo(head.decoder.get(), &info) == JXL_DEC_SUCCESS) {
+            return Header(info);
+        }
+    }
     Session session;
     const DecodeResult started = Start(device, session, JXL_DEC_BASIC_INFO);
     if (!started.ok)
@@ -123,12 +150,7 @@ HeaderInfo ProbeJxl(QIODevice& device) {
     if (JxlDecoderProcessInput(session.decoder.get()) != JXL_DEC_BASIC_INFO ||
         JxlDecoderGetBasicInfo(session.decoder.get(), &info) != JXL_DEC_SUCCESS)
         return HeaderRefused(Failed(session).reason);
-    HeaderInfo header;
-    header.ok = true;
-    header.width = info.xsize;
-    header.height = info.ysize;
-    header.bytesPerPixel = QImage::toPixelFormat(FormatFor(info)).bitsPerPixel() / 8;
-    return header;
+    return Header(info);
 }
 
 DecodeResult DecodeJxl(QIODevice& device, std::uint64_t pixelLimit) {

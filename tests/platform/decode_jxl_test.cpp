@@ -60,6 +60,25 @@ TEST(DecodeJxl, LossyPicturesComeInSrgb) {
     EXPECT_TRUE(testing::Near(shown.pixelColor(48, 24), expected.pixelColor(48, 24), 10));
 }
 
+TEST(DecodeJxl, ProbesALargeFileByItsHeader) {
+    // Noise does not compress: the file is far longer than the part the
+    // probe reads first.
+    QImage noise(300, 200, QImage::Format_RGB32);
+    std::uint32_t seed = 1;
+    for (int y = 0; y < noise.height(); ++y) {
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, seed >> 8);
+        }
+    }
+    const QByteArray jxl = testing::Jxl(noise, 6, {});
+    ASSERT_GT(jxl.size(), 64 * 1024);
+    const HeaderInfo header = testing::ProbeBytes(jxl);
+    ASSERT_TRUE(header.ok) << header.reason;
+    EXPECT_EQ(QSize(header.width, header.height), QSize(200, 300));
+    EXPECT_EQ(header.bytesPerPixel, 3);
+}
+
 TEST(DecodeJxl, RefusesDamagedFiles) {
     const QByteArray jxl = testing::Jxl(testing::Quadrants(), 1, {});
     for (const qsizetype keep : {qsizetype{8}, jxl.size() / 2, jxl.size() - 4}) {
