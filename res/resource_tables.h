@@ -26,7 +26,7 @@ inline constexpr std::array<MenuLine, 20> kMenuMain = {{
     {false, ID_FILE_CLEAR_ALL, "&Clear All"},
     {false, 0, ""},
     {false, ID_FILE_CREATE_PDF, "Create Pd&f\tOK Button "},
-    {false, ID_FILE_PAGE_SETUP, "Page Set&up..."},
+    {false, ID_FILE_PAGE_SETUP, "Pa&ge Setup..."},
     {false, ID_FILE_PLAY, "&Play"},
     {false, 0, ""},
     {false, ID_APP_EXIT, "E&xit\tAlt+F4"},

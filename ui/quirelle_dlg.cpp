@@ -273,8 +273,9 @@ void CQuirelleDlg::reject() {
     }
     if (m_bListEdited && m_listImages->count() > 0 &&
         !m_prompts.Confirm("The list of " + std::to_string(m_listImages->count()) +
-                           " pictures you made is not kept when Quirelle closes.\n"
-                           "Close it anyway?"))
+                           (m_listImages->count() == 1 ? " picture" : " pictures") +
+                           " you made is not kept when Quirelle closes.\n"
+                           "Close Quirelle and lose the list?"))
         return;
     QDialog::reject();
 }

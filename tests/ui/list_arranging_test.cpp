@@ -250,7 +250,7 @@ private slots:
         QTest::keyClick(&f->dlg(), Qt::Key_Escape);
         QVERIFY(f->dlg().isVisible());
         QCOMPARE(f->prompts.questions.size(), size_t(1));
-        QVERIFY(f->prompts.questions[0].find("list of 1 pictures") != std::string::npos);
+        QVERIFY(f->prompts.questions[0].find("list of 1 picture you made") != std::string::npos);
         f->dlg().close();
         QVERIFY(!f->dlg().isVisible());
         QCOMPARE(f->prompts.questions.size(), size_t(2));
