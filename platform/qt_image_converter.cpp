@@ -152,7 +152,13 @@ PictureProbe QtImageConverter::Probe(const std::filesystem::path& source) {
     }
     const auto pixels = std::uint64_t{header.width} * header.height;
     if (pixels > m_pixelLimit) {
-        probe.reason = decode::TooLargeReason(header.width, header.height, m_pixelLimit);
+        // The decoder refuses such a header before it takes any pixel
+        // memory, and knows whether to call it too large or damaged: the
+        // probe says what the conversion would.
+        const DecodeResult refused = DecodePicture(*opened.file, 0, m_pixelLimit);
+        probe.reason = refused.ok
+                           ? decode::TooLargeReason(header.width, header.height, m_pixelLimit)
+                           : refused.reason;
         return probe;
     }
     probe.ok = true;

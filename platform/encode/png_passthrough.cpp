@@ -296,8 +296,10 @@ PngPassthrough PassPngThrough(QIODevice& device, const std::filesystem::path& ta
                 dpiX = Big32(&data[0]) * 0.0254;
                 dpiY = Big32(&data[4]) * 0.0254;
             }
-        } else if (type == "tRNS" || type == "eXIf") {
-            return Unsuitable();  // transparency to lay over white; a turn to apply
+        } else if (type == "tRNS" || type == "eXIf" || type == "cICP") {
+            // Transparency to lay over white; a turn to apply; a colour
+            // space given by code points rather than a profile.
+            return Unsuitable();
         } else if (type == "IEND") {
             break;
         } else if ((type[0] & 0x20) == 0) {

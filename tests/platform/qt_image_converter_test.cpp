@@ -322,6 +322,9 @@ TEST_F(ConverterTest, HonoursItsPixelLimit) {
     EXPECT_EQ(result.reason.rfind("is too large: 40 x 26 pixels, the limit is 1000 pixels", 0), 0u)
         << result.reason;
     EXPECT_TRUE(Entries().empty());
+    const PictureProbe probe = small.Probe(source);
+    EXPECT_FALSE(probe.ok);
+    EXPECT_EQ(probe.reason, result.reason);
 }
 
 TEST_F(ConverterTest, ReportsATargetThatCannotBeWritten) {
@@ -383,10 +386,13 @@ TEST_F(ConverterTest, ProbesTheHeaderOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const PictureProbe probe = converter.Probe(Source(c.name, c.bytes));
+        const auto source = Source(c.name, c.bytes);
+        const PictureProbe probe = converter.Probe(source);
         EXPECT_EQ(probe.ok, c.ok) << probe.reason;
         if (!c.ok) {
+            // The probe refuses with the words the conversion would use.
             EXPECT_FALSE(probe.reason.empty());
+            EXPECT_EQ(probe.reason, converter.Convert(source, target, {}).reason);
             continue;
         }
         EXPECT_EQ(probe.width, c.width);
