@@ -5,6 +5,7 @@
 #include <QPointF>
 
 #include <png.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +91,14 @@ bool ReadHeader(PngReader& r) {
     png_set_benign_errors(r.png, 1);
     png_set_crc_action(r.png, PNG_CRC_DEFAULT, PNG_CRC_QUIET_USE);
     png_set_user_limits(r.png, 0x7FFFFFFF, 0x7FFFFFFF);
+    // libpng takes a chunk's buffer before reading it: a damaged length
+    // would otherwise claim gigabytes. No chunk is longer than the file.
+    png_set_chunk_malloc_max(
+        r.png, static_cast<png_alloc_size_t>(std::max<qint64>(r.device->size(), qint64{1} << 16)));
+    // Text is never shown; skipping it also skips inflating zTXt and iTXt.
+    static const png_byte kText[] = {'t', 'E', 'X', 't', 0,   'z', 'T', 'X',
+                                     't', 0,   'i', 'T', 'X', 't', 0};
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, kText, 3);
     png_read_info(r.png, r.info);
     return true;
 }

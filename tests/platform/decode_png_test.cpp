@@ -224,6 +224,9 @@ TEST(DecodePng, RefusesDamagedAndOversizedPictures) {
          "cannot be decoded: the picture is damaged or incomplete"},
         {"image data that fails its check", badCrc, 100'000'000,
          "cannot be decoded: the picture is damaged or incomplete"},
+        {"a chunk that claims to be longer than the file",
+         good.left(idat - 4) + BigEndian32(0x60000000) + QByteArray("tEXt") + good.mid(idat + 4),
+         100'000'000, "cannot be decoded: the picture is damaged or incomplete"},
         {"over the limit", good, 15,
          "is too large: 4 x 4 pixels, the limit is 15 pixels; scale it down and add it again"},
     };
