@@ -10,6 +10,7 @@
 #include "platform/qt_image_converter.h"
 #include "tests/platform/image_stream.h"
 #include "tests/platform/picture_fixtures.h"
+#include "tests/support/pdf_tools.h"
 
 namespace quirelle {
 namespace {
@@ -141,21 +142,37 @@ TEST_F(EncodingTest, KeepsFullColourResolutionForSmallAndPalettePictures) {
                 image.setPixel(x, y, (x / 2) % 2);
         return image;
     }();
+    // Qt writes no GIF: ImageMagick makes them from the PNGs.
+    auto gif = [&](const QImage& picture) {
+        const auto png = dir / "for-gif.png";
+        const auto gif = dir / "made.gif";
+        testing::WriteFileBytes(png, Encoded(picture, "PNG"));
+        const testing::CommandOutput made = testing::RunCommand(
+            "convert " + testing::ShellQuote(png) + " " + testing::ShellQuote(gif));
+        EXPECT_EQ(made.status, 0) << made.output;
+        return testing::ReadFileBytes(gif);
+    };
     struct Case {
         const char* name;
+        Bytes bytes;
         QImage picture;
         int sampling;
         int tolerance;
     } cases[] = {
-        {"tiny.png", tiny, 1, 64},
-        {"tiny-palette.png", tiny.convertToFormat(QImage::Format_Indexed8), 1, 64},
-        {"strip.png", Pattern(300, 63), 1, 255},
-        {"stripes-palette.png", stripes, 1, 255},
-        {"photo.png", Pattern(300, 200), 2, 255},
+        {"tiny.png", Encoded(tiny, "PNG"), tiny, 1, 64},
+        {"tiny-palette.png", Encoded(tiny.convertToFormat(QImage::Format_Indexed8), "PNG"), tiny, 1,
+         64},
+        {"tiny.gif", gif(tiny), tiny, 1, 64},
+        {"strip.png", Encoded(Pattern(300, 63), "PNG"), Pattern(300, 63), 1, 255},
+        {"stripes-palette.png", Encoded(stripes, "PNG"), stripes, 1, 255},
+        // GIF frames reach the encoder as RGB: the decoder still says
+        // they came from a palette.
+        {"stripes.gif", gif(stripes), stripes, 1, 255},
+        {"photo.png", Encoded(Pattern(300, 200), "PNG"), Pattern(300, 200), 2, 255},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QImage page = Convert(c.name, Encoded(c.picture, "PNG"));
+        const QImage page = Convert(c.name, c.bytes);
         ASSERT_FALSE(page.isNull());
         EXPECT_EQ(result.image.filter, PdfImageFilter::Dct);
         EXPECT_EQ(testing::JpegLumaSampling(stream), c.sampling);
