@@ -22,12 +22,14 @@ void DropQtChatter(QtMsgType type, const QMessageLogContext&, const QString& mes
 }
 
 // Started with standard input, output or error closed, the first files the
-// run opens would get those numbers, and a message would land inside the
-// PDF. The null device holds the places instead.
+// run opens would get those numbers, and a message (ours, or a library's on
+// standard error) would land inside the PDF. The null device holds the
+// places, opened for reading only, so that a write there still fails as
+// on a closed stream and `-o -` is refused instead of lost.
 void HoldStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) == -1) {
-            const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            const int opened = open("/dev/null", O_RDONLY);
             if (opened >= 0 && opened != fd) {
                 dup2(opened, fd);
                 close(opened);

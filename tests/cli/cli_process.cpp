@@ -97,6 +97,8 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments, const CliSetup
         if (setup.out == StreamMode::ClosedPipe) {
             close(outPipe[0]);
             place(outPipe[1], 1);
+        } else if (setup.out == StreamMode::Closed) {
+            // Closed below, once no other open can take its number.
         } else {
             place(open(outFile.c_str(), O_WRONLY | O_TRUNC), 1);
         }
@@ -109,6 +111,8 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments, const CliSetup
         } else {
             place(open(errFile.c_str(), O_WRONLY | O_TRUNC), 2);
         }
+        if (setup.out == StreamMode::Closed)
+            close(1);
         if (setup.fileSizeLimit > 0) {
             const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
             setrlimit(RLIMIT_FSIZE, &limit);

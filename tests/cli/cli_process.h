@@ -22,6 +22,7 @@ enum class StreamMode {
     Capture,     // a file read back afterwards
     ClosedPipe,  // a pipe whose reader has gone: writes fail with EPIPE
     Terminal,    // a pseudo-terminal (standard error only), read as it comes
+    Closed,      // no descriptor at all: the program's first open gets its number
 };
 
 struct CliSetup {

@@ -240,6 +240,19 @@ TEST_F(CliTest, ClosedStandardStreamsNeitherKillNorSpoilTheRun) {
     EXPECT_EQ(run.code, 1);
     ExpectSoundPdf(pdf, 1);
     EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"a.png", "empty", "out.pdf"}));
+
+    // Started without a standard output: the confirmation must not land in
+    // a file the run opened under its number.
+    std::filesystem::remove(pdf);
+    setup.out = StreamMode::Closed;
+    setup.err = StreamMode::Capture;
+    const CliOutcome closed = Cli({"-o", S(pdf), S(a), S(Jpeg("b.jpg", 20, 20))}, setup);
+    EXPECT_EQ(closed.code, 0) << closed.err;
+    ExpectSoundPdf(pdf, 2);
+    // A document for a standard output that is not there is not lost quietly.
+    const CliOutcome nowhere = Cli({"-o", "-", S(a)}, setup);
+    EXPECT_EQ(nowhere.code, 2) << nowhere.err;
+    EXPECT_NE(nowhere.err.find("quirelle-cli: error: "), std::string::npos);
 }
 
 TEST_F(CliTest, TheProgressBarNamesEachPassOnATerminal) {
