@@ -139,7 +139,8 @@ private slots:
         QCOMPARE(f->ListTexts(), (QStringList{"d.png", "a.png", "e.png", "c.png", "b.png"}));
         VerifyInStep(*f);
 
-        // Rows of another list are files to add, not rows to move.
+        // Rows of another list are never taken for this list's own: without
+        // files in the drag, nothing is moved or added.
         PictureList other;
         auto* foreign = other.RowsMimeData({0});
         foreign->setUrls({});
