@@ -178,8 +178,15 @@ QColorSpace ColourSpace(PngReader& r) {
     if (!png_get_gAMA(r.png, r.info, &fileGamma) || fileGamma <= 0)
         return {};
     const float gamma = static_cast<float>(1.0 / fileGamma);
+    const bool nearSrgbCurve = std::abs(gamma - 2.2f) < 0.02f;
     double wx, wy, rx, ry, gx, gy, bx, by;
     if (png_get_cHRM(r.png, r.info, &wx, &wy, &rx, &ry, &gx, &gy, &bx, &by)) {
+        // Many writers state sRGB this way (gAMA 0.45455 with sRGB's
+        // primaries) rather than with an sRGB chunk.
+        auto near = [](double a, double b) { return std::abs(a - b) < 0.005; };
+        if (nearSrgbCurve && near(wx, 0.3127) && near(wy, 0.3290) && near(rx, 0.64) &&
+            near(ry, 0.33) && near(gx, 0.30) && near(gy, 0.60) && near(bx, 0.15) && near(by, 0.06))
+            return {};
         const QColorSpace space(QPointF(wx, wy), QPointF(rx, ry), QPointF(gx, gy), QPointF(bx, by),
                                 QColorSpace::TransferFunction::Gamma, gamma);
         if (space.isValid())
@@ -187,7 +194,7 @@ QColorSpace ColourSpace(PngReader& r) {
     }
     // Without primaries, a gamma this close to sRGB's curve is taken as sRGB
     // (as viewers do), sparing the converter a pass over the pixels.
-    if (std::abs(gamma - 2.2f) < 0.02f)
+    if (nearSrgbCurve)
         return {};
     return QColorSpace(QColorSpace::Primaries::SRgb, gamma);
 }

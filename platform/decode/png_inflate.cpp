@@ -1,6 +1,7 @@
 #include "platform/decode/png_inflate.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QIODevice>
 
 #include <libdeflate.h>
@@ -18,20 +19,29 @@ std::uint32_t Big32(const char* bytes) {
            b[3];
 }
 
-// Joins the payloads of the consecutive IDAT chunks at the start of
-// `bytes`, in place; their length, or 0 when they are not whole.
-qsizetype JoinImageData(QByteArray& bytes) {
-    char* data = bytes.data();
-    qsizetype in = 0, out = 0;
-    while (bytes.size() - in >= 12 && std::memcmp(data + in + 4, "IDAT", 4) == 0) {
-        const std::uint32_t length = Big32(data + in);
-        if (length > static_cast<std::uint64_t>(bytes.size() - in - 12))
-            return 0;
-        std::memmove(data + out, data + in + 8, length);
-        out += length;
-        in += 12 + static_cast<qsizetype>(length);
+// The payloads of the consecutive IDAT chunks at the start of `chunks`
+// (`size` bytes), joined into `joined`; false when they are not whole.
+bool JoinImageData(const char* chunks, qint64 size, QByteArray& joined) {
+    qint64 total = 0;
+    for (qint64 at = 0; size - at >= 12 && std::memcmp(chunks + at + 4, "IDAT", 4) == 0;) {
+        const std::uint32_t length = Big32(chunks + at);
+        if (length > static_cast<std::uint64_t>(size - at - 12))
+            return false;
+        total += length;
+        at += 12 + static_cast<qint64>(length);
     }
-    return out;
+    if (total == 0 || total >= qint64{1} << 31)
+        return false;
+    joined.resize(static_cast<qsizetype>(total));
+    char* out = joined.data();
+    for (qint64 at = 0; total > 0;) {
+        const std::uint32_t length = Big32(chunks + at);
+        std::memcpy(out, chunks + at + 8, length);
+        out += length;
+        total -= length;
+        at += 12 + static_cast<qint64>(length);
+    }
+    return true;
 }
 
 unsigned char Paeth(int a, int b, int c) {
@@ -126,15 +136,27 @@ InflatedRows InflatePngRows(QIODevice& device, int width, int height, int bytesP
     const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
     const std::size_t rawBytes = static_cast<std::size_t>(height) * (rowBytes + 1);
 
+    // A file is read through its mapping, so that its bytes are copied once,
+    // into the joined data; other devices are read.
     QByteArray compressed;
     try {
-        compressed = device.read(device.size() - start);
+        auto* file = qobject_cast<QFileDevice*>(&device);
+        const qint64 length = device.size() - start;
+        uchar* mapped = file != nullptr ? file->map(start, length) : nullptr;
+        bool whole = false;
+        if (mapped != nullptr) {
+            whole = JoinImageData(reinterpret_cast<const char*>(mapped), length, compressed);
+            file->unmap(mapped);
+        } else {
+            const QByteArray rest = device.read(length);
+            whole = JoinImageData(rest.constData(), rest.size(), compressed);
+        }
+        if (!whole)
+            return notTaken();
     } catch (const std::bad_alloc&) {
         return InflatedRows::NoMemory;
     }
-    const qsizetype joined = JoinImageData(compressed);
-    if (joined == 0)
-        return notTaken();
+    const qsizetype joined = compressed.size();
 
     auto* raw = static_cast<unsigned char*>(std::malloc(rawBytes));
     if (raw == nullptr)

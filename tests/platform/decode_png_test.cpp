@@ -173,8 +173,12 @@ TEST(DecodePng, ReadsInterlacedPicturesLikeQt) {
     const QByteArray png = testing::ReadFixture(file);
     const DecodeResult result = DecodeBytes(png);
     ASSERT_TRUE(result.ok) << result.reason;
-    const QImage expected = QImage::fromData(png).convertToFormat(QImage::Format_RGB32);
-    const QImage actual = result.picture.image.convertToFormat(QImage::Format_RGB32);
+    // The pixels as stored; the file's gAMA and cHRM state sRGB, which this
+    // decoder leaves unstated and Qt spells out.
+    QImage expected = QImage::fromData(png).convertToFormat(QImage::Format_RGB32);
+    QImage actual = result.picture.image.convertToFormat(QImage::Format_RGB32);
+    EXPECT_FALSE(actual.colorSpace().isValid());
+    expected.setColorSpace(QColorSpace());
     ASSERT_EQ(actual.size(), expected.size());
     EXPECT_EQ(actual, expected);
 }
