@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <algorithm>
 
 namespace quirelle {
@@ -26,6 +27,8 @@ PictureList::PictureList(QWidget* parent) : QListWidget(parent) {
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
     setDropIndicatorShown(false);  // this list draws its own line
+    m_scrollTimer.setInterval(40);
+    connect(&m_scrollTimer, &QTimer::timeout, this, &PictureList::ScrollTowardsEdge);
 }
 
 QMimeData* PictureList::RowsMimeData(const QList<int>& rows) const {
@@ -109,21 +112,45 @@ void PictureList::dragMoveEvent(QDragMoveEvent* event) {
         event->ignore();
         return;
     }
-    const int row = DropRow(event->position().toPoint());
+    const QPoint pos = event->position().toPoint();
+    const int row = DropRow(pos);
     if (row != m_dropRow) {
         m_dropRow = row;
         viewport()->update();
     }
+    // Near an edge the list scrolls, so a row can be taken to a place far
+    // along a long list. Qt's own scrolling follows only the drag moves its
+    // handler saw, which this list replaces.
+    m_dragPos = pos;
+    if (!m_scrollTimer.isActive())
+        m_scrollTimer.start();
     event->acceptProposedAction();
 }
 
+void PictureList::ScrollTowardsEdge() {
+    const int margin = autoScrollMargin();
+    const QRect area = viewport()->rect();
+    auto step = [&](QScrollBar* bar, int low, int high) {
+        if (low < margin)
+            bar->setValue(bar->value() - bar->singleStep());
+        else if (high < margin)
+            bar->setValue(bar->value() + bar->singleStep());
+    };
+    step(verticalScrollBar(), m_dragPos.y() - area.top(), area.bottom() - m_dragPos.y());
+    step(horizontalScrollBar(), m_dragPos.x() - area.left(), area.right() - m_dragPos.x());
+    m_dropRow = DropRow(m_dragPos);
+    viewport()->update();
+}
+
 void PictureList::dragLeaveEvent(QDragLeaveEvent* event) {
+    m_scrollTimer.stop();
     m_dropRow = -1;
     viewport()->update();
     event->accept();
 }
 
 void PictureList::dropEvent(QDropEvent* event) {
+    m_scrollTimer.stop();
     const int row = DropRow(event->position().toPoint());
     m_dropRow = -1;
     viewport()->update();

@@ -6,6 +6,8 @@
 
 #include <QList>
 #include <QListWidget>
+#include <QPoint>
+#include <QTimer>
 #include <QUrl>
 
 class QMimeData;
@@ -44,8 +46,12 @@ private:
     // The rows a drop carries when it came from this list; empty otherwise.
     QList<int> OwnRows(const QMimeData* data) const;
     bool Accepts(const QMimeData* data) const;
+    // While a drag is over the list: scrolls when it is near an edge.
+    void ScrollTowardsEdge();
 
     int m_dropRow = -1;  // where the drop line is drawn; -1: no drag over the list
+    QPoint m_dragPos;    // the drag's last place over the viewport
+    QTimer m_scrollTimer;
 };
 
 }  // namespace quirelle

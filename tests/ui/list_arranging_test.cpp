@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTest>
@@ -150,6 +151,30 @@ private slots:
         QVERIFY(!drop.isAccepted());
         delete foreign;
         QCOMPARE(f->ListTexts(), (QStringList{"d.png", "a.png", "e.png", "c.png", "b.png"}));
+    }
+
+    void aDragNearTheEdgeScrollsTheList() {
+        std::vector<std::string> names;
+        for (int i = 0; i < 400; ++i)
+            names.push_back("p" + std::to_string(i) + ".png");
+        auto f = Shown(names);
+        PictureList* list = f->dlg().m_listImages;
+        QScrollBar* bar = list->flow() == QListView::TopToBottom ? list->horizontalScrollBar()
+                                                                 : list->verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        std::unique_ptr<QMimeData> data(list->RowsMimeData({0}));
+        const QPoint edge(list->viewport()->width() - 2, list->viewport()->height() / 2);
+        QDragEnterEvent enter(edge, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &enter);
+        QDragMoveEvent move(edge, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &move);
+        QTRY_VERIFY(bar->value() > 0);
+        // Leaving stops it.
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(list->viewport(), &leave);
+        const int stopped = bar->value();
+        QTest::qWait(150);
+        QCOMPARE(bar->value(), stopped);
     }
 
     void ctrlUpAndDownMoveTheHighlightedRows() {
