@@ -9,30 +9,10 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "pdf/utf8_text.h"
+
 namespace quirelle {
 namespace {
-
-// Length of the longest prefix of text[0, length) that does not end inside
-// a UTF-8 sequence.
-std::size_t WholeUtf8Prefix(const char* text, std::size_t length) {
-    std::size_t start = length;
-    // A sequence is at most four bytes: look back at most three for its lead.
-    for (std::size_t back = 0; back < 4 && start > 0; ++back) {
-        --start;
-        auto byte = static_cast<unsigned char>(text[start]);
-        if ((byte & 0xC0) != 0x80) {
-            std::size_t need = 1;
-            if (byte >= 0xF0)
-                need = 4;
-            else if (byte >= 0xE0)
-                need = 3;
-            else if (byte >= 0xC0)
-                need = 2;
-            return start + need <= length ? length : start;
-        }
-    }
-    return length;  // only continuation bytes: not UTF-8, leave it alone
-}
 
 // Clears the folder open as `dirFd`; takes ownership of the descriptor.
 bool ClearOpenFolder(int dirFd) {

@@ -7,6 +7,8 @@
 #include <new>
 #include <string>
 
+#include "pdf/utf8_text.h"
+
 namespace quirelle {
 namespace {
 
@@ -26,18 +28,8 @@ constexpr std::size_t kMessageSize = 256;
 
 std::string CutMessage(const char* text, int written) {
     std::size_t length = written < 0 ? 0 : static_cast<std::size_t>(written);
-    if (length < kMessageSize)
-        return std::string(text, length);
-    length = kMessageSize - 1;
-    std::size_t start = length;
-    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
-        --start;
-    if (start > 0) {
-        const unsigned char lead = static_cast<unsigned char>(text[start - 1]);
-        const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        if (length - (start - 1) < need)
-            length = start - 1;
-    }
+    if (length >= kMessageSize)
+        length = WholeUtf8Prefix(text, kMessageSize - 1);
     return std::string(text, length);
 }
 

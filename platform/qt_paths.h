@@ -6,11 +6,14 @@
 #include <QString>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace quirelle {
 
 std::filesystem::path ToPath(const QString& path);
 QString FromPath(const std::filesystem::path& path);
-QString FromUtf8(const std::string& text);
+// UTF-8 text (messages, names) as a QString; the one conversion of the
+// program, so that no text is taken as Latin-1 by mistake.
+QString FromUtf8(std::string_view text);
 
 }  // namespace quirelle

@@ -1,4 +1,5 @@
 #include "ui/command_map.h"
+#include "platform/qt_paths.h"
 
 #include <QAction>
 #include <QMenu>
@@ -65,7 +66,7 @@ QMenuBar* BuildMenuBar(std::span<const res::MenuLine> lines, const CommandMap& m
     bar->setObjectName("IDR_MENU_MAIN");
     QMenu* popup = nullptr;
     for (const auto& line : lines) {
-        const QString text = QString::fromUtf8(line.text.data(), qsizetype(line.text.size()));
+        const QString text = FromUtf8(line.text);
         if (line.popup) {
             popup = bar->addMenu(text);
             QObject::connect(popup, &QMenu::aboutToShow, popup, [popup, &map] {

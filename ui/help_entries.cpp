@@ -1,5 +1,7 @@
 #include "ui/help_entries.h"
 
+#include "platform/qt_paths.h"
+
 namespace quirelle {
 
 namespace {
@@ -7,7 +9,7 @@ namespace {
 QString WithoutTrailingBlanks(std::string_view text) {
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return FromUtf8(text);
 }
 
 }  // namespace

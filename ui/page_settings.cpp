@@ -1,4 +1,5 @@
 #include "ui/page_settings.h"
+#include "platform/qt_paths.h"
 
 #include <QSettings>
 #include <algorithm>
@@ -49,12 +50,8 @@ PageSettings LoadPageSettings(QSettings& settings) {
 
 void SavePageSettings(QSettings& settings, const PageSettings& page) {
     settings.setValue(kPaper, QString::fromStdString(PaperWord(page.layout)));
-    settings.setValue(
-        kOrientation,
-        QString::fromUtf8(OrientationWord(page.layout.orientation).data(),
-                          qsizetype(OrientationWord(page.layout.orientation).size())));
-    settings.setValue(kFit, QString::fromUtf8(FitWord(page.layout.fit).data(),
-                                              qsizetype(FitWord(page.layout.fit).size())));
+    settings.setValue(kOrientation, FromUtf8(OrientationWord(page.layout.orientation)));
+    settings.setValue(kFit, FromUtf8(FitWord(page.layout.fit)));
     settings.setValue(kMargin, page.layout.marginPt);
     settings.setValue(kLossless, page.lossless);
     settings.setValue(kQuality, page.quality);

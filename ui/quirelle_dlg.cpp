@@ -46,12 +46,6 @@ QIcon ProgramIcon() {
     return icon;
 }
 
-namespace {
-QString Utf8View(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-}  // namespace
-
 CQuirelleDlg::CQuirelleDlg(Prompts& prompts, ImageConverter& converter, Shell& shell,
                            QWidget* parent, const QStringList& startPictures)
     : QDialog(parent),
@@ -80,7 +74,7 @@ CQuirelleDlg::CQuirelleDlg(Prompts& prompts, ImageConverter& converter, Shell& s
     connect(m_ui->IDC_RADIO_LANDSCAPE, &QRadioButton::clicked, this,
             [this] { m_commands.Route(res::IDC_RADIO_LANDSCAPE); });
     for (const auto& accelerator : res::kAcceleratorMain) {
-        auto* key = new QShortcut(QKeySequence(Utf8View(accelerator.key)), this);
+        auto* key = new QShortcut(QKeySequence(FromUtf8(accelerator.key)), this);
         const int command = accelerator.command;
         // While Create PDF runs only Cancel takes input, keys included.
         connect(key, &QShortcut::activated, this, [this, command] {
@@ -394,7 +388,7 @@ void CQuirelleDlg::contextMenuEvent(QContextMenuEvent* event) {
     // the About item is offered on a right-click in the dialog.
     QMenu menu(this);
     menu.setObjectName("IDS_ABOUTBOX_MENU");
-    QAction* about = menu.addAction(Utf8View(res::kStringAboutBox));
+    QAction* about = menu.addAction(FromUtf8(res::kStringAboutBox));
     if (menu.exec(event->globalPos()) == about)
         OnSysCommand(res::IDM_ABOUTBOX, 0);
 }
