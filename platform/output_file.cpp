@@ -86,24 +86,6 @@ int OpenNode(const fs::path& path) {
     return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
 }
 
-bool WriteAll(int fd, const unsigned char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string FileFailure::Text() const {
@@ -179,14 +161,12 @@ std::unique_ptr<OutputFile> OutputFile::Create(const fs::path& output, FileFailu
     if (folder.empty())
         folder = ".";
     RemoveStaleTemporaryOutputs(folder);
-    std::string name = (folder / ".Quirelle-XXXXXX").string();
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
+    if (!file->m_temp.Create(folder, ".Quirelle-")) {
         failure = {"the file could not be created in that folder", errno};
         return nullptr;
     }
+    const int fd = file->m_temp.fd();
     file->m_fd = fd;
-    file->m_tempPath = name;
     // Taken at once, so that no other run takes it for a leftover; a file
     // just made by mkostemp cannot be locked by anyone else yet.
     TakeRunLock(fd);
@@ -221,18 +201,15 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Discard() {
-    if (m_fd >= 0) {
+    if (m_fd >= 0 && m_fd != m_temp.fd())
         ::close(m_fd);
-        m_fd = -1;
-    }
+    m_fd = -1;
     if (m_streamFd >= 0) {
         ::close(m_streamFd);
         m_streamFd = -1;
     }
-    if (!m_committed && !m_tempPath.empty()) {
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
-    }
+    // Put in place, the file stays; otherwise it goes.
+    m_temp.Remove();
 }
 
 bool OutputFile::Fail(const char* what, int error) {
@@ -369,12 +346,11 @@ bool OutputFile::Commit() {
         return Fail("the document could not be saved to the disk", errno);
     // Renamed while still open, and so still locked: a run starting now
     // never takes the file for a leftover.
-    if (std::rename(m_tempPath.c_str(), m_target.c_str()) != 0)
+    if (!m_temp.PutInPlace(m_target))
         return Fail("the file could not be put in place", errno);
     m_committed = true;
-    const int closed = ::close(m_fd);
     m_fd = -1;
-    if (closed != 0)
+    if (!m_temp.Close())
         return Fail("the file could not be closed", errno);
     // Make the new name itself last a power cut; failure here loses nothing.
     fs::path folder = m_target.parent_path();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdf/pdf_document_writer.h"
+#include "platform/temporary_file.h"
 
 namespace quirelle {
 
@@ -90,7 +91,7 @@ public:
     void ClearFailure() { m_failure = {}; }
     const std::filesystem::path& target() const { return m_target; }
     // Empty for a streamed output, whose temporary file has no name.
-    const std::filesystem::path& temporaryPath() const { return m_tempPath; }
+    const std::filesystem::path& temporaryPath() const { return m_temp.path(); }
     bool streamed() const { return m_streamed; }
 
 private:
@@ -101,9 +102,11 @@ private:
     bool CreateUnnamed(FileFailure& failure);
     bool WriteThrough();
 
+    // The document's file: m_temp's descriptor when it is to be renamed
+    // over the target, a nameless file of its own when it is streamed.
     int m_fd = -1;
-    std::filesystem::path m_target;  // the file to replace (a link resolved)
-    std::filesystem::path m_tempPath;
+    TemporaryFile m_temp;
+    std::filesystem::path m_target;       // the file to replace (a link resolved)
     std::vector<unsigned char> m_buffer;  // appended bytes not yet written
     std::uint64_t m_written = 0;          // bytes in the file
     std::uint64_t m_syncedUpTo = 0;       // write-back started up to here

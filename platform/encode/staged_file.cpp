@@ -40,20 +40,12 @@ ConversionResult EnvironmentFailure(std::string reason, int error) {
 }
 
 StagedFile::StagedFile(const std::filesystem::path& target) : m_target(target) {
-    m_temporary = (FolderOf(target) / ("." + target.filename().string() + ".XXXXXX")).string();
-    m_fd = ::mkstemp(m_temporary.data());
-    if (m_fd < 0) {
-        m_temporary.clear();
+    m_open = m_file.Create(FolderOf(target), "." + target.filename().string() + ".");
+    if (!m_open)
         Fail(errno, "created in");
-    }
 }
 
-StagedFile::~StagedFile() {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    if (!m_temporary.empty())
-        ::unlink(m_temporary.c_str());
-}
+StagedFile::~StagedFile() = default;
 
 void StagedFile::Fail(int error, const char* what) {
     if (m_failure.failure != ConversionFailure::None)
@@ -64,37 +56,29 @@ void StagedFile::Fail(int error, const char* what) {
 }
 
 bool StagedFile::Append(const unsigned char* bytes, std::size_t count) {
-    if (m_fd < 0)
+    if (!m_open)
         return false;
-    while (count > 0) {
-        const ssize_t written = ::write(m_fd, bytes, count);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            Fail(written < 0 ? errno : EIO, "written to");
-            ::close(m_fd);
-            m_fd = -1;
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-        m_size += static_cast<std::uint64_t>(written);
+    if (!WriteAll(m_file.fd(), bytes, count)) {
+        Fail(errno, "written to");
+        m_file.Remove();
+        m_open = false;
+        return false;
     }
+    m_size += count;
     return true;
 }
 
 ConversionResult StagedFile::Commit() {
-    if (m_fd < 0)
+    if (!m_open)
         return m_failure;
+    m_open = false;
     // close() is where a network or quota-limited file system may first
     // say that the data did not fit.
-    const int closed = ::close(m_fd);
-    m_fd = -1;
-    if (closed != 0 || ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+    if (!m_file.Close() || !m_file.PutInPlace(m_target)) {
         Fail(errno, "written to");
+        m_file.Remove();
         return m_failure;
     }
-    m_temporary.clear();
     ConversionResult result;
     result.ok = true;
     return result;

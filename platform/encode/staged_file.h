@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/image_converter.h"
+#include "platform/temporary_file.h"
 
 namespace quirelle {
 
@@ -39,8 +40,8 @@ private:
     void Fail(int error, const char* what);
 
     std::filesystem::path m_target;
-    std::string m_temporary;
-    int m_fd = -1;
+    TemporaryFile m_file;
+    bool m_open = false;
     std::uint64_t m_size = 0;
     ConversionResult m_failure;
 };
