@@ -31,14 +31,23 @@ const fs::path kStandardOutputPath = "/dev/stdout";
 
 // The Prompts of a run: the console's, except that the job's own
 // "cancelled" confirmation gives way to the CLI's line naming the signal.
+// A confirmation held back so is given after all when the document was
+// written anyway (the signal came as it was put in place).
 class RunPrompts : public Prompts {
 public:
     RunPrompts(ConsolePrompts& console, const CancelToken& cancel)
         : m_console(console), m_cancel(cancel) {}
     void Message(const std::string& text, MessageKind kind, const std::string& caption) override {
-        if (kind == MessageKind::Information && m_cancel.IsCancelled())
+        if (kind == MessageKind::Information && m_cancel.IsCancelled()) {
+            m_held.push_back({text, caption});
             return;
+        }
         m_console.Message(text, kind, caption);
+    }
+    void ShowHeld() {
+        for (const auto& [text, caption] : m_held)
+            m_console.Message(text, MessageKind::Information, caption);
+        m_held.clear();
     }
     void ListMessage(const std::string& heading, const std::vector<std::string>& items,
                      MessageKind kind, const std::string& caption) override {
@@ -54,6 +63,7 @@ public:
 private:
     ConsolePrompts& m_console;
     const CancelToken& m_cancel;
+    std::vector<std::pair<std::string, std::string>> m_held;
 };
 
 struct Pictures {
@@ -214,6 +224,8 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
                         MessageKind::Error);
         return signal > 0 ? kExitSignalBase + signal : kExitFailed;
     }
+    if (result.status == CreatePdfStatus::Written)
+        prompts.ShowHeld();
     if (result.status != CreatePdfStatus::Written) {
         // The job tells why itself; this only guards against silence.
         if (console.errorCount() == errorsBefore) {
