@@ -193,10 +193,11 @@ private:
     bool m_bPdfChosen = false;        // a Save As was answered in this run
     CancelToken* m_cancel = nullptr;  // of the running job
     PageSettings m_page;
+    // The remembered folders, window geometry and page settings; declared
+    // first so that it outlives the preview, which keeps a reference.
+    std::unique_ptr<QSettings> m_settings;
     // The rows' status marks and the preview pane.
     std::unique_ptr<PicturePreview> m_preview;
-    // The remembered folders, window geometry and page settings.
-    std::unique_ptr<QSettings> m_settings;
     QProgressBar* m_progress = nullptr;
     // Geometry of the laid-out form, from which resizing moves the controls.
     QSize m_formSize;
