@@ -60,9 +60,9 @@ PageSetupDlg::PageSetupDlg(const PageSettings& settings, const PreviewPicture& p
     m_customWidth = MillimetreBox(maxSideMm, "customWidth");
     m_customHeight = MillimetreBox(maxSideMm, "customHeight");
     auto* custom = new QHBoxLayout;
-    custom->addWidget(m_customWidth);
+    custom->addWidget(m_customWidth, 1);
     custom->addWidget(new QLabel("x"));
-    custom->addWidget(m_customHeight);
+    custom->addWidget(m_customHeight, 1);
 
     m_orientation = new QComboBox;
     m_orientation->setObjectName("orientation");
