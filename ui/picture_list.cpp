@@ -14,8 +14,9 @@ namespace quirelle {
 
 namespace {
 
-// Rows travel with the address of the list they come from, so rows of
-// another window (or program) are never taken for this list's own.
+// Rows travel with the process and the address of the list they come
+// from, so rows of another window or of another Quirelle are never taken
+// for this list's own.
 constexpr const char* kRowsMimeType = "application/x-quirelle-rows";
 
 }  // namespace
@@ -35,7 +36,8 @@ QMimeData* PictureList::RowsMimeData(const QList<int>& rows) const {
     auto* data = new QMimeData;
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << quint64(reinterpret_cast<quintptr>(this)) << rows;
+    out << quint64(QCoreApplication::applicationPid()) << quint64(reinterpret_cast<quintptr>(this))
+        << rows;
     data->setData(kRowsMimeType, bytes);
     // A file manager given the drag gets the files themselves.
     QList<QUrl> urls;
@@ -50,10 +52,12 @@ QList<int> PictureList::OwnRows(const QMimeData* data) const {
     if (!data || !data->hasFormat(kRowsMimeType))
         return {};
     QDataStream in(data->data(kRowsMimeType));
+    quint64 process = 0;
     quint64 list = 0;
     QList<int> rows;
-    in >> list >> rows;
-    if (in.status() != QDataStream::Ok || list != quint64(reinterpret_cast<quintptr>(this)))
+    in >> process >> list >> rows;
+    if (in.status() != QDataStream::Ok || process != quint64(QCoreApplication::applicationPid()) ||
+        list != quint64(reinterpret_cast<quintptr>(this)))
         return {};
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [this](int row) { return row < 0 || row >= count(); }),
