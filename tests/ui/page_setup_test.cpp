@@ -47,6 +47,8 @@ private slots:
         bool drawingFollowed = false;
         bool refusedMargin = false;
         ModalWatcher watcher("IDD_PAGE_SETUP", [&](QWidget* dialog) {
+            // The drawing knows where it put the page once it has painted.
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
             auto* drawing = dialog->findChild<PageDrawing*>("drawing");
             const QRectF before = drawing->PageRect();
             SetCombo(dialog, "orientation", int(PageOrientation::Landscape));
