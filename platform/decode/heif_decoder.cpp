@@ -76,6 +76,11 @@ DecodeResult FromError(const heif_error& error) {
 class PrimaryImage {
 public:
     heif_error Open(QIODevice& device) {
+        // The decoders register once, whichever thread first opens a file;
+        // they stay for the life of the process.
+        static const heif_error initialised = heif_init(nullptr);
+        if (initialised.code != heif_error_Ok)
+            return initialised;
         m_reader = {&device, device.size()};
         m_context.reset(heif_context_alloc());
         if (!m_context || !device.seek(0))
