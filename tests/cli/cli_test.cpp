@@ -391,6 +391,30 @@ TEST_F(CliTest, LosslessAndQualityChooseHowConvertedPicturesAreStored) {
     EXPECT_LT(std::filesystem::file_size(low) * 2, std::filesystem::file_size(high));
 }
 
+TEST_F(CliTest, AllFramesGivesEveryPageAndFrameItsOwnPage) {
+    const auto a = Png("a.png", 30, 20, QColor(200, 30, 30));
+    const auto b = Png("b.png", 40, 20, QColor(30, 200, 30));
+    const auto tiff = dir / "two.tif", gif = dir / "moving.gif";
+    for (const auto& made : {tiff, gif}) {
+        const auto convert =
+            testing::RunCommand("convert -delay 10 " + testing::ShellQuote(a) + " " +
+                                testing::ShellQuote(b) + " " + testing::ShellQuote(made));
+        ASSERT_EQ(convert.status, 0) << convert.output;
+    }
+    const CliOutcome first = Cli({"-q", "-o", S(pdf), S(tiff), S(gif)});
+    EXPECT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(PdfInfo(pdf, "Pages"), "2");
+    const CliOutcome all = Cli({"-q", "--all-frames", "-o", S(pdf), S(tiff), S(gif)});
+    EXPECT_EQ(all.code, 0) << all.err;
+    ExpectSoundPdf(pdf, 4);
+    // The TIFF's pages keep their sizes; an animation's frames share its canvas.
+    const auto sizes = ImageSizes(pdf);
+    ASSERT_EQ(sizes.size(), 4u);
+    EXPECT_EQ(sizes[0], "30x20");
+    EXPECT_EQ(sizes[1], "40x20");
+    EXPECT_EQ(sizes[2], sizes[3]);
+}
+
 TEST_F(CliTest, TheDocumentInformationOptionsReachThePdf) {
     const auto a = Jpeg("a.jpg", 20, 20);
     const CliOutcome run =
