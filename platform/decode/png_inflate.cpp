@@ -49,27 +49,46 @@ unsigned char Paeth(int a, int b, int c) {
     return static_cast<unsigned char>((pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c));
 }
 
-// Undoes one row's filter, for pixels of Bpp bytes. `out` may lie up to a
-// row before `in` in the same buffer: each input byte is read before any
-// output byte at or past it is written. `prev` is the row above, already
-// unfiltered; for the top row it is a row of zeros. The left pixel is kept
-// in registers rather than read back from `out`, which may alias `in`.
+// The running left pixel of a row, channel by channel, held in registers:
+// kept in an array, the compiler keeps it in memory, and every byte then
+// waits on a store and a load.
+template <std::size_t Bpp>
+struct Left {
+    unsigned c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+
+    // For each channel k of the pixel at `i`: c_k = step(k, c_k), stored.
+    template <typename Step>
+    void Next(unsigned char* out, std::size_t i, Step step) {
+        c0 = step(0, c0) & 0xFF;
+        out[i] = static_cast<unsigned char>(c0);
+        if constexpr (Bpp > 1) {
+            c1 = step(1, c1) & 0xFF;
+            c2 = step(2, c2) & 0xFF;
+            out[i + 1] = static_cast<unsigned char>(c1);
+            out[i + 2] = static_cast<unsigned char>(c2);
+        }
+        if constexpr (Bpp > 3) {
+            c3 = step(3, c3) & 0xFF;
+            out[i + 3] = static_cast<unsigned char>(c3);
+        }
+    }
+};
+
+// Undoes one row's filter, for pixels of Bpp bytes (1, 3 or 4). `out` may
+// lie up to a row before `in` in the same buffer: each input byte is read
+// before any output byte at or past it is written. `prev` is the row
+// above, already unfiltered; for the top row it is a row of zeros.
 template <std::size_t Bpp>
 bool Unfilter(int type, const unsigned char* in, unsigned char* out, const unsigned char* prev,
               std::size_t count) {
-    unsigned char left[Bpp] = {};
-    unsigned char upLeft[Bpp] = {};
+    Left<Bpp> left;
     switch (type) {
         case 0:
             std::memmove(out, in, count);
             return true;
         case 1:
-            for (std::size_t i = 0; i < count; i += Bpp) {
-                for (std::size_t k = 0; k < Bpp; ++k) {
-                    left[k] = static_cast<unsigned char>(in[i + k] + left[k]);
-                    out[i + k] = left[k];
-                }
-            }
+            for (std::size_t i = 0; i < count; i += Bpp)
+                left.Next(out, i, [&](std::size_t k, unsigned l) { return in[i + k] + l; });
             return true;
         case 2:
             for (std::size_t i = 0; i < count; ++i)
@@ -77,21 +96,17 @@ bool Unfilter(int type, const unsigned char* in, unsigned char* out, const unsig
             return true;
         case 3:
             for (std::size_t i = 0; i < count; i += Bpp) {
-                for (std::size_t k = 0; k < Bpp; ++k) {
-                    left[k] = static_cast<unsigned char>(in[i + k] +
-                                                         ((unsigned{left[k]} + prev[i + k]) >> 1));
-                    out[i + k] = left[k];
-                }
+                left.Next(out, i, [&](std::size_t k, unsigned l) {
+                    return in[i + k] + ((l + prev[i + k]) >> 1);
+                });
             }
             return true;
         case 4:
             for (std::size_t i = 0; i < count; i += Bpp) {
-                for (std::size_t k = 0; k < Bpp; ++k) {
-                    const unsigned char up = prev[i + k];
-                    left[k] = static_cast<unsigned char>(in[i + k] + Paeth(left[k], up, upLeft[k]));
-                    upLeft[k] = up;
-                    out[i + k] = left[k];
-                }
+                left.Next(out, i, [&](std::size_t k, unsigned l) {
+                    const unsigned char upLeft = i >= Bpp ? prev[i + k - Bpp] : 0;
+                    return in[i + k] + Paeth(static_cast<int>(l), prev[i + k], upLeft);
+                });
             }
             return true;
         default:
