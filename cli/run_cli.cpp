@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <system_error>
@@ -29,29 +30,33 @@ namespace fs = std::filesystem;
 // once the document is complete.
 const fs::path kStandardOutputPath = "/dev/stdout";
 
-// The Prompts of a run: the console's, except that the job's own
-// "cancelled" confirmation gives way to the CLI's line naming the signal.
-// A confirmation held back so is given after all when the document was
-// written anyway (the signal came as it was put in place).
+// The Prompts of a run: the console's, except that once a stop signal has
+// come, what the job says (its "cancelled" confirmation, or the failure of
+// a wait the signal broke) gives way to the one line naming the signal.
+// Held back so, it is shown after all when the document was written anyway
+// (the signal came as it was put in place).
 class RunPrompts : public Prompts {
 public:
-    RunPrompts(ConsolePrompts& console, const CancelToken& cancel)
-        : m_console(console), m_cancel(cancel) {}
+    explicit RunPrompts(ConsolePrompts& console) : m_console(console) {}
     void Message(const std::string& text, MessageKind kind, const std::string& caption) override {
-        if (kind == MessageKind::Information && m_cancel.IsCancelled()) {
-            m_held.push_back({text, caption});
+        if (StopRequested()) {
+            m_held.push_back([=, this] { m_console.Message(text, kind, caption); });
             return;
         }
         m_console.Message(text, kind, caption);
     }
-    void ShowHeld() {
-        for (const auto& [text, caption] : m_held)
-            m_console.Message(text, MessageKind::Information, caption);
-        m_held.clear();
-    }
     void ListMessage(const std::string& heading, const std::vector<std::string>& items,
                      MessageKind kind, const std::string& caption) override {
+        if (StopRequested()) {
+            m_held.push_back([=, this] { m_console.ListMessage(heading, items, kind, caption); });
+            return;
+        }
         m_console.ListMessage(heading, items, kind, caption);
+    }
+    void ShowHeld() {
+        for (const auto& show : m_held)
+            show();
+        m_held.clear();
     }
     std::optional<fs::path> AskSavePath(const SaveDialogOptions& options) override {
         return m_console.AskSavePath(options);
@@ -62,8 +67,7 @@ public:
 
 private:
     ConsolePrompts& m_console;
-    const CancelToken& m_cancel;
-    std::vector<std::pair<std::string, std::string>> m_held;
+    std::vector<std::function<void()>> m_held;
 };
 
 struct Pictures {
@@ -176,7 +180,7 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     console.SetQuiet(options.quiet);
     console.SetSavePath(output);
     CancelToken cancel;
-    RunPrompts prompts(console, cancel);
+    RunPrompts prompts(console);
     StopSignals signals([&cancel] { cancel.Cancel(); });
 
     std::optional<ProgressBar> bar;
@@ -217,15 +221,17 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     if (bar)
         bar->Clear();
 
-    if (result.status == CreatePdfStatus::Cancelled) {
-        const int signal = signals.caught();
+    // A signal can also end a wait the job does not see (an output pipe
+    // nobody reads): whatever failed then, the run was stopped.
+    const int signal = signals.caught();
+    if (result.status == CreatePdfStatus::Cancelled ||
+        (result.status != CreatePdfStatus::Written && signal > 0)) {
         console.Message("Stopped by " + SignalName(signal) + ", so nothing was written and " +
                             EscapeControls(output.string()) + " was left as it was.",
                         MessageKind::Error);
         return signal > 0 ? kExitSignalBase + signal : kExitFailed;
     }
-    if (result.status == CreatePdfStatus::Written)
-        prompts.ShowHeld();
+    prompts.ShowHeld();
     if (result.status != CreatePdfStatus::Written) {
         // The job tells why itself; this only guards against silence.
         if (console.errorCount() == errorsBefore) {

@@ -16,6 +16,7 @@
 
 #include "platform/output_target.h"
 #include "platform/stale_files.h"
+#include "platform/stop_signals.h"
 #include "platform/system_reason.h"
 
 namespace quirelle {
@@ -82,8 +83,23 @@ int OpenNode(const fs::path& path) {
         }
         return fd;
     }
-    // O_NOCTTY: writing to a terminal must not make it ours.
-    return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    // O_NOCTTY: writing to a terminal must not make it ours. O_NONBLOCK: a
+    // named pipe nobody reads yet is waited for here, where a stop signal
+    // can end the wait; the writes themselves block as usual.
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != ENXIO || !S_ISFIFO(node.st_mode))
+            return -1;
+        if (StopRequested()) {
+            errno = EINTR;
+            return -1;
+        }
+        ::usleep(20000);
+    }
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ void OnStopSignal(int signal) {
         raise(signal);
         return;
     }
-    g_stopping = 1;
+    // Kept here too, so that the signal is known the moment it arrives,
+    // before the watcher has read it.
+    g_stopping = signal;
     const int saved = errno;
     const unsigned char number = static_cast<unsigned char>(signal);
     const int fd = g_writeEnd.load();
@@ -73,10 +75,17 @@ void StopSignals::Watch() {
             continue;
         if (got <= 0 || number == 0)
             return;
-        int none = 0;
-        if (m_caught.compare_exchange_strong(none, number) && m_onStop)
+        if (!m_called.exchange(true) && m_onStop)
             m_onStop();
     }
+}
+
+int StopSignals::caught() const {
+    return g_stopping;
+}
+
+bool StopRequested() {
+    return g_stopping != 0;
 }
 
 void IgnoreBrokenPipe() {

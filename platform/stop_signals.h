@@ -23,16 +23,21 @@ public:
     StopSignals& operator=(const StopSignals&) = delete;
 
     // The first signal that arrived, or 0.
-    int caught() const { return m_caught.load(); }
+    int caught() const;
 
 private:
     void Watch();
 
     std::function<void()> m_onStop;
-    std::atomic<int> m_caught{0};
+    std::atomic<bool> m_called{false};
     int m_pipe[2] = {-1, -1};
     std::thread m_watcher;
 };
+
+// True once a stop signal arrived while a StopSignals lived: for waits
+// below the job (an output pipe nobody reads yet) that no cancel token
+// reaches.
+bool StopRequested();
 
 // A closed pipe on standard output or error must not kill a run: writes
 // then fail with EPIPE instead, and the program stops printing.

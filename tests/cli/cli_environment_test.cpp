@@ -39,10 +39,32 @@ TEST_F(CliTest, AStopSignalRemovesEveryLeftoverAndKeepsTheOldOutput) {
         EXPECT_EQ(run.signal, 0);
         EXPECT_EQ(run.code, 128 + signal) << run.err;
         EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("quirelle-cli: "), run.err.rfind("quirelle-cli: ")) << "one line";
         EXPECT_EQ(testing::ReadFileBytes(pdf), old);
         EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"out.pdf", "pics", "tmp"}));
         EXPECT_TRUE(std::filesystem::is_empty(scratchRoot));
     }
+}
+
+TEST_F(CliTest, AStopSignalEndsTheWaitForAPipeNobodyReads) {
+    const auto a = Png("a.png", 30, 20);
+    const auto pipe = dir / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    CliSetup setup;
+    setup.err = StreamMode::Terminal;
+    setup.environment = {"TMPDIR=" + S(Folder("tmp"))};
+    testing::CliProcess process({"-o", S(pipe), S(a)}, setup);
+    ASSERT_TRUE(process.WaitForTerminalText("writing [")) << process.Finish().err;
+    process.Signal(SIGTERM);
+    const CliOutcome run = process.Finish();
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.code, 128 + SIGTERM) << run.err;
+    EXPECT_NE(run.err.find("Stopped by SIGTERM"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("quirelle-cli: "), run.err.rfind("quirelle-cli: ")) << "one line";
+    struct stat after {};
+    ASSERT_EQ(lstat(pipe.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISFIFO(after.st_mode));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
 }
 
 // Reads everything written to the named pipe or socket at `path` on a
