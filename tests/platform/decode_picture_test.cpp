@@ -68,21 +68,31 @@ TEST(DecodePicture, TurnsTiffPagesAsTheirOrientationTagSays) {
 
 TEST(DecodePicture, GivesEachFrameOfAnAnimation) {
     TempDir dir;
-    const auto gif = dir / "three.gif";
-    ASSERT_TRUE(testing::Run("/usr/bin/convert -size 8x6 xc:red xc:lime xc:blue " + gif.string()));
-    const QByteArray bytes = testing::ReadFixture(gif);
-    EXPECT_EQ(testing::ProbeBytes(bytes).frameCount, 3);
-    const QColor expected[] = {Qt::red, Qt::green, Qt::blue};
-    for (int frame = 0; frame < 3; ++frame) {
-        const DecodeResult result = DecodeBytes(bytes, frame);
-        ASSERT_TRUE(result.ok) << frame << ": " << result.reason;
-        EXPECT_EQ(result.picture.frameCount, 3);
-        EXPECT_TRUE(result.picture.palette);
-        EXPECT_TRUE(Near(result.picture.image.pixelColor(4, 3), expected[frame])) << frame;
+    const struct {
+        const char* name;
+        bool palette;
+    } kinds[] = {{"three.gif", true}, {"three.webp", false}};
+    for (const auto& kind : kinds) {
+        const auto file = dir / kind.name;
+        ASSERT_TRUE(
+            testing::Run("/usr/bin/convert -size 8x6 xc:red xc:lime xc:blue "
+                         "-define webp:lossless=true " +
+                         file.string()));
+        const QByteArray bytes = testing::ReadFixture(file);
+        EXPECT_EQ(testing::ProbeBytes(bytes).frameCount, 3) << kind.name;
+        const QColor expected[] = {Qt::red, Qt::green, Qt::blue};
+        for (int frame = 0; frame < 3; ++frame) {
+            const DecodeResult result = DecodeBytes(bytes, frame);
+            ASSERT_TRUE(result.ok) << kind.name << " " << frame << ": " << result.reason;
+            EXPECT_EQ(result.picture.frameCount, 3);
+            EXPECT_EQ(result.picture.palette, kind.palette) << kind.name;
+            EXPECT_TRUE(Near(result.picture.image.pixelColor(4, 3), expected[frame]))
+                << kind.name << " " << frame;
+        }
+        const DecodeResult beyond = DecodeBytes(bytes, 3);
+        EXPECT_FALSE(beyond.ok) << kind.name;
+        EXPECT_EQ(beyond.failure, DecodeFailure::Picture) << kind.name;
     }
-    const DecodeResult beyond = DecodeBytes(bytes, 3);
-    EXPECT_FALSE(beyond.ok);
-    EXPECT_EQ(beyond.failure, DecodeFailure::Picture);
 }
 
 TEST(DecodePicture, RefusesWithAReasonForTheUser) {
