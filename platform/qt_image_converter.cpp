@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -19,6 +20,7 @@
 #include "platform/encode/picture_encoder.h"
 #include "platform/encode/png_passthrough.h"
 #include "platform/encode/staged_file.h"
+#include "platform/readable_formats.h"
 #include "platform/system_reason.h"
 
 namespace quirelle {
@@ -208,6 +210,38 @@ std::vector<FileFilter> QtImageConverter::ReadableFormats() {
             continue;
         filters.push_back(
             {format.toUpper().toStdString(), {"*." + format.toLower().toStdString()}});
+    }
+    // The formats decoded by the libraries behind the converter, which Qt
+    // knows nothing of, and anything else of the one readable list that no
+    // entry names yet.
+    const auto named = [&filters](const std::string& pattern) {
+        return std::any_of(filters.begin(), filters.end(), [&](const FileFilter& filter) {
+            return std::find(filter.patterns.begin(), filter.patterns.end(), pattern) !=
+                   filter.patterns.end();
+        });
+    };
+    const std::pair<const char*, std::vector<std::string>> libraryFormats[] = {
+        {"HEIF image", {"*.heic", "*.heif", "*.hif"}},
+        {"AVIF image", {"*.avif"}},
+        {"JPEG XL image", {"*.jxl"}},
+    };
+    for (const auto& [description, patterns] : libraryFormats) {
+        FileFilter filter{description, {}};
+        for (const auto& pattern : patterns) {
+            if (!named(pattern))
+                filter.patterns.push_back(pattern);
+        }
+        if (!filter.patterns.empty())
+            filters.push_back(std::move(filter));
+    }
+    for (const std::string& extension : ReadableExtensions()) {
+        const std::string pattern = "*." + extension;
+        if (!named(pattern)) {
+            std::string description = extension;
+            std::transform(description.begin(), description.end(), description.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            filters.push_back({description, {pattern}});
+        }
     }
     for (const auto& filter : filters) {
         for (const auto& pattern : filter.patterns) {

@@ -1,4 +1,5 @@
 #include "platform/qt_image_converter.h"
+#include "platform/readable_formats.h"
 
 #include <gtest/gtest.h>
 #include <QBuffer>
@@ -410,10 +411,14 @@ TEST(ReadableFormats, OffersAllImagesFirstThenEachFormat) {
     ASSERT_GT(filters.size(), 6u);
     EXPECT_EQ(filters.front().description, "All Images");
     const auto& all = filters.front().patterns;
-    for (const char* pattern : {"*.png", "*.jpg", "*.jpeg", "*.jfif", "*.gif", "*.bmp", "*.rle",
-                                "*.tif", "*.tiff", "*.webp", "*.ico"}) {
+    for (const char* pattern :
+         {"*.png", "*.jpg", "*.jpeg", "*.jfif", "*.gif", "*.bmp", "*.rle", "*.tif", "*.tiff",
+          "*.webp", "*.ico", "*.heic", "*.avif", "*.jxl"}) {
         EXPECT_NE(std::find(all.begin(), all.end(), pattern), all.end()) << pattern;
     }
+    // The one readable list and the filter agree.
+    for (const std::string& extension : ReadableExtensions())
+        EXPECT_NE(std::find(all.begin(), all.end(), "*." + extension), all.end()) << extension;
     size_t perFormat = 0;
     for (size_t i = 1; i < filters.size(); ++i) {
         EXPECT_FALSE(filters[i].description.empty());
