@@ -160,8 +160,6 @@ echo
 echo "$png_count PNGs of $size, $png_bytes bytes in all"
 measure "quirelle-cli (all cores) " "$cli" -q -o "$work/p.pdf" "$out/png"
 measure "quirelle-cli (1 thread) " "$cli" -q -j 1 -o "$work/p1.pdf" "$out/png"
-measure "convert, all cores" bash -c 'printf "%s\n" "$1"/*.png | xargs -P "$(nproc)" -I{} sh -c "\"\$2\" \"\$1\" -quality 75 \"\$3/\$(basename \"\$1\").jpg\"" _ {} "$3" "$2"' \
-  _ "$out/png" "$work" "$magick"
 measure "convert, per picture" bash -c 'for f in "$1"/*.png; do "$3" "$f" -quality 75 "$2/${f##*/}.jpg" || exit; done' \
   _ "$out/png" "$work" "$magick"
 # One convert per picture, as many at once as there are cores.
@@ -197,8 +195,6 @@ line "200 JPEGs, quirelle-cli / (cp + cat + fsync)" "$(ratio "$q" "${median["cp 
 line "200 JPEGs, quirelle-cli 1 thread / img2pdf" "$(ratio "$q1" "${median[img2pdf]}")" 0.4
 line "40 PNGs, quirelle-cli all cores / convert" \
   "$(ratio "${median["quirelle-cli (all cores) "]}" "${median["convert, per picture"]}")" 0.35
-line "40 PNGs, quirelle-cli all cores / convert on all cores" \
-  "$(ratio "${median["quirelle-cli (all cores) "]}" "${median["convert, all cores"]}")" 0.5
 line "40 PNGs, quirelle-cli 1 thread / convert" \
   "$(ratio "${median["quirelle-cli (1 thread) "]}" "${median["convert, per picture"]}")" 0.35
 line "40 PNGs, quirelle-cli all cores / convert in parallel" \
