@@ -149,6 +149,20 @@ private slots:
         QVERIFY(PdfInfo(out).contains("813 x 619 pts"));
     }
 
+    void aSaveAsOverOneOfThePicturesIsRefused() {
+        auto f = ThreePictures();
+        const std::filesystem::path picture = ToPath(f->dlg().m_arrImagePaths[1]);
+        const Bytes before = ReadFileBytes(picture);
+        f->prompts.saveAnswers.push_back(picture);
+        f->dlg().OnCreatePdf();
+        QCOMPARE(ReadFileBytes(picture), before);
+        QCOMPARE(f->prompts.messages.size(), size_t(1));
+        QCOMPARE(f->prompts.messages[0].kind, MessageKind::Error);
+        QVERIFY2(f->prompts.messages[0].text.find("over the picture " + picture.string()) !=
+                     std::string::npos,
+                 f->prompts.messages[0].text.c_str());
+    }
+
     void cancelledSaveAsChangesNothing() {
         auto f = ThreePictures();
         const QString before = g_strPdfPath;
