@@ -32,6 +32,8 @@ PicturePreview::PicturePreview(QListWidget* list, QWidget* window, ImageConverte
     m_pane->setVisible(m_shown);
     FitWindow(m_shown ? PaneRoom() : 0);
 
+    connect(m_loader.get(), &ThumbnailLoader::FoundUnreadable, m_statuses.get(),
+            &PictureStatusCache::LearnUnreadable);
     connect(m_list, &QListWidget::currentItemChanged, this, &PicturePreview::FollowCurrent);
     QAbstractItemModel* model = m_list->model();
     connect(model, &QAbstractItemModel::rowsInserted, this, &PicturePreview::FollowCurrent);

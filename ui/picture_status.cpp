@@ -139,7 +139,17 @@ void PictureStatusCache::Store(const QString& path, unsigned generation, const F
     if (generation != m_generation)
         return;
     m_pending.remove(path);
+    const auto it = m_known.constFind(path);
+    if (it != m_known.constEnd() && it->learned && it->stamp == stamp)
+        return;
     m_known.insert(path, {stamp, found});
+    emit Classified(path);
+}
+
+void PictureStatusCache::LearnUnreadable(const QString& path, const std::string& reason) {
+    PictureClass found;
+    found.reason = reason;
+    m_known.insert(path, {StampOf(path), found, true});
     emit Classified(path);
 }
 
@@ -149,7 +159,8 @@ void PictureStatusCache::SetLossless(bool lossless) {
     m_lossless = lossless;
     ++m_generation;
     m_pool.clear();
-    m_known.clear();
+    // What decoding found holds whatever the choice.
+    m_known.removeIf([](const auto& it) { return !it.value().learned; });
     m_pending.clear();
 }
 

@@ -42,6 +42,11 @@ public:
     // What is known, without looking at the file or starting anything.
     std::optional<PictureClass> Known(const QString& path) const;
 
+    // A picture whose header looked right but which failed to decode (the
+    // preview found out): it gets no page, for `reason`, until its file
+    // changes.
+    void LearnUnreadable(const QString& path, const std::string& reason);
+
     // Whether Create PDF stores converted pictures without loss. A change
     // forgets every class and reads the pictures again as they are asked
     // for.
@@ -59,6 +64,7 @@ private:
     struct Entry {
         FileStamp stamp;
         PictureClass found;
+        bool learned = false;  // from decoding, which outranks the header
     };
     void Store(const QString& path, unsigned generation, const FileStamp& stamp,
                const PictureClass& found);

@@ -59,8 +59,14 @@ PreviewPicture LoadConverted(const QString& path, int maxSide) {
     if (!file.open(QIODevice::ReadOnly))
         return Unshown(QObject::tr("The file cannot be opened."));
     DecodeResult decoded = DecodePicture(file, 0, QtImageConverter::kDefaultPixelLimit);
-    if (!decoded.ok)
-        return Unshown(QObject::tr("The file %1.").arg(QString::fromStdString(decoded.reason)));
+    if (!decoded.ok) {
+        PreviewPicture unshown =
+            Unshown(QObject::tr("The file %1.").arg(QString::fromStdString(decoded.reason)));
+        // Short of memory the picture may still be good.
+        if (decoded.failure == DecodeFailure::Picture)
+            unshown.unreadable = decoded.reason;
+        return unshown;
+    }
     QImage& image = decoded.picture.image;
     PreviewPicture picture;
     picture.geometry = {std::uint32_t(image.width()), std::uint32_t(image.height()),
@@ -132,6 +138,8 @@ void ThumbnailLoader::Store(const QString& path, const FileStamp& stamp,
     m_pending.remove(path);
     const qsizetype kilobytes = picture.pixels.sizeInBytes() / 1024 + 1;
     m_cache.insert(path, new Entry{stamp, picture}, kilobytes);
+    if (!picture.unreadable.empty())
+        emit FoundUnreadable(path, picture.unreadable);
     emit Loaded(path);
 }
 

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QThreadPool>
 #include <optional>
+#include <string>
 
 #include "pdf/page_layout.h"
 #include "platform/image_converter.h"
@@ -30,6 +31,10 @@ struct PreviewPicture {
     // What Create PDF gives the page layout for this picture (full size).
     PictureGeometry geometry;
     QString reason;
+    // Set when the header looked right but decoding failed: the picture
+    // gets no page after all (the decoder's words, as PictureClass gives
+    // them).
+    std::string unreadable;
 };
 
 class ThumbnailLoader : public QObject {
@@ -60,6 +65,9 @@ public:
 
 signals:
     void Loaded(const QString& path);
+    // Decoding found what the header did not tell: the picture cannot be
+    // read (`reason` as in PictureClass).
+    void FoundUnreadable(const QString& path, const std::string& reason);
 
 private:
     struct Entry {

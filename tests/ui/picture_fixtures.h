@@ -28,4 +28,17 @@ inline Bytes DamagedPng() {
     return bytes;
 }
 
+// A JPEG whose headers are whole but which ends where its picture data
+// would start: only decoding finds it unreadable.
+inline Bytes JpegWithoutScan() {
+    Bytes bytes = MakeJfifJpeg(40, 30);
+    for (std::size_t i = 2; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) {
+            bytes.resize(i);
+            break;
+        }
+    }
+    return bytes;
+}
+
 }  // namespace quirelle::testing

@@ -139,12 +139,14 @@ private slots:
         QTRY_COMPARE(kept->icon().cacheKey(), MarkKey(ClassOf(PictureHandling::KeptAsIs)));
     }
 
-    // The main dialog's rows, from the start and after the page choices
-    // ask for lossless pictures.
+    // The main dialog's rows, from the start, after the page choices ask
+    // for lossless pictures, and once the preview found a picture that only
+    // decoding tells is unreadable.
     void theDialogsRowsCarryTheirMarks() {
         auto f = DialogFixture::WithPictures({{"1.jpg", MakeJfifJpeg(40, 30)},
                                               {"2.png", PngBytes(20, 10)},
-                                              {"3.png", DamagedPng()}});
+                                              {"3.png", DamagedPng()},
+                                              {"4.jpg", JpegWithoutScan()}});
         CQuirelleDlg& dlg = f->dlg();
         const PictureHandling expected[] = {PictureHandling::KeptAsIs, PictureHandling::Converted,
                                             PictureHandling::None};
@@ -157,6 +159,19 @@ private slots:
         QTRY_COMPARE(dlg.m_listImages->item(1)->icon().cacheKey(),
                      MarkKey(ClassOf(PictureHandling::Lossless)));
         QVERIFY(dlg.Preview().statuses()->Lossless());
+
+        QListWidgetItem* cut = dlg.m_listImages->item(3);
+        QTRY_COMPARE(cut->icon().cacheKey(), MarkKey(ClassOf(PictureHandling::Lossless)));
+        dlg.m_listImages->setCurrentRow(3);
+        QTRY_COMPARE(cut->icon().cacheKey(), MarkKey(ClassOf(PictureHandling::None)));
+        QVERIFY2(cut->toolTip().contains("Gets no page: the file cannot be decoded"),
+                 qPrintable(cut->toolTip()));
+        // A later read of the header does not take it back.
+        dlg.Preview().statuses()->SetLossless(false);
+        dlg.Preview().statuses()->Request(dlg.m_arrImagePaths[3]);
+        QTest::qWait(100);
+        QCOMPARE(dlg.Preview().statuses()->Known(dlg.m_arrImagePaths[3])->handling,
+                 PictureHandling::None);
     }
 };
 
