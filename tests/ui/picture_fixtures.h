@@ -28,13 +28,14 @@ inline Bytes DamagedPng() {
     return bytes;
 }
 
-// A JPEG whose headers are whole but which ends where its picture data
-// would start: only decoding finds it unreadable.
-inline Bytes JpegWithoutScan() {
-    Bytes bytes = MakeJfifJpeg(40, 30);
-    for (std::size_t i = 2; i + 1 < bytes.size(); ++i) {
-        if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) {
-            bytes.resize(i);
+// A PNG whose chunks are all there but whose pixel data is garbled: only
+// decoding finds it unreadable.
+inline Bytes PngWithGarbledData() {
+    Bytes bytes = PngBytes(64, 64);
+    for (std::size_t i = 8; i + 4 < bytes.size(); ++i) {
+        if (bytes[i] == 'I' && bytes[i + 1] == 'D' && bytes[i + 2] == 'A' && bytes[i + 3] == 'T') {
+            for (std::size_t k = i + 6; k < i + 16 && k + 4 < bytes.size(); ++k)
+                bytes[k] ^= 0x5A;
             break;
         }
     }

@@ -146,7 +146,7 @@ private slots:
         auto f = DialogFixture::WithPictures({{"1.jpg", MakeJfifJpeg(40, 30)},
                                               {"2.png", PngBytes(20, 10)},
                                               {"3.png", DamagedPng()},
-                                              {"4.jpg", JpegWithoutScan()}});
+                                              {"4.png", PngWithGarbledData()}});
         CQuirelleDlg& dlg = f->dlg();
         const PictureHandling expected[] = {PictureHandling::KeptAsIs, PictureHandling::Converted,
                                             PictureHandling::None};
