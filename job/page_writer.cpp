@@ -15,11 +15,48 @@ namespace fs = std::filesystem;
 // The end-of-image marker is looked for in this much of the end of a JPEG.
 constexpr std::size_t kShortTailCheck = 4 * 1024;
 constexpr std::size_t kTailCheck = 64 * 1024;
+// Reads of the whole scan data, when the tail holds no end marker.
+constexpr std::size_t kScanChunk = 1024 * 1024;
 
 constexpr const char* kChanged =
     "changed while the PDF was being made; add it again once it is complete";
 
 }  // namespace
+
+bool PageWriter::CheckEndMarker(const JpegFrame& frame, std::uint64_t start, std::uint64_t length,
+                                bool& damaged) {
+    // The last few kilobytes nearly always hold the marker; a longer tail
+    // is read only when they do not.
+    for (std::size_t want : {kShortTailCheck, kTailCheck}) {
+        const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(want, length));
+        std::vector<unsigned char> end(tail);
+        if (!m_output.ReadBack(start + length - tail, end.data(), tail))
+            return false;
+        damaged = !JpegHasEndMarker(frame, end.data(), tail, length - tail);
+        if (!damaged || tail == length)
+            return true;
+    }
+    // Still none: a file cut short, or one with much data after its end
+    // (a phone's motion photo carries a video there). Only the second has
+    // the marker somewhere after its scans, so the copied bytes are read
+    // through once, in the page cache, to tell them apart.
+    // The tail checked above covers every pair that starts in its range;
+    // here the rest, up to and one byte into it.
+    const std::uint64_t end = length - kTailCheck + 1;
+    std::vector<unsigned char> chunk(kScanChunk + 1);
+    for (std::uint64_t at = frame.scanStart; at + 1 < end;) {
+        const std::size_t count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), end - at));
+        if (!m_output.ReadBack(start + at, chunk.data(), count))
+            return false;
+        if (JpegHasEndMarker(frame, chunk.data(), count, at)) {
+            damaged = false;
+            return true;
+        }
+        at += count - 1;  // a marker may straddle two chunks
+    }
+    return true;
+}
 
 PageWriter::PageWriter(OutputFile& output, const PageLayout& layout)
     : m_output(output), m_layout(layout), m_writer(output) {}
@@ -124,19 +161,7 @@ PageWriter::Added PageWriter::AddJpeg(const fs::path& source, PictureOutcome& ou
         std::vector<unsigned char> copied(jpeg.prefix.size());
         if (!m_output.ReadBack(start, copied.data(), copied.size()) || copied != jpeg.prefix)
             return false;
-        // The last few kilobytes nearly always hold the marker; a longer
-        // tail is read only when they do not.
-        for (std::size_t want : {kShortTailCheck, kTailCheck}) {
-            const std::size_t tail =
-                static_cast<std::size_t>(std::min<std::uint64_t>(want, image.length));
-            std::vector<unsigned char> end(tail);
-            if (!m_output.ReadBack(start + image.length - tail, end.data(), tail))
-                return false;
-            damaged = !JpegHasEndMarker(frame, end.data(), tail, image.length - tail);
-            if (!damaged || tail == image.length)
-                break;
-        }
-        return true;
+        return CheckEndMarker(frame, start, image.length, damaged);
     };
     const PdfWriteStatus status = m_writer.AddPage(image, placement, body);
     if (status != PdfWriteStatus::Ok)

@@ -9,6 +9,7 @@
 
 #include "job/create_pdf.h"
 #include "job/staging.h"
+#include "pdf/jpeg_frame.h"
 #include "pdf/pdf_document_writer.h"
 #include "platform/output_file.h"
 
@@ -37,6 +38,11 @@ public:
 private:
     Added AddJpeg(const std::filesystem::path& source, PictureOutcome& outcome);
     Added AddStaged(const StagedFrame& frame, PictureOutcome& outcome);
+    // Whether the JPEG copied to [start, start + length) of the output has
+    // its end-of-image marker after its scans; false when it could not be
+    // read back.
+    bool CheckEndMarker(const JpegFrame& frame, std::uint64_t start, std::uint64_t length,
+                        bool& damaged);
     // What a refused page means for the picture and the run.
     Added Refused(PdfWriteStatus status, const std::string& unreadable, PictureOutcome& outcome);
 

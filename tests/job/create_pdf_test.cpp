@@ -245,6 +245,38 @@ TEST_F(JobTest, ATruncatedJpegKeepsItsPageAndIsNamedAsDamaged) {
     EXPECT_EQ(warnings[0].text.find("fine.jpg"), std::string::npos);
 }
 
+TEST_F(JobTest, DataAfterTheEndMarkerIsNoDamage) {
+    // A phone's motion photo: the picture, then a video of its own. Noise
+    // stands for the video, with every end marker in it broken up, so that
+    // only the picture's own marker, far from the end, tells.
+    Bytes noise(300 * 1024);
+    std::uint32_t state = 12345;
+    for (auto& byte : noise) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<unsigned char>(state >> 16);
+    }
+    for (std::size_t i = 1; i < noise.size(); ++i) {
+        if (noise[i - 1] == 0xFF && noise[i] == 0xD9)
+            noise[i] = 0xD8;
+    }
+    Bytes motion = MakeJfifJpeg(32, 24);
+    motion.insert(motion.end(), noise.begin(), noise.end());
+    fs::path photo = pictures() / "motion.jpg";
+    WriteFileBytes(photo, motion);
+    Bytes whole = MakeJfifJpeg(64, 48);
+    Bytes cutBytes(whole.begin(), whole.begin() + whole.size() / 2);
+    cutBytes.insert(cutBytes.end(), noise.begin(), noise.end());  // cut, then junk
+    fs::path cut = pictures() / "cut.jpg";
+    WriteFileBytes(cut, cutBytes);
+
+    CreatePdfResult result = Run({photo, cut});
+
+    ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
+    EXPECT_FALSE(result.pictures[0].damaged);
+    EXPECT_TRUE(result.pictures[1].damaged);
+    EXPECT_EQ(EmbeddedJpeg(output(), 1, dir().path()), motion);
+}
+
 TEST_F(JobTest, OptionsReachTheConverterAndAllFramesGivePagesInOrder) {
     fs::path animated = pictures() / "animated.gif";
     std::ofstream(animated) << "PICTURE 10x8 FRAMES 3\n";
