@@ -12,6 +12,7 @@ set(quirelle_decode_dir ${CMAKE_CURRENT_LIST_DIR})
 set(quirelle_decode_sources
   ${quirelle_decode_dir}/bmp_decoder.cpp
   ${quirelle_decode_dir}/decode_support.cpp
+  ${quirelle_decode_dir}/heif_coded_size.cpp
   ${quirelle_decode_dir}/heif_decoder.cpp
   ${quirelle_decode_dir}/jxl_decoder.cpp
   ${quirelle_decode_dir}/picture_decoder.cpp

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/decode/decode_support.h"
+#include "platform/decode/heif_coded_size.h"
 
 namespace quirelle::decode {
 namespace {
@@ -156,6 +157,34 @@ QColorSpace ColourSpace(const heif_image_handle* handle) {
     return QColorSpace(primaries, transfer, 2.2f);
 }
 
+// The codecs size their frames by the stream's own parameters, not by the
+// size the container declares, so a file declaring a few pixels can make
+// them take gigabytes. A coded picture far larger than what its items
+// declare is damage; the limit holds for every one of them. Coded HEVC
+// frames round up to whole coding blocks, so the comparison allows for
+// that before the factor.
+DecodeResult CheckCodedPictures(QIODevice& device, std::uint64_t pixelLimit,
+                                std::uint64_t fileBytes) {
+    constexpr std::uint64_t kBlock = 64;
+    constexpr std::uint64_t kLeeway = 4;
+    const std::optional<std::vector<CodedPicture>> pictures = ReadCodedPictures(device);
+    if (!pictures)
+        return Damaged();
+    for (const CodedPicture& picture : *pictures) {
+        const std::uint64_t declared = ((picture.declaredWidth + kBlock - 1) / kBlock * kBlock) *
+                                       ((picture.declaredHeight + kBlock - 1) / kBlock * kBlock);
+        if (declared > 0 && picture.width * picture.height > kLeeway * declared)
+            return Damaged();
+        const DecodeResult checked =
+            CheckSize(picture.width, picture.height, pixelLimit, fileBytes, 0);
+        if (!checked.ok)
+            return checked;
+    }
+    DecodeResult result;
+    result.ok = true;
+    return result;
+}
+
 void ReleaseImage(void* image) {
     heif_image_release(static_cast<heif_image*>(image));
 }
@@ -197,6 +226,9 @@ DecodeResult DecodeHeif(QIODevice& device, std::uint64_t pixelLimit) {
         CheckSize(width, height, pixelLimit, fileBytes, LeastFileBytes(width, height));
     if (!result.ok)
         return result;
+    const DecodeResult coded = CheckCodedPictures(device, pixelLimit, fileBytes);
+    if (!coded.ok)
+        return coded;
 
     const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
     const std::unique_ptr<heif_decoding_options, OptionsFree> options(
