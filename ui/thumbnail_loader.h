@@ -20,6 +20,7 @@
 
 #include "pdf/page_layout.h"
 #include "platform/image_converter.h"
+#include "ui/checked_probe.h"
 #include "ui/file_stamp.h"
 
 namespace quirelle {
@@ -76,7 +77,7 @@ private:
     };
     void Store(const QString& path, const FileStamp& stamp, const PreviewPicture& picture);
 
-    ImageConverter& m_converter;
+    CheckedProbeConverter m_converter;
     const int m_maxSide;
     QCache<QString, Entry> m_cache;  // cost: kilobytes of pixels
     QSet<QString> m_pending;

@@ -42,4 +42,17 @@ inline Bytes PngWithGarbledData() {
     return bytes;
 }
 
+// A JPEG whose frame header is there but which ends where its picture data
+// would start.
+inline Bytes JpegWithoutScan() {
+    Bytes bytes = MakeJfifJpeg(40, 30);
+    for (std::size_t i = 2; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) {
+            bytes.resize(i);
+            break;
+        }
+    }
+    return bytes;
+}
+
 }  // namespace quirelle::testing

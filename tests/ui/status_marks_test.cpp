@@ -46,12 +46,14 @@ private slots:
         WriteFileBytes(dir / "kept.jpg", MakeJfifJpeg(40, 30));
         WriteFileBytes(dir / "drawing.png", PngBytes(20, 10));
         WriteFileBytes(dir / "damaged.png", DamagedPng());
+        WriteFileBytes(dir / "cut.jpg", JpegWithoutScan());
         QtImageConverter converter;
         PictureStatusCache cache(converter);
         QListWidget list;
         AddRow(list, dir / "kept.jpg");
         AddRow(list, dir / "drawing.png");
         AddRow(list, dir / "damaged.png");
+        AddRow(list, dir / "cut.jpg");
         StatusMarks marks(&list, &cache);
         // Rows added after the marks started are followed too.
         AddRow(list, dir / "kept.jpg");
@@ -70,6 +72,7 @@ private slots:
             {PictureHandling::KeptAsIs, "as it is (JPEG)"},
             {PictureHandling::Converted, "converted to JPEG"},
             {PictureHandling::None, "Gets no page: the file "},
+            {PictureHandling::None, "Gets no page: the file cannot be decoded"},
             {PictureHandling::KeptAsIs, "as it is (JPEG)"},
         };
         for (int row = 0; row < list.count(); ++row) {
