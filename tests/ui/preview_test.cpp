@@ -227,6 +227,11 @@ private slots:
         QTRY_VERIFY(pane->IsReady());
         pane->grab();
         QVERIFY(pane->PageRect().height() > pane->PageRect().width());
+        // Back to a picture shown before: drawn at once from the cache.
+        dlg.m_listImages->setCurrentRow(0);
+        QVERIFY(pane->IsReady());
+        dlg.m_listImages->setCurrentRow(1);
+        QVERIFY(pane->IsReady());
 
         dlg.OnLandscape();
         QCOMPARE(pane->pageLayout().orientation, PageOrientation::Landscape);
