@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 namespace quirelle::decode {
 namespace {
@@ -249,17 +248,17 @@ std::optional<CodedPicture> Av1SequenceSize(ByteCursor payload) {
     return picture;
 }
 
-// av1C to the sizes of the sequence headers among its configuration OBUs.
-bool Av1Sizes(ByteCursor config, std::vector<CodedPicture>& sizes) {
+// The sequence headers among AV1 OBUs: an item's own, or the
+// configuration OBUs of its av1C.
+bool Av1StreamSizes(ByteCursor stream, std::vector<CodedPicture>& sizes) {
     constexpr int kSequenceHeader = 1;
-    config.Skip(4);
-    while (config.Left() > 0 && !config.Failed()) {
-        const auto header = config.Read(1);
+    while (stream.Left() > 0) {
+        const auto header = stream.Read(1);
         if (header & 0x04)
-            config.Skip(1);  // extension header
-        const std::uint64_t length = (header & 0x02) ? Leb128(config) : config.Left();
-        ByteCursor payload = config.Take(length);
-        if (config.Failed())
+            stream.Skip(1);  // extension header
+        const std::uint64_t length = (header & 0x02) ? Leb128(stream) : stream.Left();
+        ByteCursor payload = stream.Take(length);
+        if (stream.Failed())
             return false;
         if (((header >> 3) & 0x0f) != kSequenceHeader)
             continue;
@@ -268,7 +267,12 @@ bool Av1Sizes(ByteCursor config, std::vector<CodedPicture>& sizes) {
             return false;
         sizes.push_back(*size);
     }
-    return !config.Failed();
+    return true;
+}
+
+bool Av1Sizes(ByteCursor config, std::vector<CodedPicture>& sizes) {
+    config.Skip(4);
+    return !config.Failed() && Av1StreamSizes(config, sizes);
 }
 
 struct Extent {
@@ -318,7 +322,7 @@ struct Meta {
     std::vector<std::uint32_t> propertyTypes;
     std::vector<ByteCursor> properties;
     std::map<std::uint32_t, std::vector<std::uint32_t>> associations;
-    std::set<std::uint32_t> grids;
+    std::map<std::uint32_t, std::uint32_t> itemTypes;
     std::map<std::uint32_t, Location> locations;
     ByteCursor itemData;
 };
@@ -368,10 +372,67 @@ bool ReadItemTypes(ByteCursor iinf, Meta& meta) {
             continue;
         const auto id = static_cast<std::uint32_t>(box.body.Read(entryVersion == 2 ? 2 : 4));
         box.body.Skip(2);  // item_protection_index
-        if (box.body.Read(4) == FourCc("grid") && !box.body.Failed())
-            meta.grids.insert(id);
+        const auto type = static_cast<std::uint32_t>(box.body.Read(4));
+        if (!box.body.Failed())
+            meta.itemTypes[id] = type;
     }
     return !damaged && !iinf.Failed();
+}
+
+// An item's data, its extents joined; nullopt when they lie outside the
+// file or its idat.
+std::optional<QByteArray> ItemData(const Meta& meta, std::uint32_t id, QIODevice& device) {
+    const auto found = meta.locations.find(id);
+    if (found == meta.locations.end())
+        return QByteArray();
+    const Location& location = found->second;
+    const auto fileSize = static_cast<std::uint64_t>(device.size());
+    QByteArray data;
+    for (const Extent& extent : location.extents) {
+        const std::uint64_t at = location.base + extent.offset;
+        if (location.construction == 1) {
+            ByteCursor idat = meta.itemData;
+            idat.Skip(at);
+            ByteCursor part = idat.Take(extent.length == 0 ? idat.Left() : extent.length);
+            if (idat.Failed())
+                return std::nullopt;
+            data.append(reinterpret_cast<const char*>(part.Here()),
+                        static_cast<qsizetype>(part.Left()));
+        } else if (location.construction == 0) {
+            if (at > fileSize)
+                return std::nullopt;
+            const std::uint64_t length = extent.length == 0 ? fileSize - at : extent.length;
+            if (length > fileSize - at || length > fileSize - data.size() ||
+                !device.seek(static_cast<qint64>(at)))
+                return std::nullopt;
+            const QByteArray part = device.read(static_cast<qint64>(length));
+            if (static_cast<std::uint64_t>(part.size()) != length)
+                return std::nullopt;
+            data += part;
+        } else {
+            // Data built from other items is not walked here.
+            return QByteArray();
+        }
+    }
+    return data;
+}
+
+// Sequence parameter sets among an HEVC item's length-prefixed NAL units:
+// the codec takes them in place of those in hvcC.
+bool HevcStreamSizes(ByteCursor stream, int lengthBytes, std::vector<CodedPicture>& sizes) {
+    constexpr int kSpsType = 33;
+    while (stream.Left() > 0) {
+        ByteCursor nal = stream.Take(stream.Read(lengthBytes));
+        if (stream.Failed())
+            return false;
+        if (nal.Left() < 2 || ((nal.Here()[0] >> 1) & 0x3f) != kSpsType)
+            continue;
+        const std::optional<CodedPicture> size = HevcSpsSize(nal);
+        if (!size)
+            return false;
+        sizes.push_back(*size);
+    }
+    return true;
 }
 
 // The first bytes of a grid item's description: rows, columns and the
@@ -408,6 +469,22 @@ std::optional<CodedPicture> GridSize(const Meta& meta, std::uint32_t id, QIODevi
     if (grid.Failed())
         return std::nullopt;
     return picture;
+}
+
+// The width of the NAL unit lengths in an HEVC item's data, from its hvcC.
+int NalLengthBytes(const Meta& meta, std::uint32_t id) {
+    const auto found = meta.associations.find(id);
+    if (found != meta.associations.end()) {
+        for (const std::uint32_t index : found->second) {
+            if (index == 0 || index > meta.properties.size() ||
+                meta.propertyTypes[index - 1] != FourCc("hvcC"))
+                continue;
+            ByteCursor config = meta.properties[index - 1];
+            config.Skip(21);
+            return static_cast<int>(config.Read(1) & 3) + 1;
+        }
+    }
+    return 4;
 }
 
 std::optional<std::vector<CodedPicture>> FromMeta(ByteCursor body, QIODevice& device) {
@@ -477,16 +554,36 @@ std::optional<std::vector<CodedPicture>> FromMeta(ByteCursor body, QIODevice& de
             pictures.push_back(size);
         }
     }
-    for (const std::uint32_t id : meta.grids) {
-        std::optional<CodedPicture> canvas = GridSize(meta, id, device);
-        if (!canvas)
-            return std::nullopt;
+    for (const auto& [id, type] : meta.itemTypes) {
+        CodedPicture declaredSize;
         const auto found = itemSizes.find(id);
-        if (found != itemSizes.end()) {
-            canvas->declaredWidth = found->second.declaredWidth;
-            canvas->declaredHeight = found->second.declaredHeight;
+        if (found != itemSizes.end())
+            declaredSize = found->second;
+        std::vector<CodedPicture> sizes;
+        if (type == FourCc("grid")) {
+            const std::optional<CodedPicture> canvas = GridSize(meta, id, device);
+            if (!canvas)
+                return std::nullopt;
+            sizes.push_back(*canvas);
+        } else if (type == FourCc("hvc1") || type == FourCc("av01")) {
+            const std::optional<QByteArray> data = ItemData(meta, id, device);
+            if (!data)
+                return std::nullopt;
+            const ByteCursor stream(reinterpret_cast<const std::uint8_t*>(data->constData()),
+                                    static_cast<std::size_t>(data->size()));
+            bool read = true;
+            if (type == FourCc("av01"))
+                read = Av1StreamSizes(stream, sizes);
+            else
+                read = HevcStreamSizes(stream, NalLengthBytes(meta, id), sizes);
+            if (!read)
+                return std::nullopt;
         }
-        pictures.push_back(*canvas);
+        for (CodedPicture& size : sizes) {
+            size.declaredWidth = declaredSize.declaredWidth;
+            size.declaredHeight = declaredSize.declaredHeight;
+            pictures.push_back(size);
+        }
     }
     return pictures;
 }
