@@ -16,9 +16,9 @@ class QIODevice;
 namespace quirelle::decode {
 
 // One picture the decoders will allocate: a codec's coded frame (from an
-// HEVC sequence parameter set or an AV1 sequence header) or a grid's
-// canvas, with the size the items using it declare (ispe; 0 x 0 where none
-// does).
+// HEVC sequence parameter set or an AV1 sequence header, in the item's
+// configuration property or in its own stream) or a grid's canvas, with
+// the size the items using it declare (ispe; 0 x 0 where none does).
 struct CodedPicture {
     std::uint64_t width = 0;
     std::uint64_t height = 0;
@@ -28,7 +28,8 @@ struct CodedPicture {
 
 // Every coded picture the meta box describes, whether or not the primary
 // image uses it; nullopt when the boxes or parameter sets are damaged.
-// Streams whose parameters travel only inside the item data are not seen.
+// Only the item data is read besides the meta box, one item at a time;
+// data an item builds from other items' is not walked.
 std::optional<std::vector<CodedPicture>> ReadCodedPictures(QIODevice& device);
 
 }  // namespace quirelle::decode

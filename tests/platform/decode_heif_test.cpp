@@ -147,19 +147,34 @@ QByteArray Ispe(std::uint32_t width, std::uint32_t height) {
     return FullBoxOf("ispe", Be32(width) + Be32(height));
 }
 
-// A file whose one item has `config` and a declared 64 x 48; `metaSize`
-// overrides the meta box's size field (0: to the end, 1: a 64-bit size).
-QByteArray WithProperty(const QByteArray& config, std::optional<std::uint32_t> metaSize = {}) {
+// A file whose one item, declared 64 x 48, has `config` and, when given,
+// `data` as its coded stream; `metaSize` overrides the meta box's size
+// field (0: to the end, 1: a 64-bit size).
+QByteArray WithProperty(const QByteArray& config, std::optional<std::uint32_t> metaSize = {},
+                        const QByteArray& data = {}) {
     const QByteArray ipma = FullBoxOf("ipma", Be32(1) + QByteArray("\x00\x01\x02\x81\x82", 5));
-    const QByteArray iprp = BoxOf("iprp", BoxOf("ipco", config + Ispe(64, 48)) + ipma);
-    QByteArray meta = FullBoxOf("meta", iprp);
+    QByteArray body = BoxOf("iprp", BoxOf("ipco", config + Ispe(64, 48)) + ipma);
+    const QByteArray ftyp = BoxOf("ftyp", QByteArray("heic\0\0\0\0mif1heic", 16));
+    if (!data.isEmpty()) {
+        body += FullBoxOf("iinf", QByteArray("\0\1", 2) +
+                                      BoxOf("infe", QByteArray("\x02\0\0\0\0\1\0\0hvc1", 12)));
+        // One item of one extent, with 4-byte offsets and lengths; the
+        // offset is filled in once the meta box's size is known.
+        const QByteArray iloc =
+            FullBoxOf("iloc", QByteArray("\x44\x00\x00\x01\x00\x01\x00\x00\x00\x01", 10) + Be32(0) +
+                                  Be32(static_cast<std::uint32_t>(data.size())));
+        body += iloc;
+        const qsizetype mdat = ftyp.size() + body.size() + 12 + 8;
+        body.replace(body.size() - 8, 4, Be32(static_cast<std::uint32_t>(mdat)));
+    }
+    QByteArray meta = FullBoxOf("meta", body);
     if (metaSize == 0u) {
         meta.replace(0, 4, Be32(0));
     } else if (metaSize == 1u) {
         meta = Be32(1) + "meta" + Be32(0) + Be32(static_cast<std::uint32_t>(meta.size() + 8)) +
                meta.mid(8);
     }
-    return BoxOf("ftyp", QByteArray("heic\0\0\0\0mif1heic", 16)) + meta;
+    return ftyp + meta + (data.isEmpty() ? QByteArray() : BoxOf("mdat", data));
 }
 
 // av1C with one sequence header OBU.
@@ -290,6 +305,11 @@ TEST(DecodeHeif, ReadsTheCodedSizeFromTheParameterSets) {
          "40000 x 3 of 64 x 48"},
         {"a full AV1 sequence header", WithProperty(Av1C(FullSequenceHeader(5000, 2000))),
          "5000 x 2000 of 64 x 48"},
+        {"a parameter set in the item's own stream",
+         WithProperty(
+             HvcC(sps), {},
+             Be32(static_cast<std::uint32_t>(SpsNal({9000, 9000}).size())) + SpsNal({9000, 9000})),
+         "640 x 480 of 64 x 48\n9000 x 9000 of 64 x 48"},
         {"a cut parameter set", WithProperty(HvcC(sps.left(sps.size() - 3))), "damaged"},
         {"a ue(v) of 32 leading zeros", WithProperty(HvcC(SpsNal({4294967295u, 1}))), "damaged"},
         {"a box past its container", WithProperty(HvcC(sps)).replace(24 + 12, 4, Be32(4096)),
@@ -298,24 +318,41 @@ TEST(DecodeHeif, ReadsTheCodedSizeFromTheParameterSets) {
          "damaged"},
     };
     for (const Case& c : cases) {
-        const std::vector<std::string> found = CodedPictures(c.file);
-        EXPECT_EQ(found, std::vector<std::string>{c.expected}) << c.what;
+        std::string found;
+        for (const std::string& picture : CodedPictures(c.file))
+            found += (found.empty() ? "" : "\n") + picture;
+        EXPECT_EQ(found, c.expected) << c.what;
     }
 }
 
 TEST(DecodeHeif, HoldsTheLimitForWhatTheStreamCodes) {
-    const QByteArray heic = testing::Heic(QImage(256, 256, QImage::Format_RGB32), 1, {});
-    ASSERT_TRUE(DecodeBytes(heic).ok);
-    const QByteArray understated = Declaring(heic, 16, 16);
-    EXPECT_EQ(CodedPictures(understated), std::vector<std::string>{"256 x 256 of 16 x 16"});
-    const DecodeResult damaged = DecodeBytes(understated);
-    EXPECT_FALSE(damaged.ok);
-    EXPECT_EQ(damaged.reason, decode::kDamaged);
-    // Near enough to its declared 128 x 128 to be believed, but over the
-    // limit, which the declared size is not.
-    const DecodeResult large = DecodeBytes(Declaring(heic, 128, 128), 0, 20'000);
-    EXPECT_FALSE(large.ok);
-    EXPECT_EQ(large.reason, decode::TooLargeReason(256, 256, 20'000));
+    const QImage picture(256, 256, QImage::Format_RGB32);
+    testing::TempDir dir;
+    const auto png = dir / "source.png";
+    const auto avif = dir / "source.avif";
+    ASSERT_TRUE(picture.save(QString::fromStdString(png.string())));
+    ASSERT_TRUE(testing::Run("avifenc -s 10 " + png.string() + " " + avif.string()));
+    const struct Case {
+        const char* what;
+        QByteArray file;
+    } cases[] = {
+        {"HEVC", testing::Heic(picture, 1, {})},
+        {"AV1", testing::ReadFixture(avif)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(DecodeBytes(c.file).ok) << c.what;
+        const QByteArray understated = Declaring(c.file, 16, 16);
+        EXPECT_EQ(CodedPictures(understated), std::vector<std::string>{"256 x 256 of 16 x 16"})
+            << c.what;
+        const DecodeResult damaged = DecodeBytes(understated);
+        EXPECT_FALSE(damaged.ok) << c.what;
+        EXPECT_EQ(damaged.reason, decode::kDamaged) << c.what;
+        // Near enough to its declared 128 x 128 to be believed, but over
+        // the limit, which the declared size is not.
+        const DecodeResult large = DecodeBytes(Declaring(c.file, 128, 128), 0, 20'000);
+        EXPECT_FALSE(large.ok) << c.what;
+        EXPECT_EQ(large.reason, decode::TooLargeReason(256, 256, 20'000)) << c.what;
+    }
 }
 
 // A fuzzed file: a 12 x 8 grid whose description asks for a 23308 x 15112
