@@ -387,22 +387,25 @@ std::optional<QByteArray> ItemData(const Meta& meta, std::uint32_t id, QIODevice
         return QByteArray();
     const Location& location = found->second;
     const auto fileSize = static_cast<std::uint64_t>(device.size());
+    // Extents may repeat one range; past the file's size they are damage
+    // rather than a reason to hold more than the file in memory.
     QByteArray data;
     for (const Extent& extent : location.extents) {
+        if (extent.offset > fileSize || location.base > fileSize - extent.offset)
+            return std::nullopt;
         const std::uint64_t at = location.base + extent.offset;
+        const std::uint64_t held = static_cast<std::uint64_t>(data.size());
         if (location.construction == 1) {
             ByteCursor idat = meta.itemData;
             idat.Skip(at);
             ByteCursor part = idat.Take(extent.length == 0 ? idat.Left() : extent.length);
-            if (idat.Failed())
+            if (idat.Failed() || part.Left() > fileSize - held)
                 return std::nullopt;
             data.append(reinterpret_cast<const char*>(part.Here()),
                         static_cast<qsizetype>(part.Left()));
         } else if (location.construction == 0) {
-            if (at > fileSize)
-                return std::nullopt;
             const std::uint64_t length = extent.length == 0 ? fileSize - at : extent.length;
-            if (length > fileSize - at || length > fileSize - data.size() ||
+            if (length > fileSize - at || length > fileSize - held ||
                 !device.seek(static_cast<qint64>(at)))
                 return std::nullopt;
             const QByteArray part = device.read(static_cast<qint64>(length));
@@ -438,28 +441,11 @@ bool HevcStreamSizes(ByteCursor stream, int lengthBytes, std::vector<CodedPictur
 // The first bytes of a grid item's description: rows, columns and the
 // canvas size.
 std::optional<CodedPicture> GridSize(const Meta& meta, std::uint32_t id, QIODevice& device) {
-    const auto found = meta.locations.find(id);
-    if (found == meta.locations.end() || found->second.extents.empty())
+    const std::optional<QByteArray> head = ItemData(meta, id, device);
+    if (!head)
         return std::nullopt;
-    const Location& location = found->second;
-    const Extent& first = location.extents.front();
-    QByteArray head;
-    if (location.construction == 1) {
-        ByteCursor data = meta.itemData;
-        data.Skip(location.base + first.offset);
-        ByteCursor grid = data.Take(std::min<std::uint64_t>(12, data.Left()));
-        head = QByteArray(reinterpret_cast<const char*>(grid.Here()),
-                          static_cast<qsizetype>(grid.Left()));
-    } else if (location.construction == 0) {
-        const std::uint64_t at = location.base + first.offset;
-        if (at > static_cast<std::uint64_t>(device.size()) || !device.seek(static_cast<qint64>(at)))
-            return std::nullopt;
-        head = device.read(12);
-    } else {
-        return std::nullopt;
-    }
-    ByteCursor grid(reinterpret_cast<const std::uint8_t*>(head.constData()),
-                    static_cast<std::size_t>(head.size()));
+    ByteCursor grid(reinterpret_cast<const std::uint8_t*>(head->constData()),
+                    static_cast<std::size_t>(head->size()));
     grid.Skip(1);
     const int field = (grid.Read(1) & 1) ? 4 : 2;
     grid.Skip(2);
