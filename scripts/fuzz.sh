@@ -68,14 +68,8 @@ status=0
 # The decoders run side by side (one core each), so that they add only one
 # run's time to the stage.
 decode_pids=()
-# libde265 sizes its frames by the stream's own parameters, which a damaged
-# file can make far larger than the picture it declares: a 526-byte file
-# took 4.2 GB before the decoder gave up. Those are the codec's, and the
-# run must not be called a failure for them.
 for kind in png heif jxl bmp tiff; do
-  rss=2048
-  [ "$kind" = heif ] && rss=8192
-  run "fuzz_decode_$kind" "$build/seeds-decode/$kind" "$decode_seconds" "$rss" &
+  run "fuzz_decode_$kind" "$build/seeds-decode/$kind" "$decode_seconds" &
   decode_pids+=($!)
 done
 for pid in "${decode_pids[@]}"; do
