@@ -56,11 +56,13 @@ QByteArray FullBoxOf(const char* type, const QByteArray& body) {
 // Bits written most significant first, as the codecs' headers are.
 class BitWriter {
 public:
+    // Fields wider than 64 bits are written as zeros.
     void Put(std::uint64_t value, int bits) {
         for (int i = bits - 1; i >= 0; --i) {
             if (m_used % 8 == 0)
                 m_bytes.push_back(0);
-            m_bytes.back() |= static_cast<std::uint8_t>((value >> i & 1) << (7 - m_used % 8));
+            const std::uint64_t bit = i < 64 ? value >> i & 1 : 0;
+            m_bytes.back() |= static_cast<std::uint8_t>(bit << (7 - m_used % 8));
             ++m_used;
         }
     }
