@@ -41,7 +41,10 @@ int BestIconImage(QImageReader& reader) {
         if (!size.isValid())
             continue;
         const auto pixels = static_cast<std::uint64_t>(size.width()) * size.height();
-        const int depth = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
+        const QImage::Format format = reader.imageFormat();
+        const int depth = format > QImage::Format_Invalid && format < QImage::NImageFormats
+                              ? QImage::toPixelFormat(format).bitsPerPixel()
+                              : 0;
         if (pixels > bestPixels || (pixels == bestPixels && depth > bestDepth)) {
             best = i;
             bestPixels = pixels;
@@ -106,8 +109,12 @@ HeaderInfo ProbeWithQt(QIODevice& device) {
         info.width = static_cast<std::uint32_t>(size.width());
         info.height = static_cast<std::uint32_t>(size.height());
     }
-    const QImage::Format format = reader.imageFormat();
-    if (format != QImage::Format_Invalid) {
+    // Only a header that parsed tells its pixel format: Qt 6.4's JPEG
+    // reader leaves the format it reports unset when the headers fail (a
+    // file cut off before its picture data), and looking it up then reads
+    // outside Qt's table of formats.
+    const QImage::Format format = size.isValid() ? reader.imageFormat() : QImage::Format_Invalid;
+    if (format > QImage::Format_Invalid && format < QImage::NImageFormats) {
         const int bits = QImage::toPixelFormat(format).bitsPerPixel();
         info.bytesPerPixel = bits >= 8 ? bits / 8 : 1;
     }

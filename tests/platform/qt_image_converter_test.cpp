@@ -370,6 +370,27 @@ TEST_F(ConverterTest, ConvertsOnSeveralThreadsAtOnce) {
     EXPECT_EQ(Entries().size(), static_cast<size_t>(kThreads * kEach));
 }
 
+TEST_F(ConverterTest, AJpegCutBeforeItsPictureDataIsRefusedByProbeAndConversion) {
+    // Its frame header is there; its picture data is not. Qt's reader
+    // fails its headers and leaves the pixel format it reports unset.
+    Bytes cut = testing::MakeJfifJpeg(40, 30);
+    for (std::size_t i = 2; i + 1 < cut.size(); ++i) {
+        if (cut[i] == 0xFF && cut[i + 1] == 0xDA) {
+            cut.resize(i);
+            break;
+        }
+    }
+    const auto source = Source("cut.jpg", cut);
+    for (int round = 0; round < 20; ++round) {
+        const PictureProbe probe = converter.Probe(source);
+        EXPECT_TRUE(!probe.ok || probe.memoryNeeded < (1ull << 32)) << probe.reason;
+    }
+    const ConversionResult converted = converter.Convert(source, target, {});
+    EXPECT_FALSE(converted.ok);
+    EXPECT_EQ(converted.failure, ConversionFailure::Picture);
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
 TEST_F(ConverterTest, ProbesTheHeaderOnly) {
     struct Case {
         const char* name;
