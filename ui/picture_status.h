@@ -18,7 +18,6 @@
 
 #include "job/picture_class.h"
 #include "platform/image_converter.h"
-#include "ui/checked_probe.h"
 #include "ui/file_stamp.h"
 
 class QListWidget;
@@ -70,7 +69,7 @@ private:
     void Store(const QString& path, unsigned generation, const FileStamp& stamp,
                const PictureClass& found);
 
-    CheckedProbeConverter m_converter;
+    ImageConverter& m_converter;  // not owned
     bool m_lossless = false;
     // Bumped by SetLossless so that answers to an older question are dropped.
     unsigned m_generation = 0;

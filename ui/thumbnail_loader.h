@@ -20,7 +20,6 @@
 
 #include "pdf/page_layout.h"
 #include "platform/image_converter.h"
-#include "ui/checked_probe.h"
 #include "ui/file_stamp.h"
 
 namespace quirelle {
@@ -77,7 +76,7 @@ private:
     };
     void Store(const QString& path, const FileStamp& stamp, const PreviewPicture& picture);
 
-    CheckedProbeConverter m_converter;
+    ImageConverter& m_converter;  // not owned
     const int m_maxSide;
     QCache<QString, Entry> m_cache;  // cost: kilobytes of pixels
     QSet<QString> m_pending;

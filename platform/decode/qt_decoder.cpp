@@ -86,6 +86,15 @@ int FrameCount(QImageReader& reader) {
     return count > 1 ? count : 1;
 }
 
+bool StartsAsJpeg(QIODevice& device) {
+    if (!device.seek(0))
+        return false;
+    const QByteArray head = device.peek(3);
+    return head.size() == 3 && static_cast<unsigned char>(head[0]) == 0xFF &&
+           static_cast<unsigned char>(head[1]) == 0xD8 &&
+           static_cast<unsigned char>(head[2]) == 0xFF;
+}
+
 }  // namespace
 
 HeaderInfo ProbeWithQt(QIODevice& device) {
@@ -102,6 +111,10 @@ HeaderInfo ProbeWithQt(QIODevice& device) {
     if (IsIcon(reader.format()))
         reader.jumpToImage(BestIconImage(reader));
     QSize size = reader.size();
+    // A JPEG's size is in its headers: without it they are damaged, and
+    // the conversion would only say so later.
+    if (!size.isValid() && StartsAsJpeg(device))
+        return HeaderRefused(ReadFailure(QImageReader::InvalidDataError));
     if (size.isValid()) {
         // A transform that turns the picture a quarter swaps its sides.
         if (reader.transformation() & QImageIOHandler::TransformationRotate90)

@@ -383,7 +383,8 @@ TEST_F(ConverterTest, AJpegCutBeforeItsPictureDataIsRefusedByProbeAndConversion)
     const auto source = Source("cut.jpg", cut);
     for (int round = 0; round < 20; ++round) {
         const PictureProbe probe = converter.Probe(source);
-        EXPECT_TRUE(!probe.ok || probe.memoryNeeded < (1ull << 32)) << probe.reason;
+        EXPECT_FALSE(probe.ok);
+        EXPECT_EQ(probe.reason, "cannot be decoded: the picture is damaged or incomplete");
     }
     const ConversionResult converted = converter.Convert(source, target, {});
     EXPECT_FALSE(converted.ok);
