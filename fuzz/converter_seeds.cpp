@@ -26,9 +26,9 @@ int main(int argc, char** argv) {
     adobe.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
     QImage alpha = Pattern(12, 10, QImage::Format_ARGB32);
     alpha.setPixelColor(3, 3, QColor(0, 0, 0, 0));
-    PngSpec palette = PatternPng(13, 7, 3, 4);
+    PngRecipe palette = PatternPng(13, 7, 3, 4);
     palette.chunks = {{"PLTE", Bytes(48, 0x5A)}};
-    PngSpec gamma = PatternPng(9, 9, 0, 8);
+    PngRecipe gamma = PatternPng(9, 9, 0, 8);
     gamma.chunks = {{"gAMA", {0, 1, 0x86, 0xA0}}};
     const struct {
         const char* name;

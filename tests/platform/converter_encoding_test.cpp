@@ -18,7 +18,7 @@ namespace {
 using testing::Bytes;
 using testing::Encoded;
 using testing::Pattern;
-using testing::PngSpec;
+using testing::PngRecipe;
 using testing::Solid;
 
 ConversionOptions Lossless() {
@@ -30,14 +30,14 @@ ConversionOptions Lossless() {
 // A grey PNG whose samples are linear light (gAMA 1.0), as scanners and
 // renderers write them.
 Bytes LinearGreyPng(unsigned char value) {
-    PngSpec spec;
-    spec.width = spec.height = 8;
-    spec.colourType = 0;
+    PngRecipe recipe;
+    recipe.width = recipe.height = 8;
+    recipe.colourType = 0;
     Bytes gamma;
     testing::PutBig32(gamma, 100000);
-    spec.chunks = {{"gAMA", gamma}};
-    spec.samples.assign(64, value);
-    return MakePng(spec);
+    recipe.chunks = {{"gAMA", gamma}};
+    recipe.samples.assign(64, value);
+    return MakePng(recipe);
 }
 
 // The iCCP chunk that carries `profile`.
@@ -99,12 +99,12 @@ TEST_F(EncodingTest, TurnsEveryColourSpaceIntoSrgb) {
          [&] {
              // The same picture decoded (a tRNS chunk keeps it from going
              // in as it is): its samples are converted instead.
-             PngSpec spec;
-             spec.width = spec.height = 4;
-             spec.chunks = {{"iCCP", IccpChunk(adobeProfile)}, {"tRNS", {0, 1, 0, 2, 0, 3}}};
+             PngRecipe recipe;
+             recipe.width = recipe.height = 4;
+             recipe.chunks = {{"iCCP", IccpChunk(adobeProfile)}, {"tRNS", {0, 1, 0, 2, 0, 3}}};
              for (int i = 0; i < 16; ++i)
-                 spec.samples.insert(spec.samples.end(), {200, 30, 30});
-             return MakePng(spec);
+                 recipe.samples.insert(recipe.samples.end(), {200, 30, 30});
+             return MakePng(recipe);
          }(),
          true,
          QColor(233, 24, 24),
@@ -254,13 +254,13 @@ TEST_F(EncodingTest, PicturesTooWideForAJpegGoInLosslessly) {
     }
 }
 
-PngSpec Png(std::uint32_t width, std::uint32_t height, int colourType, int bitDepth) {
+PngRecipe Png(std::uint32_t width, std::uint32_t height, int colourType, int bitDepth) {
     return testing::PatternPng(width, height, colourType, bitDepth);
 }
 
-PngSpec With(PngSpec spec, std::vector<std::pair<std::string, Bytes>> chunks) {
-    spec.chunks.insert(spec.chunks.end(), chunks.begin(), chunks.end());
-    return spec;
+PngRecipe With(PngRecipe recipe, std::vector<std::pair<std::string, Bytes>> chunks) {
+    recipe.chunks.insert(recipe.chunks.end(), chunks.begin(), chunks.end());
+    return recipe;
 }
 
 Bytes Big32(std::uint32_t value) {
@@ -274,7 +274,7 @@ TEST_F(EncodingTest, LosslessPngsGoInWithTheirDataUnchangedWhenAReaderShowsItAsI
     for (int i = 0; i < 16; ++i)
         palette.insert(palette.end(), {static_cast<unsigned char>(i * 16), 40,
                                        static_cast<unsigned char>(255 - i * 16)});
-    PngSpec split = Png(50, 40, 2, 8);
+    PngRecipe split = Png(50, 40, 2, 8);
     split.idatChunks = 3;
     QImage adobe = Solid(4, 4, Qt::red);
     adobe.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
@@ -285,7 +285,7 @@ TEST_F(EncodingTest, LosslessPngsGoInWithTheirDataUnchangedWhenAReaderShowsItAsI
     const Bytes exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0};
     struct Case {
         const char* name;
-        PngSpec spec;
+        PngRecipe recipe;
         bool passes;
     } cases[] = {
         {"rgb in three IDATs", split, true},
@@ -310,7 +310,7 @@ TEST_F(EncodingTest, LosslessPngsGoInWithTheirDataUnchangedWhenAReaderShowsItAsI
          [] {
              // One pixel reads the same interlaced; a filter the encoder
              // would not pick tells a copy from a decoded picture.
-             PngSpec one = Png(1, 1, 2, 8);
+             PngRecipe one = Png(1, 1, 2, 8);
              one.interlace = 1;
              one.firstFilter = 2;
              return one;
@@ -320,15 +320,15 @@ TEST_F(EncodingTest, LosslessPngsGoInWithTheirDataUnchangedWhenAReaderShowsItAsI
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes idat;
-        const Bytes png = MakePng(c.spec, &idat);
+        const Bytes png = MakePng(c.recipe, &idat);
         const QImage page = Convert("picture.png", png, Lossless());
         ASSERT_FALSE(page.isNull());
         EXPECT_EQ(result.image.filter, PdfImageFilter::Flate);
         EXPECT_EQ(result.image.predictor, 15);
         EXPECT_EQ(stream == idat, c.passes);
         if (c.passes) {
-            EXPECT_EQ(result.image.bitsPerComponent, c.spec.bitDepth);
-            EXPECT_EQ(result.image.palette.empty(), c.spec.colourType != 3);
+            EXPECT_EQ(result.image.bitsPerComponent, c.recipe.bitDepth);
+            EXPECT_EQ(result.image.palette.empty(), c.recipe.colourType != 3);
             // The PNG's own decoder is the mark for what it shows.
             const QImage shown = QImage::fromData(png.data(), static_cast<int>(png.size()));
             EXPECT_EQ(testing::LargestDifference(page, shown), 0);

@@ -104,12 +104,12 @@ protected:
 };
 
 TEST_F(ConverterPdfTest, EveryKindOfStreamShowsThePicture) {
-    using testing::PngSpec;
+    using testing::PngRecipe;
     Bytes palette;
     for (int i = 0; i < 4; ++i)
         palette.insert(palette.end(), {static_cast<unsigned char>(i * 80), 200,
                                        static_cast<unsigned char>(250 - i * 80)});
-    PngSpec indexed;
+    PngRecipe indexed;
     indexed.width = 12;
     indexed.height = 6;
     indexed.colourType = 3;
@@ -117,7 +117,7 @@ TEST_F(ConverterPdfTest, EveryKindOfStreamShowsThePicture) {
     indexed.chunks = {{"PLTE", palette}};
     for (int i = 0; i < 18; ++i)
         indexed.samples.push_back(static_cast<unsigned char>(i * 37));
-    PngSpec bits;
+    PngRecipe bits;
     bits.width = 20;
     bits.height = 5;
     bits.colourType = 0;

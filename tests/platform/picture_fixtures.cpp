@@ -16,9 +16,9 @@ void PutBig16(Bytes& out, std::uint32_t v) {
     out.push_back(static_cast<unsigned char>(v));
 }
 
-int BitsPerPixel(const PngSpec& spec) {
+int BitsPerPixel(const PngRecipe& recipe) {
     const int channels[] = {1, 0, 3, 1, 2, 0, 4};
-    return channels[spec.colourType] * spec.bitDepth;
+    return channels[recipe.colourType] * recipe.bitDepth;
 }
 
 }  // namespace
@@ -70,40 +70,40 @@ Bytes Compressed(const Bytes& bytes) {
     return out;
 }
 
-PngSpec PatternPng(std::uint32_t width, std::uint32_t height, int colourType, int bitDepth) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colourType = colourType;
-    spec.bitDepth = bitDepth;
-    const std::size_t rowBytes = (width * static_cast<std::uint32_t>(BitsPerPixel(spec)) + 7) / 8;
-    spec.samples.resize(rowBytes * height);
-    for (std::size_t i = 0; i < spec.samples.size(); ++i)
-        spec.samples[i] = static_cast<unsigned char>(i * 7 + i / rowBytes * 13);
-    return spec;
+PngRecipe PatternPng(std::uint32_t width, std::uint32_t height, int colourType, int bitDepth) {
+    PngRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.colourType = colourType;
+    recipe.bitDepth = bitDepth;
+    const std::size_t rowBytes = (width * static_cast<std::uint32_t>(BitsPerPixel(recipe)) + 7) / 8;
+    recipe.samples.resize(rowBytes * height);
+    for (std::size_t i = 0; i < recipe.samples.size(); ++i)
+        recipe.samples[i] = static_cast<unsigned char>(i * 7 + i / rowBytes * 13);
+    return recipe;
 }
 
-Bytes MakePng(const PngSpec& spec, Bytes* idat) {
+Bytes MakePng(const PngRecipe& recipe, Bytes* idat) {
     Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     Bytes ihdr;
-    PutBig32(ihdr, spec.width);
-    PutBig32(ihdr, spec.height);
-    ihdr.insert(ihdr.end(), {static_cast<unsigned char>(spec.bitDepth),
-                             static_cast<unsigned char>(spec.colourType), 0, 0,
-                             static_cast<unsigned char>(spec.interlace)});
+    PutBig32(ihdr, recipe.width);
+    PutBig32(ihdr, recipe.height);
+    ihdr.insert(ihdr.end(), {static_cast<unsigned char>(recipe.bitDepth),
+                             static_cast<unsigned char>(recipe.colourType), 0, 0,
+                             static_cast<unsigned char>(recipe.interlace)});
     PutPngChunk(png, "IHDR", ihdr);
-    for (const auto& [type, data] : spec.chunks)
+    for (const auto& [type, data] : recipe.chunks)
         PutPngChunk(png, type.c_str(), data);
 
-    const std::size_t rowBytes = (spec.width * BitsPerPixel(spec) + 7) / 8;
-    const std::size_t bpp = std::max(1, BitsPerPixel(spec) / 8);
+    const std::size_t rowBytes = (recipe.width * BitsPerPixel(recipe) + 7) / 8;
+    const std::size_t bpp = std::max(1, BitsPerPixel(recipe) / 8);
     Bytes filtered;
-    for (std::size_t y = 0; y < spec.height; ++y) {
-        const int type = static_cast<int>((y + static_cast<std::size_t>(spec.firstFilter)) % 5);
+    for (std::size_t y = 0; y < recipe.height; ++y) {
+        const int type = static_cast<int>((y + static_cast<std::size_t>(recipe.firstFilter)) % 5);
         filtered.push_back(static_cast<unsigned char>(type));
         for (std::size_t i = 0; i < rowBytes; ++i) {
             auto at = [&](std::size_t row, std::size_t col) -> int {
-                return spec.samples[row * rowBytes + col];
+                return recipe.samples[row * rowBytes + col];
             };
             const int x = at(y, i);
             const int a = i >= bpp ? at(y, i - bpp) : 0;
@@ -116,7 +116,7 @@ Bytes MakePng(const PngSpec& spec, Bytes* idat) {
     const Bytes data = Compressed(filtered);
     if (idat)
         *idat = data;
-    const std::size_t pieces = static_cast<std::size_t>(std::max(1, spec.idatChunks));
+    const std::size_t pieces = static_cast<std::size_t>(std::max(1, recipe.idatChunks));
     const std::size_t step = (data.size() + pieces - 1) / pieces;
     for (std::size_t at = 0; at < data.size(); at += step)
         PutPngChunk(

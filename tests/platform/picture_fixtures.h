@@ -28,7 +28,7 @@ QImage Pattern(int width, int height, QImage::Format format = QImage::Format_RGB
 void PutBig32(Bytes& out, std::uint32_t v);
 void PutPngChunk(Bytes& out, const char* type, const Bytes& data);
 
-struct PngSpec {
+struct PngRecipe {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     int bitDepth = 8;
@@ -45,10 +45,10 @@ struct PngSpec {
 
 // A PNG of the given kind whose sample bytes all differ from their
 // neighbours, and no chunks beyond IHDR.
-PngSpec PatternPng(std::uint32_t width, std::uint32_t height, int colourType, int bitDepth);
+PngRecipe PatternPng(std::uint32_t width, std::uint32_t height, int colourType, int bitDepth);
 
 // The PNG file, and (through `idat`) the concatenated IDAT data in it.
-Bytes MakePng(const PngSpec& spec, Bytes* idat = nullptr);
+Bytes MakePng(const PngRecipe& recipe, Bytes* idat = nullptr);
 
 // zlib's compress() of `bytes`; empty when zlib refused.
 Bytes Compressed(const Bytes& bytes);
