@@ -7,7 +7,7 @@ namespace {
 
 // Most headers end within the first few kilobytes; Exif blocks and colour
 // profiles can take up to a few hundred.
-constexpr std::size_t kFirstRead = 16 * 1024;
+constexpr std::size_t kFirstRead = 4 * 1024;
 // Past this nothing is a header any more.
 constexpr std::uint64_t kLongestHeader = 64ull * 1024 * 1024;
 

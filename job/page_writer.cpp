@@ -158,8 +158,11 @@ PageWriter::Added PageWriter::AddJpeg(const fs::path& source, PictureOutcome& ou
             return false;
         // A file rewritten between the reading above and the copy would
         // give a page whose declaration does not match its bytes.
-        std::vector<unsigned char> copied(jpeg.prefix.size());
-        if (!m_output.ReadBack(start, copied.data(), copied.size()) || copied != jpeg.prefix)
+        // The headers up to the first scan are what the page declares.
+        const std::size_t header = std::min(jpeg.prefix.size(), frame.scanStart + 2);
+        std::vector<unsigned char> copied(header);
+        if (!m_output.ReadBack(start, copied.data(), header) ||
+            !std::equal(copied.begin(), copied.end(), jpeg.prefix.begin()))
             return false;
         return CheckEndMarker(frame, start, image.length, damaged);
     };
