@@ -10,6 +10,7 @@
 
 #include "pdf/pdf_document_writer.h"
 #include "platform/qt_image_converter.h"
+#include "tests/platform/decode_test_support.h"
 #include "tests/platform/image_stream.h"
 #include "tests/platform/picture_fixtures.h"
 #include "tests/support/pdf_tools.h"
@@ -91,11 +92,7 @@ protected:
         // Drawn at one pixel a point, poppler smooths neighbouring pixels
         // together; drawn larger, the middle of each block is the pixel.
         const QImage drawn(QString::fromStdString(prefix.string() + ".png"));
-        QImage page(drawn.width() / kScale, drawn.height() / kScale, QImage::Format_RGB32);
-        for (int y = 0; y < page.height(); ++y)
-            for (int x = 0; x < page.width(); ++x)
-                page.setPixel(x, y, drawn.pixel(x * kScale + kScale / 2, y * kScale + kScale / 2));
-        return page;
+        return testing::BlockMiddles(drawn, kScale);
     }
 
     testing::TempDir dir;

@@ -27,11 +27,7 @@ QImage RenderedPage(const std::filesystem::path& pdf, const std::filesystem::pat
         " " + testing::ShellQuote(prefix));
     EXPECT_EQ(run.status, 0) << run.output;
     const QImage drawn(QString::fromStdString(prefix.string() + ".png"));
-    QImage page(drawn.width() / kScale, drawn.height() / kScale, QImage::Format_RGB32);
-    for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x)
-            page.setPixel(x, y, drawn.pixel(x * kScale + kScale / 2, y * kScale + kScale / 2));
-    return page;
+    return testing::BlockMiddles(drawn, kScale);
 }
 
 TEST(DecodeRender, NewFormatsShowUprightInTheirColours) {

@@ -54,6 +54,14 @@ QColor OnWhite(const QImage& image, int x, int y) {
     return QColor(over(c.redF()), over(c.greenF()), over(c.blueF()));
 }
 
+QImage BlockMiddles(const QImage& drawn, int scale) {
+    QImage page(drawn.width() / scale, drawn.height() / scale, QImage::Format_RGB32);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            page.setPixel(x, y, drawn.pixel(x * scale + scale / 2, y * scale + scale / 2));
+    return page;
+}
+
 ::testing::AssertionResult Near(QColor actual, QColor expected, int tolerance) {
     const int d = std::max({std::abs(actual.red() - expected.red()),
                             std::abs(actual.green() - expected.green()),

@@ -33,6 +33,11 @@ QColor OnWhite(const QImage& image, int x, int y);
 
 ::testing::AssertionResult Near(QColor actual, QColor expected, int tolerance = 12);
 
+// A page drawn `scale` times larger, one pixel back from the middle of
+// each block: there poppler's smoothing of neighbouring pixels does not
+// reach.
+QImage BlockMiddles(const QImage& drawn, int scale);
+
 // 64 x 32 in four flat blocks, so that a turn or a mirror shows: reddish
 // top left, greenish top right, bluish bottom left, yellowish bottom right.
 QImage Quadrants();

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "pdf/jpeg_file.h"
+#include "tests/platform/decode_test_support.h"
 #include "tests/platform/picture_fixtures.h"
 #include "tests/support/jpeg_fixtures.h"
 
@@ -88,17 +89,7 @@ Bytes RedGif() {
             0,   0x2C, 0,   0,   0,   0,   1, 0, 1, 0, 0,    0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
 }
 
-::testing::AssertionResult Near(QColor actual, QColor expected, int tolerance = 16) {
-    const int d = std::max({std::abs(actual.red() - expected.red()),
-                            std::abs(actual.green() - expected.green()),
-                            std::abs(actual.blue() - expected.blue())});
-    if (d <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "got (" << actual.red() << ", " << actual.green() << ", " << actual.blue()
-           << "), expected (" << expected.red() << ", " << expected.green() << ", "
-           << expected.blue() << ")";
-}
+using testing::Near;
 
 struct JpegLayout {
     bool jfifFirst = false;
