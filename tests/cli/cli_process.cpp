@@ -4,12 +4,14 @@
 #include <grp.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -51,10 +53,40 @@ std::vector<std::string> Environment(const std::vector<std::string>& extra) {
     return all;
 }
 
+// The program as another user can start it: the build folder may sit in a
+// folder only its owner may enter (a clone in mktemp -d), so a copy goes to
+// a folder of its own that everyone may read, once per test process.
+// The folder of that copy, removed when the test process ends.
+std::string& NobodyFolder() {
+    static std::string folder;
+    return folder;
+}
+
+std::string ProgramForNobody() {
+    static const std::string copy = [] {
+        std::string folder =
+            (std::filesystem::temp_directory_path() / "quirelle-cli-XXXXXX").string();
+        if (!mkdtemp(folder.data()))
+            return std::string(QUIRELLE_CLI);
+        NobodyFolder() = folder;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(NobodyFolder(), ignored);
+        });
+        const std::filesystem::path program = std::filesystem::path(folder) / "quirelle-cli";
+        std::error_code ec;
+        std::filesystem::copy_file(QUIRELLE_CLI, program, ec);
+        if (ec || chmod(folder.c_str(), 0755) != 0 || chmod(program.c_str(), 0755) != 0)
+            return std::string(QUIRELLE_CLI);
+        return program.string();
+    }();
+    return copy;
+}
+
 }  // namespace
 
 CliProcess::CliProcess(const std::vector<std::string>& arguments, const CliSetup& setup) {
-    std::vector<std::string> argv = {QUIRELLE_CLI};
+    std::vector<std::string> argv = {setup.asNobody ? ProgramForNobody() : QUIRELLE_CLI};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> argvPointers;
     for (auto& argument : argv)
