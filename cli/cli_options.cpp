@@ -137,6 +137,18 @@ const std::vector<Option>& Options() {
              return ParseLength(value, o.layout.marginPt, error) ? std::string()
                                                                  : Refused("margin", value, error);
          }},
+        {"rotate", 0, "90|180|270",
+         "Turn every page clockwise by this many degrees, on top of the turn a photo's own "
+         "orientation asks for. A JPEG kept as it is keeps its bytes. Default: 0.",
+         [](const std::string& value, CliOptions& o) -> std::string {
+             for (int turns = 0; turns < 4; ++turns) {
+                 if (value == std::to_string(turns * 90)) {
+                     o.quarterTurns = turns;
+                     return {};
+                 }
+             }
+             return Refused("rotate", value, "it takes 90, 180 or 270 (degrees clockwise)");
+         }},
         {"lossless", 0, nullptr,
          "Store every picture that is not kept as a JPEG without loss (Flate) instead of "
          "converting it to JPEG.",

@@ -21,6 +21,7 @@ struct CliOptions {
     bool lossless = false;
     int quality = 75;
     bool allFrames = false;
+    int quarterTurns = 0;            // --rotate: every page turned clockwise
     std::uint64_t memoryBudget = 0;  // bytes; 0: from the available memory
     PdfDocumentInfo info;
     bool toStandardOutput = false;              // -o -

@@ -199,7 +199,8 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     }
 
     CreatePdfRequest request;
-    request.pictures = std::move(pictures.paths);
+    for (std::filesystem::path& path : pictures.paths)
+        request.pictures.emplace_back(std::move(path), options.quarterTurns);
     request.layout = options.layout;
     request.output = output;
     request.threads = options.threads;

@@ -44,8 +44,8 @@ std::string CheckRequest(const CreatePdfRequest& request) {
     }
     for (const auto& picture : request.pictures) {
         // equivalent() also sees the same file through a link or a hard link.
-        if (fs::equivalent(picture, output, error)) {
-            return "The PDF would be written over the picture " + picture.string() +
+        if (fs::equivalent(picture.path, output, error)) {
+            return "The PDF would be written over the picture " + picture.path.string() +
                    ", so nothing was written. Choose another name for the PDF.";
         }
     }

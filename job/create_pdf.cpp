@@ -82,7 +82,7 @@ CreatePdfResult CreatePdf(const CreatePdfRequest& request, Prompts& prompts,
     const std::size_t count = request.pictures.size();
     result.pictures.resize(count);
     for (std::size_t i = 0; i < count; ++i)
-        result.pictures[i].source = request.pictures[i];
+        result.pictures[i].source = request.pictures[i].path;
     const auto cancelled = [&] { return request.cancel && request.cancel->IsCancelled(); };
     const auto report = [&](ProgressPass pass, int position, int range) {
         if (progress)

@@ -31,15 +31,27 @@ private:
     std::atomic<bool> m_cancelled{false};
 };
 
+// One picture of the list and how its pages are to be turned.
+struct RequestPicture {
+    // Implicit, so that a list of paths is a list of pictures left as they are.
+    RequestPicture(std::filesystem::path file = {}, int turns = 0)
+        : path(std::move(file)), quarterTurns(turns) {}
+    std::filesystem::path path;
+    // Clockwise quarter turns on top of what the picture's own orientation
+    // (EXIF) asks for, made by the page matrix, so that a JPEG kept as it
+    // is keeps its bytes; any whole number, counted modulo 4.
+    int quarterTurns = 0;
+};
+
 struct CreatePdfRequest {
-    std::vector<std::filesystem::path> pictures;  // page order
-    PageLayout layout;                            // default: the classic 8.6 x 11.3 in, stretched
-    std::filesystem::path output;    // replaced only when the whole document was written
-    std::filesystem::path tempRoot;  // empty: the system's temporary folder (TMPDIR)
-    unsigned threads = 0;            // conversions on up to this many threads; 0: one per core
-    bool lossless = false;           // every converted picture as Flate instead of JPEG
-    int quality = 75;                // JPEG quality of conversions, 1..100
-    bool allFrames = false;          // every page of a TIFF / frame of a GIF or WebP its own page
+    std::vector<RequestPicture> pictures;  // page order
+    PageLayout layout;                     // default: the classic 8.6 x 11.3 in, stretched
+    std::filesystem::path output;          // replaced only when the whole document was written
+    std::filesystem::path tempRoot;        // empty: the system's temporary folder (TMPDIR)
+    unsigned threads = 0;    // conversions on up to this many threads; 0: one per core
+    bool lossless = false;   // every converted picture as Flate instead of JPEG
+    int quality = 75;        // JPEG quality of conversions, 1..100
+    bool allFrames = false;  // every page of a TIFF / frame of a GIF or WebP its own page
     std::uint64_t memoryBudget =
         0;                 // bytes conversions may hold at once; 0: from the available memory
     PdfDocumentInfo info;  // title, author, ...; date only when asked

@@ -69,19 +69,19 @@ bool PageWriter::Finish(const PdfDocumentInfo& info) {
     return m_writer.Finish(info) == PdfWriteStatus::Ok;
 }
 
-PageWriter::Added PageWriter::AddPicture(const fs::path& source, const PreparedPicture& prepared,
-                                         PictureOutcome& outcome) {
+PageWriter::Added PageWriter::AddPicture(const RequestPicture& picture,
+                                         const PreparedPicture& prepared, PictureOutcome& outcome) {
     switch (prepared.kind) {
         case PreparedPicture::Kind::LeftOut:
             outcome.reason = prepared.reason;
             return Added::Done;
         case PreparedPicture::Kind::Jpeg:
-            return AddJpeg(source, outcome);
+            return AddJpeg(picture.path, picture.quarterTurns, outcome);
         case PreparedPicture::Kind::Staged:
             break;
     }
     for (const StagedFrame& frame : prepared.frames) {
-        if (AddStaged(frame, outcome) == Added::Stop)
+        if (AddStaged(frame, picture.quarterTurns, outcome) == Added::Stop)
             return Added::Stop;
         // Its page holds the bytes now; the disk need not.
         std::error_code ec;
@@ -118,7 +118,8 @@ PageWriter::Added PageWriter::Refused(PdfWriteStatus status, const std::string& 
     return Added::Done;
 }
 
-PageWriter::Added PageWriter::AddJpeg(const fs::path& source, PictureOutcome& outcome) {
+PageWriter::Added PageWriter::AddJpeg(const fs::path& source, int quarterTurns,
+                                      PictureOutcome& outcome) {
     SourceFile file;
     if (!file.Open(source)) {
         outcome.reason = "cannot be read any more: " + SystemReason(file.error());
@@ -148,6 +149,7 @@ PageWriter::Added PageWriter::AddJpeg(const fs::path& source, PictureOutcome& ou
     geometry.dpiX = frame.dpiX;
     geometry.dpiY = frame.dpiY;
     geometry.orientation = frame.orientation;
+    geometry.quarterTurns = quarterTurns;
     const PagePlacement placement = PlacePicture(m_layout, geometry);
 
     bool damaged = false;
@@ -178,7 +180,8 @@ PageWriter::Added PageWriter::AddJpeg(const fs::path& source, PictureOutcome& ou
     return Added::Done;
 }
 
-PageWriter::Added PageWriter::AddStaged(const StagedFrame& frame, PictureOutcome& outcome) {
+PageWriter::Added PageWriter::AddStaged(const StagedFrame& frame, int quarterTurns,
+                                        PictureOutcome& outcome) {
     SourceFile file;
     if (!file.Open(frame.file) || file.size() != frame.image.length) {
         outcome.reason = "could not be staged: its converted copy vanished from the working folder";
@@ -189,6 +192,8 @@ PageWriter::Added PageWriter::AddStaged(const StagedFrame& frame, PictureOutcome
     geometry.heightPx = frame.image.height;
     geometry.dpiX = frame.dpiX;
     geometry.dpiY = frame.dpiY;
+    // Staged upright: only the turn is left for the matrix.
+    geometry.quarterTurns = quarterTurns;
     const PagePlacement placement = PlacePicture(m_layout, geometry);
     m_output.ClearFailure();
     const PdfWriteStatus status = m_writer.AddPage(frame.image, placement, [&](PdfOutput&) {

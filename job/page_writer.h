@@ -26,7 +26,8 @@ public:
         Done,  // the picture has its pages, or is left out with a reason in the outcome
         Stop,  // the output failed: the run cannot go on (see failure())
     };
-    Added AddPicture(const std::filesystem::path& source, const PreparedPicture& prepared,
+    // Every page of `picture` turned by its quarter turns.
+    Added AddPicture(const RequestPicture& picture, const PreparedPicture& prepared,
                      PictureOutcome& outcome);
 
     // The rest of the document after the last page.
@@ -36,8 +37,8 @@ public:
     const FileFailure& failure() const { return m_output.failure(); }
 
 private:
-    Added AddJpeg(const std::filesystem::path& source, PictureOutcome& outcome);
-    Added AddStaged(const StagedFrame& frame, PictureOutcome& outcome);
+    Added AddJpeg(const std::filesystem::path& source, int quarterTurns, PictureOutcome& outcome);
+    Added AddStaged(const StagedFrame& frame, int quarterTurns, PictureOutcome& outcome);
     // Whether the JPEG copied to [start, start + length) of the output has
     // its end-of-image marker after its scans; false when it could not be
     // read back.

@@ -65,7 +65,7 @@ public:
     Outcome Prepare(std::size_t index, bool alone) {
         Outcome outcome;
         PreparedPicture& picture = outcome.picture;
-        const fs::path& source = m_request.pictures[index];
+        const fs::path& source = m_request.pictures[index].path;
         {
             SourceFile file;
             const bool opened = file.Open(source);
@@ -241,7 +241,7 @@ StagingResult StagePictures(const CreatePdfRequest& request, const fs::path& fol
             result.failed = true;
             result.failure = CreatePdfStatus::OutOfMemory;
             result.failureText = "There is not enough memory to convert " +
-                                 request.pictures[i].string() +
+                                 request.pictures[i].path.string() +
                                  ", even on its own. Close other programs, or give the "
                                  "conversions more memory, then try again.";
             return result;

@@ -107,10 +107,15 @@ int UsableOrientation(int orientation) {
     return (orientation >= 1 && orientation <= 8) ? orientation : 1;
 }
 
+// The orientation the page matrix undoes: the stored one and the turn.
+int SeenOrientation(const PictureGeometry& picture) {
+    return TurnedOrientation(picture.orientation, picture.quarterTurns);
+}
+
 Upright UprightSize(const PictureGeometry& picture) {
     const double width = picture.widthPx * kPointsPerInch / UsableDpi(picture.dpiX);
     const double height = picture.heightPx * kPointsPerInch / UsableDpi(picture.dpiY);
-    if (UsableOrientation(picture.orientation) >= 5)
+    if (SeenOrientation(picture) >= 5)
         return {height, width};
     return {width, height};
 }
@@ -180,11 +185,23 @@ PagePlacement PicturePage(const PageLayout& layout, const PictureGeometry& pictu
     placement.heightPt = std::max(height + margins, kMinPageSidePt);
     const Box box{(placement.widthPt - width) / 2, (placement.heightPt - height) / 2, width,
                   height};
-    placement.image = OrientedMatrix(picture.orientation, box);
+    placement.image = OrientedMatrix(SeenOrientation(picture), box);
     return placement;
 }
 
 }  // namespace
+
+int TurnedOrientation(int orientation, int quarterTurns) {
+    // Row: the orientation; column: clockwise quarter turns added. A turn
+    // after orientation k is the dihedral element that k's transform
+    // followed by the turn makes (2 then a quarter turn: 7, the transverse).
+    static constexpr int kTurned[8][4] = {
+        {1, 6, 3, 8}, {2, 7, 4, 5}, {3, 8, 1, 6}, {4, 5, 2, 7},
+        {5, 2, 7, 4}, {6, 3, 8, 1}, {7, 4, 5, 2}, {8, 1, 6, 3},
+    };
+    const int turns = ((quarterTurns % 4) + 4) % 4;
+    return kTurned[UsableOrientation(orientation) - 1][turns];
+}
 
 PagePlacement PlacePicture(const PageLayout& layout, const PictureGeometry& picture) {
     if (layout.paper == Paper::Picture)
@@ -208,7 +225,7 @@ PagePlacement PlacePicture(const PageLayout& layout, const PictureGeometry& pict
     placement.widthPt = width;
     placement.heightPt = height;
     if (layout.fit == Fit::Stretch) {
-        placement.image = OrientedMatrix(picture.orientation, {0, 0, width, height});
+        placement.image = OrientedMatrix(SeenOrientation(picture), {0, 0, width, height});
         return placement;
     }
 
@@ -227,7 +244,7 @@ PagePlacement PlacePicture(const PageLayout& layout, const PictureGeometry& pict
     const double shownHeight = upright.height * scale;
     const Box shown{area.x + (area.width - shownWidth) / 2,
                     area.y + (area.height - shownHeight) / 2, shownWidth, shownHeight};
-    placement.image = OrientedMatrix(picture.orientation, shown);
+    placement.image = OrientedMatrix(SeenOrientation(picture), shown);
 
     // A hundredth of a point is below what the content text can state.
     constexpr double kSlack = 0.005;

@@ -45,7 +45,16 @@ struct PictureGeometry {
     double dpiX = 0;  // 0, or outside [10, 10000]: kFallbackDpi
     double dpiY = 0;
     int orientation = 1;  // EXIF 1..8; anything else counts as 1
+    // Clockwise quarter turns asked for on top of the orientation (the
+    // user's turn of the picture); any whole number, counted modulo 4.
+    int quarterTurns = 0;
 };
+
+// The EXIF orientation that shows a picture stored with `orientation` as
+// that orientation does and then turned `quarterTurns` quarters clockwise
+// (a mirrored picture stays mirrored). An orientation outside 1..8 counts
+// as 1.
+int TurnedOrientation(int orientation, int quarterTurns);
 
 // A PDF transformation matrix [a b c d e f].
 struct PdfMatrix {

@@ -24,6 +24,8 @@ TEST(CliOptions, EveryOptionReachesTheRequestFields) {
                                   "--quality",
                                   "90",
                                   "--all-frames",
+                                  "--rotate",
+                                  "270",
                                   "--memory",
                                   "64",
                                   "-j",
@@ -53,6 +55,7 @@ TEST(CliOptions, EveryOptionReachesTheRequestFields) {
     EXPECT_TRUE(o.lossless);
     EXPECT_EQ(o.quality, 90);
     EXPECT_TRUE(o.allFrames);
+    EXPECT_EQ(o.quarterTurns, 3);
     EXPECT_EQ(o.memoryBudget, 64u << 20);
     EXPECT_EQ(o.threads, 3u);
     EXPECT_EQ(o.info.title, "T");
@@ -73,6 +76,7 @@ TEST(CliOptions, DefaultsAreTheClassicLayoutAndNoDocumentInfo) {
     EXPECT_EQ(parse.options.quality, 75);
     EXPECT_FALSE(parse.options.lossless || parse.options.allFrames || parse.options.quiet);
     EXPECT_EQ(parse.options.memoryBudget, 0u);
+    EXPECT_EQ(parse.options.quarterTurns, 0);
     EXPECT_EQ(parse.options.info.date, "");
     const CliParse landscape = Parse({"-l", "-o", "out.pdf", "a.png"});
     EXPECT_EQ(landscape.options.layout.orientation, PageOrientation::Landscape);
@@ -108,6 +112,8 @@ TEST(CliOptions, ABadValueNamesTheOptionAndWhatItAccepts) {
         {{"--quality", "0"}, {"--quality", "1 to 100"}},
         {{"--quality", "101"}, {"--quality", "1 to 100"}},
         {{"--quality", "7x"}, {"--quality", "1 to 100"}},
+        {{"--rotate", "45"}, {"--rotate", "90, 180 or 270"}},
+        {{"--rotate", "-90"}, {"--rotate", "90, 180 or 270"}},
         {{"-j", "many"}, {"--threads", "0 to 256"}},
         {{"--memory", "-5"}, {"--memory", "megabytes"}},
         {{"--date", "2023-02-29"}, {"--date", "YYYY-MM-DD"}},

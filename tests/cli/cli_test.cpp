@@ -361,6 +361,81 @@ TEST_F(CliTest, AutomaticOrientationTurnsEachPageToItsPicture) {
     EXPECT_LT(sizes[1].first, sizes[1].second);
 }
 
+// Page `page` drawn at 20 dpi by poppler or by MuPDF.
+QImage Rendered(const std::filesystem::path& pdf, int page, const std::filesystem::path& scratch,
+                bool mupdf) {
+    const std::filesystem::path png =
+        scratch / ((mupdf ? "mupdf" : "poppler") + std::to_string(page) + ".png");
+    const std::string number = std::to_string(page);
+    const auto run =
+        testing::RunCommand(mupdf ? "mutool draw -q -r 20 -o " + testing::ShellQuote(png) + " " +
+                                        testing::ShellQuote(pdf) + " " + number
+                                  : "pdftoppm -r 20 -singlefile -png -f " + number + " -l " +
+                                        number + " " + testing::ShellQuote(pdf) + " " +
+                                        testing::ShellQuote(png.parent_path() / png.stem()));
+    EXPECT_EQ(run.status, 0) << run.output;
+    return QImage(QString::fromStdString(S(png)));
+}
+
+// The colour seen in each quarter of the page (top left, top right,
+// bottom left, bottom right): r, g, b or w.
+std::string Quarters(const QImage& page) {
+    std::string seen;
+    for (const auto& [fx, fy] : {std::pair{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}}) {
+        const QColor c = page.pixelColor(int(page.width() * fx), int(page.height() * fy));
+        if (c.red() > 180 && c.green() > 180 && c.blue() > 180)
+            seen += 'w';
+        else if (c.red() > 180)
+            seen += 'r';
+        else if (c.green() > 180)
+            seen += 'g';
+        else if (c.blue() > 180)
+            seen += 'b';
+        else
+            seen += '?';
+    }
+    return seen;
+}
+
+TEST_F(CliTest, RotateTurnsEveryPageAndKeepsAJpegsBytes) {
+    // Both show red, green / blue, white upright: the JPEG through its
+    // EXIF orientation, the PNG as drawn. Automatic pages stand as the
+    // turned picture does, so the page's shape shows the turn too.
+    const auto camera = dir / "camera.jpg";
+    testing::WriteFileBytes(camera, testing::MakeOrientedQuadrantJpeg(6));
+    QImage drawn(64, 32, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (x < 32 || y < 16)
+                drawn.setPixel(
+                    x, y, y < 16 ? (x < 32 ? qRgb(255, 0, 0) : qRgb(0, 255, 0)) : qRgb(0, 0, 255));
+    const auto png = dir / "drawn.png";
+    ASSERT_TRUE(drawn.save(QString::fromStdString(S(png))));
+    const auto scratch = Folder("render");
+    const struct {
+        const char* degrees;
+        const char* quarters;
+    } cases[] = {{"0", "rgbw"}, {"90", "brwg"}, {"180", "wbgr"}, {"270", "gwrb"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        const CliOutcome run = Cli({"-q", "--orientation", "auto", "--rotate", c.degrees, "-o",
+                                    S(pdf), S(camera), S(png)});
+        ASSERT_EQ(run.code, 0) << run.err;
+        ExpectSoundPdf(pdf, 2);
+        const bool onItsSide = c.degrees == std::string("90") || c.degrees == std::string("270");
+        for (const auto& [width, height] : PageSizes(pdf, 2))
+            EXPECT_EQ(width < height, onItsSide) << width << " x " << height;
+        for (int page : {1, 2}) {
+            for (bool mupdf : {false, true}) {
+                SCOPED_TRACE(std::to_string(page) + (mupdf ? " mupdf" : " poppler"));
+                EXPECT_EQ(Quarters(Rendered(pdf, page, scratch, mupdf)), c.quarters);
+            }
+        }
+        EXPECT_EQ(testing::EmbeddedJpeg(pdf, 1, scratch), testing::ReadFileBytes(camera));
+    }
+}
+
 TEST_F(CliTest, LosslessAndQualityChooseHowConvertedPicturesAreStored) {
     QImage noise(300, 300, QImage::Format_RGB32);
     for (int y = 0; y < noise.height(); ++y)

@@ -52,7 +52,7 @@ protected:
     CreatePdfRequest Request(std::vector<std::filesystem::path> list) {
         std::filesystem::create_directories(output().parent_path());
         CreatePdfRequest request;
-        request.pictures = std::move(list);
+        request.pictures.assign(list.begin(), list.end());
         request.output = output();
         request.tempRoot = tempRoot();
         return request;

@@ -223,6 +223,59 @@ TEST(PlacePicture, EveryOrientationShowsThePictureUpright) {
     EXPECT_EQ(odd.image, (PdfMatrix{619, 0, 0, 813, 0, 0}));
 }
 
+// A quarter turn clockwise moves what is seen in each corner to the next
+// corner round (TL to TR to BR to BL), whatever the stored orientation,
+// and lays the page on its other side.
+TEST(PlacePicture, QuarterTurnsTurnTheUprightPicture) {
+    const char* const round[] = {"TL", "TR", "BR", "BL"};
+    const auto turned = [&](const std::string& corner, int turns) {
+        int at = 0;
+        while (corner != round[at])
+            ++at;
+        return std::string(round[(at + ((turns % 4) + 4) % 4) % 4]);
+    };
+    // Where orientation k shows the stored top-left and top-right corners
+    // upright (as in the test above).
+    const char* const upright[8][2] = {{"TL", "TR"}, {"TR", "TL"}, {"BR", "BL"}, {"BL", "BR"},
+                                       {"TL", "BL"}, {"TR", "BR"}, {"BR", "TR"}, {"BL", "TL"}};
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        for (int turns = -1; turns <= 5; ++turns) {
+            SCOPED_TRACE(std::to_string(orientation) + " turned " + std::to_string(turns));
+            PictureGeometry picture = orientation >= 5
+                                          ? PictureGeometry{100, 200, 72, 72, orientation}
+                                          : PictureGeometry{200, 100, 72, 72, orientation};
+            picture.quarterTurns = turns;
+            const PagePlacement placement =
+                PlacePicture(Layout(Paper::Picture, kPortrait, Fit::Stretch), picture);
+            const bool onItsSide = ((turns % 2) + 2) % 2 == 1;
+            const double width = onItsSide ? 100 : 200;
+            const double height = onItsSide ? 200 : 100;
+            ASSERT_DOUBLE_EQ(placement.widthPt, width);
+            ASSERT_DOUBLE_EQ(placement.heightPt, height);
+            const auto place = [&](const std::string& corner) {
+                return Point{corner[1] == 'L' ? 0.0 : width, corner[0] == 'B' ? 0.0 : height};
+            };
+            const Point topLeft = Apply(placement.image, 0, 1);
+            const Point topRight = Apply(placement.image, 1, 1);
+            const Point wantLeft = place(turned(upright[orientation - 1][0], turns));
+            const Point wantRight = place(turned(upright[orientation - 1][1], turns));
+            EXPECT_NEAR(topLeft.x, wantLeft.x, 1e-9);
+            EXPECT_NEAR(topLeft.y, wantLeft.y, 1e-9);
+            EXPECT_NEAR(topRight.x, wantRight.x, 1e-9);
+            EXPECT_NEAR(topRight.y, wantRight.y, 1e-9);
+        }
+    }
+    // Four turns are none; the default page keeps its bytes.
+    EXPECT_EQ(TurnedOrientation(6, 4), 6);
+    PictureGeometry upright4{640, 480};
+    upright4.quarterTurns = 4;
+    EXPECT_EQ(PlacePicture({}, upright4).image, (PdfMatrix{619, 0, 0, 813, 0, 0}));
+    // An automatic page follows the turned picture.
+    PictureGeometry wide{640, 480};
+    wide.quarterTurns = 1;
+    EXPECT_DOUBLE_EQ(PlacePicture(Layout(Paper::Classic, kAuto, Fit::Stretch), wide).widthPt, 619);
+}
+
 TEST(CheckLayout, RefusesSizesAndMarginsThatCannotWork) {
     struct Refusal {
         const char* name;
