@@ -9,7 +9,7 @@ QUIRELLE_PACKAGES=(
   qt6-base-dev qt6-image-formats-plugins
   libturbojpeg0-dev
   libpng-dev libdeflate-dev libheif-dev libjxl-dev libtiff-dev zlib1g-dev
-  libheif-examples libavif-bin libjxl-tools imagemagick
+  libheif-examples libavif-bin libjxl-tools imagemagick mupdf-tools
   qpdf poppler-utils
   clang libclang-rt-14-dev
   locales
