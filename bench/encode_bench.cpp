@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/median_time.h"
 #include "platform/colour.h"
 #include "platform/encode/flate_writer.h"
 #include "platform/jpeg_writer.h"
@@ -29,6 +30,7 @@
 namespace {
 
 using namespace quirelle;
+using bench::MedianMs;
 
 constexpr int kWidth = 2400;
 constexpr int kHeight = 1800;
@@ -49,19 +51,6 @@ QImage PhotoLike(int grain) {
         }
     }
     return image;
-}
-
-double MedianMs(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 void Row(const std::string& what, double ms, std::uint64_t bytes = 0) {

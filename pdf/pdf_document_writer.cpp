@@ -58,16 +58,51 @@ bool ValidImage(const PdfImage& image) {
     if (image.width == 0 || image.height == 0)
         return false;
     const bool indexed = !image.palette.empty();
-    if (indexed && (image.palette.size() % 3 != 0 || image.palette.size() > 3 * kMaxPaletteColors ||
-                    image.components != 1 || image.filter != PdfImageFilter::Flate))
-        return false;
     if (image.components != 1 && image.components != 3 && image.components != 4)
         return false;
-    if (image.filter == PdfImageFilter::Dct)
-        return image.bitsPerComponent == 8 && image.predictor == 0;
+    switch (image.filter) {
+        case PdfImageFilter::Dct:
+            return !indexed && image.bitsPerComponent == 8 && image.predictor == 0;
+        case PdfImageFilter::CcittG4:
+            // One bit a pixel: grey, or an index into two colours.
+            return image.components == 1 && image.bitsPerComponent == 1 && image.predictor == 0 &&
+                   (!indexed || image.palette.size() == 6);
+        case PdfImageFilter::Jpx:
+            return !indexed && image.predictor == 0 && !image.adobeInverted;
+        case PdfImageFilter::Flate:
+            break;
+    }
+    if (indexed && (image.palette.size() % 3 != 0 || image.palette.size() > 3 * kMaxPaletteColors ||
+                    image.components != 1))
+        return false;
     const int bits = image.bitsPerComponent;
     return (bits == 1 || bits == 2 || bits == 4 || bits == 8) &&
            (image.predictor == 0 || image.predictor == 15);
+}
+
+// The filter name and its parameters, as the image head takes them.
+std::string FilterText(const PdfImage& image) {
+    char text[160];
+    switch (image.filter) {
+        case PdfImageFilter::Dct:
+            return "DCTDecode";
+        case PdfImageFilter::Jpx:
+            return "JPXDecode";
+        case PdfImageFilter::CcittG4:
+            std::snprintf(text, sizeof text,
+                          "CCITTFaxDecode/DecodeParms<</K -1/Columns %u/Rows %u/BlackIs1 %s>>",
+                          image.width, image.height, image.blackIs1 ? "true" : "false");
+            return text;
+        case PdfImageFilter::Flate:
+            break;
+    }
+    if (image.predictor != 15)
+        return "FlateDecode";
+    std::snprintf(
+        text, sizeof text,
+        "FlateDecode/DecodeParms<</Predictor 15/Colors %d/BitsPerComponent %d/Columns %u>>",
+        image.components, image.bitsPerComponent, image.width);
+    return text;
 }
 
 bool ValidPlacement(const PagePlacement& placement) {
@@ -185,12 +220,13 @@ void PdfDocumentWriter::Hash(const void* data, std::size_t size) {
     m_hash[1] = Fnv(m_hash[1] ^ 0x9e3779b97f4a7c15ull, data, size);
 }
 
-PdfWriteStatus PdfDocumentWriter::Begin() {
+PdfWriteStatus PdfDocumentWriter::Begin(PdfVersion version) {
     if (m_state != State::New)
         return PdfWriteStatus::WrongState;
+    m_version = version;
     char buffer[64];
     PdfText header(buffer, sizeof buffer);
-    PdfHeader(header);
+    PdfHeader(header, version == PdfVersion::Pdf15 ? 5 : 3);
     m_hash[0] = kFnvBasis;
     m_hash[1] = kFnvBasis;
     m_offsets.assign(2, 0);  // the free object 0 and the page tree, written last
@@ -206,6 +242,10 @@ PdfWriteStatus PdfDocumentWriter::AddPage(const PdfImage& image, const PagePlace
     if (m_state != State::Open)
         return PdfWriteStatus::WrongState;
     if (!ValidImage(image) || !ValidPlacement(placement) || !body)
+        return PdfWriteStatus::BadImage;
+    // A PDF 1.3 reader knows no JPXDecode.
+    const bool jpx = image.filter == PdfImageFilter::Jpx;
+    if (jpx && m_version != PdfVersion::Pdf15)
         return PdfWriteStatus::BadImage;
 
     // A profile that does not describe the samples would mislead viewers
@@ -242,21 +282,12 @@ PdfWriteStatus PdfDocumentWriter::AddPage(const PdfImage& image, const PagePlace
     } else if (profileObject != 0) {
         std::snprintf(small, sizeof small, "[/ICCBased %u 0 R]", profileObject);
         colorSpace = small;
-    } else {
+    } else if (!jpx) {
         colorSpace = std::string("/") + DeviceSpace(image.components);
     }
     if (image.components == 4 && image.adobeInverted)
         colorSpace += "/Decode[1 0 1 0 1 0 1 0]";
-    char filter[160] = "DCTDecode";
-    if (image.filter == PdfImageFilter::Flate) {
-        if (image.predictor == 15)
-            std::snprintf(filter, sizeof filter,
-                          "FlateDecode/DecodeParms<</Predictor 15/Colors %d/BitsPerComponent "
-                          "%d/Columns %u>>",
-                          image.components, image.bitsPerComponent, image.width);
-        else
-            std::snprintf(filter, sizeof filter, "FlateDecode");
-    }
+    const std::string filter = FilterText(image);
     const char* procSet = indexed ? "ImageI" : image.components == 1 ? "ImageB" : "ImageC";
 
     char headBuffer[kHeadSize];
@@ -265,7 +296,10 @@ PdfWriteStatus PdfDocumentWriter::AddPage(const PdfImage& image, const PagePlace
     PdfText content(contentBuffer, sizeof contentBuffer);
     const double clip[4] = {placement.clipX, placement.clipY, placement.clipWidth,
                             placement.clipHeight};
-    bool ok = PdfImageHead(head, n, filter, image.bitsPerComponent, colorSpace.c_str(), image.width,
+    // A JPEG 2000 stream states its own bit depth, and its colour space
+    // unless a profile is declared.
+    bool ok = PdfImageHead(head, n, filter.c_str(), jpx ? 0 : image.bitsPerComponent,
+                           colorSpace.empty() ? nullptr : colorSpace.c_str(), image.width,
                            image.height, image.length) &&
               PdfContentText(content, placement.image, placement.clip ? clip : nullptr, imageIndex);
 

@@ -38,6 +38,19 @@ public:
 enum class PdfImageFilter {
     Dct,    // JPEG bytes
     Flate,  // zlib data, with PNG predictors when `predictor` is 15
+    // CCITT Group 4 (T.6) data of 1-bit rows, `width` columns and `height`
+    // rows (/K -1): grey, or /Indexed with a palette of two colours.
+    CcittG4,
+    // JPEG 2000 (a JP2 file or a raw codestream), which carries its own
+    // bit depth and, without a profile here, its own colour space. Only in
+    // a document begun as PDF 1.5.
+    Jpx,
+};
+
+// The version the header states: 1.3 unless a page needs more.
+enum class PdfVersion {
+    Pdf13,
+    Pdf15,  // for JPEG 2000 pages
 };
 
 // How an image stream is declared.
@@ -46,13 +59,18 @@ struct PdfImage {
     std::uint32_t height = 0;
     PdfImageFilter filter = PdfImageFilter::Dct;
     int components = 3;          // 1 grey, 3 RGB, 4 CMYK (1 for an indexed image)
-    int bitsPerComponent = 8;    // 8 for DCT; 1, 2, 4 or 8 for Flate
+    int bitsPerComponent = 8;    // 8 for DCT; 1, 2, 4 or 8 for Flate; 1 for CCITT; unused for JPX
     bool adobeInverted = false;  // CMYK samples stored inverted (Adobe APP14)
+    // CCITT: the decoded 1 bits are black (a min-is-black TIFF), instead of
+    // the coded white runs being white.
+    bool blackIs1 = false;
     // Colour profile bytes (ICC); declared as ICCBased when its component
-    // count matches, else the device space is used. Profiles with the same
-    // bytes share one object.
+    // count matches, else the device space is used (for JPX: the colour
+    // space of the data itself). Profiles with the same bytes share one
+    // object.
     std::vector<unsigned char> iccProfile;
-    // An indexed image: RGB triplets, at most 256. Empty: direct colour.
+    // An indexed image: RGB triplets, at most 256 (2 for CCITT). Empty:
+    // direct colour.
     std::vector<unsigned char> palette;
     int predictor = 0;         // 15: PNG predictors (/DecodeParms) for Flate
     std::uint64_t length = 0;  // bytes of the stream
@@ -86,8 +104,9 @@ class PdfDocumentWriter {
 public:
     explicit PdfDocumentWriter(PdfOutput& output);
 
-    // The header lines.
-    PdfWriteStatus Begin();
+    // The header lines. Every document is PDF 1.3 unless it is to hold a
+    // JPEG 2000 page, which the caller knows before the first page.
+    PdfWriteStatus Begin(PdfVersion version = PdfVersion::Pdf13);
     // One page showing the image as `placement` says. On BodyFailed and
     // TooLarge the output is rewound to where the page began and the
     // document stays usable; on OutputFailed it does not.
@@ -114,6 +133,7 @@ private:
 
     PdfOutput& m_output;
     State m_state = State::New;
+    PdfVersion m_version = PdfVersion::Pdf13;
     std::vector<std::uint64_t> m_offsets;  // by object number; 0: not written yet
     std::vector<std::uint32_t> m_pageObjects;
     struct Profile {

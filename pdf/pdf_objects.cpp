@@ -53,18 +53,27 @@ bool PdfXrefLine(char (&line)[kPdfXrefLineSize], std::uint64_t offset) {
            static_cast<int>(kPdfXrefLineSize - 1);
 }
 
-bool PdfHeader(PdfText& text) {
-    return PdfAppend(text, "%%PDF-1.3\r\n%%%c%s%c\r\n", 255, kBanner, 255);
+bool PdfHeader(PdfText& text, int minorVersion) {
+    return PdfAppend(text, "%%PDF-1.%d\r\n%%%c%s%c\r\n", minorVersion, 255, kBanner, 255);
 }
 
 bool PdfImageHead(PdfText& text, std::uint32_t object, const char* filter, int bitsPerComponent,
                   const char* colorSpace, std::uint32_t width, std::uint32_t height,
                   std::uint64_t length) {
-    return PdfAppend(text,
-                     "\r\n%u 0 obj\r\n<</Type/XObject/Subtype/Image/Filter/%s"
-                     "/BitsPerComponent %d/ColorSpace%s/Width %u/Height %u/Length %llu>>\r\n"
-                     "stream\r\n",
-                     object, filter, bitsPerComponent, colorSpace, width, height, Wide(length));
+    const std::size_t before = text.length;
+    bool ok =
+        PdfAppend(text, "\r\n%u 0 obj\r\n<</Type/XObject/Subtype/Image/Filter/%s", object, filter);
+    if (bitsPerComponent != 0)
+        ok = ok && PdfAppend(text, "/BitsPerComponent %d", bitsPerComponent);
+    if (colorSpace != nullptr)
+        ok = ok && PdfAppend(text, "/ColorSpace%s", colorSpace);
+    ok = ok && PdfAppend(text, "/Width %u/Height %u/Length %llu>>\r\nstream\r\n", width, height,
+                         Wide(length));
+    if (!ok) {
+        text.length = before;
+        text.data[before] = '\0';
+    }
+    return ok;
 }
 
 bool PdfPageObject(PdfText& text, std::uint32_t object, const char* width, const char* height,

@@ -39,13 +39,16 @@ bool PdfFreeXrefLine(char (&line)[kPdfXrefLineSize]);
 // False for an offset past kPdfMaxXrefOffset.
 bool PdfXrefLine(char (&line)[kPdfXrefLineSize], std::uint64_t offset);
 
-// The two header lines, the second one naming the engine between 0xFF bytes.
-bool PdfHeader(PdfText& text);
+// The two header lines, the second one naming the engine between 0xFF bytes;
+// the first says version 1.`minorVersion`.
+bool PdfHeader(PdfText& text, int minorVersion = 3);
 
 // The image object up to "stream" and its line end. `filter` is the filter
 // name with whatever follows it ("DCTDecode", or "FlateDecode/DecodeParms<<...>>");
 // `colorSpace` starts with its delimiter ("/DeviceRGB", "[/ICCBased 4 0 R]")
-// and may carry more entries after it ("/DeviceCMYK/Decode[...]").
+// and may carry more entries after it ("/DeviceCMYK/Decode[...]"). A JPEG
+// 2000 image may have neither: `bitsPerComponent` 0 leaves that entry out,
+// `colorSpace` null the other.
 bool PdfImageHead(PdfText& text, std::uint32_t object, const char* filter, int bitsPerComponent,
                   const char* colorSpace, std::uint32_t width, std::uint32_t height,
                   std::uint64_t length);

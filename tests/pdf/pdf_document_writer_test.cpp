@@ -215,6 +215,88 @@ TEST(PdfDocumentWriter, FlateAndIndexedImages) {
     EXPECT_TRUE(testing::QpdfCheckPasses(Save(dir, output.bytes), &report)) << report;
 }
 
+TEST(PdfDocumentWriter, GroupFourAndJpegTwoThousandImages) {
+    // Two all-white rows of 8 pixels in Group 4 (V0 twice, EOFB), and bytes
+    // standing in for JPEG 2000 data, which the writer never reads.
+    const Bytes g4 = {0xC0, 0x04, 0x00, 0x40};
+    const Bytes jpx = {0x00, 0x00, 0x00, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+    PdfImage grey;
+    grey.width = 8;
+    grey.height = 2;
+    grey.filter = PdfImageFilter::CcittG4;
+    grey.components = 1;
+    grey.bitsPerComponent = 1;
+    grey.length = g4.size();
+    PdfImage inverted = grey;
+    inverted.blackIs1 = true;
+    PdfImage twoColours = grey;
+    twoColours.palette = {0x20, 0x30, 0xC0, 0xFF, 0xF0, 0xA0};
+    PdfImage photo;
+    photo.width = 640;
+    photo.height = 480;
+    photo.filter = PdfImageFilter::Jpx;
+    photo.components = 3;
+    photo.length = jpx.size();
+    PdfImage profiled = photo;
+    profiled.iccProfile = testing::MakeIccProfile("RGB ", 300);
+
+    const auto document = [&](PdfVersion version, const std::vector<PdfImage>& images,
+                              const std::vector<const Bytes*>& bodies) {
+        MemoryOutput output;
+        PdfDocumentWriter writer(output);
+        EXPECT_EQ(writer.Begin(version), PdfWriteStatus::Ok);
+        for (std::size_t k = 0; k < images.size(); ++k)
+            EXPECT_EQ(
+                writer.AddPage(images[k], PlacePicture({}, {images[k].width, images[k].height}),
+                               BodyOf(*bodies[k])),
+                PdfWriteStatus::Ok);
+        EXPECT_EQ(writer.Finish(), PdfWriteStatus::Ok);
+        return output.bytes;
+    };
+    const std::string bilevel =
+        document(PdfVersion::Pdf13, {grey, inverted, twoColours}, {&g4, &g4, &g4});
+    EXPECT_EQ(bilevel.compare(0, 10, "%PDF-1.3\r\n"), 0);
+    ExpectContainsAll(
+        bilevel,
+        {"\r\n2 0 obj\r\n<</Type/XObject/Subtype/Image/Filter/CCITTFaxDecode/DecodeParms<</K -1"
+         "/Columns 8/Rows 2/BlackIs1 false>>/BitsPerComponent 1/ColorSpace/DeviceGray/Width 8"
+         "/Height 2/Length 4>>\r\nstream\r\n",
+         "/Rows 2/BlackIs1 true>>/BitsPerComponent 1/ColorSpace/DeviceGray/Width 8",
+         "/BlackIs1 false>>/BitsPerComponent 1/ColorSpace[/Indexed/DeviceRGB 1 <2030C0FFF0A0>]",
+         "/ProcSet[/PDF/ImageB]/XObject<</I0 2 0 R>>", "/ProcSet[/PDF/ImageI]"});
+
+    // A JPEG 2000 page states neither bit depth nor colour space unless it
+    // has a profile; the header says 1.5.
+    const std::string jpeg2000 = document(PdfVersion::Pdf15, {photo, profiled}, {&jpx, &jpx});
+    EXPECT_EQ(jpeg2000.compare(0, 10, "%PDF-1.5\r\n"), 0);
+    ExpectContainsAll(jpeg2000,
+                      {"\r\n2 0 obj\r\n<</Type/XObject/Subtype/Image/Filter/JPXDecode/Width 640"
+                       "/Height 480/Length 12>>\r\nstream\r\n",
+                       "7 0 obj\r\n<</N 3/Alternate/DeviceRGB/Length 300>>",
+                       "\r\n8 0 obj\r\n<</Type/XObject/Subtype/Image/Filter/JPXDecode"
+                       "/ColorSpace[/ICCBased 7 0 R]/Width 640/Height 480/Length 12>>",
+                       "/ProcSet[/PDF/ImageC]"});
+    testing::TempDir dir;
+    for (const std::string* pdf : {&bilevel, &jpeg2000}) {
+        EXPECT_EQ(testing::CheckCrossReferences(*pdf), pdf == &bilevel ? 18u : 14u);
+        std::string report;
+        EXPECT_TRUE(testing::QpdfCheckPasses(Save(dir, *pdf), &report)) << report;
+    }
+
+    // Begun as 1.5, a document of JPEG pages differs from the 1.3 one in
+    // that one digit only.
+    const Bytes jpeg = testing::MakeJfifJpeg(24, 16);
+    MemoryOutput output;
+    PdfDocumentWriter writer(output);
+    ASSERT_EQ(writer.Begin(PdfVersion::Pdf15), PdfWriteStatus::Ok);
+    ASSERT_EQ(writer.AddPage(JpegImage(jpeg), Place(jpeg), BodyOf(jpeg)), PdfWriteStatus::Ok);
+    ASSERT_EQ(writer.Finish(), PdfWriteStatus::Ok);
+    std::string classic = Document({jpeg});
+    ASSERT_EQ(classic.compare(0, 8, "%PDF-1.3"), 0);
+    classic[7] = '5';
+    EXPECT_TRUE(output.bytes == classic);
+}
+
 TEST(PdfDocumentWriter, RefusesWhatItCannotDeclareAndMisuse) {
     const Bytes jpeg = testing::MakeJfifJpeg(8, 8);
     MemoryOutput output;
@@ -247,6 +329,23 @@ TEST(PdfDocumentWriter, RefusesWhatItCannotDeclareAndMisuse) {
             i.filter = PdfImageFilter::Flate;
             i.predictor = 2;
         }),
+        // Group 4 data is one bit of grey or of two colours.
+        with([](PdfImage& i) {
+            i.filter = PdfImageFilter::CcittG4;
+            i.bitsPerComponent = 1;
+        }),
+        with([](PdfImage& i) {
+            i.filter = PdfImageFilter::CcittG4;
+            i.components = 1;
+        }),
+        with([](PdfImage& i) {
+            i.filter = PdfImageFilter::CcittG4;
+            i.components = 1;
+            i.bitsPerComponent = 1;
+            i.palette = {0, 0, 0, 9, 9, 9, 255, 255, 255};
+        }),
+        // JPEG 2000 in a document begun as PDF 1.3.
+        with([](PdfImage& i) { i.filter = PdfImageFilter::Jpx; }),
     };
     const std::size_t header = output.bytes.size();
     for (const PdfImage& image : bad)

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 
 #include "tests/support/jpeg_fixtures.h"
@@ -78,6 +79,41 @@ std::vector<unsigned char> EmbeddedJpeg(const std::filesystem::path& pdf, int pa
     if (run.status != 0)
         return {};
     return ReadFileBytes(scratch / "embedded-000.jpg");
+}
+
+Raster MupdfRender(const std::filesystem::path& pdf, int page, double dpi,
+                   const std::filesystem::path& scratch, bool rgb, std::string* error) {
+    Raster raster;
+    std::string ignored;
+    std::string& why = error ? *error : ignored;
+    const auto drawn = scratch / (rgb ? "mupdf-page.ppm" : "mupdf-page.pgm");
+    char resolution[32];
+    std::snprintf(resolution, sizeof resolution, "%g", dpi);
+    const CommandOutput run = RunCommand("mutool draw -q -r " + std::string(resolution) + " -c " +
+                                         (rgb ? "rgb" : "gray") + " -o " + ShellQuote(drawn) + " " +
+                                         ShellQuote(pdf) + " " + std::to_string(page));
+    if (run.status != 0) {
+        why = "mutool draw failed: " + run.output;
+        return raster;
+    }
+    std::ifstream in(drawn, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> raster.width >> raster.height >> maxValue;
+    in.get();
+    raster.channels = rgb ? 3 : 1;
+    if (!in || magic != (rgb ? "P6" : "P5") || maxValue != 255) {
+        why = "mutool wrote no PNM file";
+        return {};
+    }
+    raster.samples.resize(static_cast<std::size_t>(raster.width) * raster.height * raster.channels);
+    in.read(reinterpret_cast<char*>(raster.samples.data()),
+            static_cast<std::streamsize>(raster.samples.size()));
+    if (!in) {
+        why = "short PNM from mutool";
+        return {};
+    }
+    return raster;
 }
 
 }  // namespace quirelle::testing

@@ -36,4 +36,23 @@ std::vector<std::pair<int, int>> ImageSizes(const std::filesystem::path& pdf);
 std::vector<unsigned char> EmbeddedJpeg(const std::filesystem::path& pdf, int page,
                                         const std::filesystem::path& scratch);
 
+// A page as MuPDF draws it: `channels` 1 (grey) or 3 (RGB) samples a pixel.
+struct Raster {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::vector<unsigned char> samples;
+    const unsigned char* At(int x, int y) const {
+        return &samples[(static_cast<std::size_t>(y) * width + x) * channels];
+    }
+};
+
+// Page `page` (1-based) of `pdf` drawn by `mutool draw` at `dpi`, in grey
+// or RGB, through a PNM file in `scratch`. At the resolution of a picture
+// that fills its page, MuPDF draws a 1-bit image pixel for pixel (poppler
+// smooths it). An empty raster, and why in `error`, when drawing fails.
+Raster MupdfRender(const std::filesystem::path& pdf, int page, double dpi,
+                   const std::filesystem::path& scratch, bool rgb = false,
+                   std::string* error = nullptr);
+
 }  // namespace quirelle::testing

@@ -1,0 +1,34 @@
+// How many colours a decoded picture shows, for choosing its encoding:
+// black and white only, two other colours, a few (a palette's worth), or
+// more. Counting stops as soon as the answer is "more", so a photograph
+// costs a few hundred pixels, not a pass.
+#pragma once
+
+#include <QImage>
+#include <QRgb>
+
+#include <vector>
+
+namespace quirelle {
+
+enum class ColourKind {
+    BlackAndWhite,  // every pixel is pure black or pure white (or the picture is one of them)
+    TwoColours,     // one or two colours, not both from black and white
+    Few,            // at most `limit` colours
+    Many,
+};
+
+struct ColourCount {
+    ColourKind kind = ColourKind::Many;
+    // The colours seen, opaque, in the order first met: all of them unless
+    // the kind is Many.
+    std::vector<QRgb> colours;
+    bool grey = false;  // every colour seen is a grey (r = g = b)
+};
+
+// Counts the colours of `image` as they show: alpha is ignored (lay the
+// picture over its background first), and a palette picture counts the
+// entries its pixels use. `limit` is at most 256.
+ColourCount CountColours(const QImage& image, int limit = 256);
+
+}  // namespace quirelle
