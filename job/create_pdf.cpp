@@ -110,7 +110,7 @@ CreatePdfResult CreatePdf(const CreatePdfRequest& request, Prompts& prompts,
     }
 
     report(ProgressPass::Staging, 0, static_cast<int>(count));
-    StagingResult staged = StagePictures(request, scratch.path(), converter, progress);
+    StagingResult staged = StagePictures(request, scratch, converter, progress);
     if (staged.failed) {
         return Fail(std::move(result), staged.failure,
                     staged.failureText + "\nNothing was written, and " + request.output.string() +

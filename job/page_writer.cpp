@@ -84,8 +84,7 @@ PageWriter::Added PageWriter::AddPicture(const RequestPicture& picture,
         if (AddStaged(frame, picture.quarterTurns, outcome) == Added::Stop)
             return Added::Stop;
         // Its page holds the bytes now; the disk need not.
-        std::error_code ec;
-        fs::remove(frame.file, ec);
+        RemoveAt(frame.file);
         if (!outcome.hasPage)
             break;
     }

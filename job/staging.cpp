@@ -50,7 +50,7 @@ struct Outcome {
 
 class Stager {
 public:
-    Stager(const CreatePdfRequest& request, const fs::path& folder, ImageConverter& converter)
+    Stager(const CreatePdfRequest& request, const ScratchFolder& folder, ImageConverter& converter)
         : m_request(request),
           m_folder(folder),
           m_converter(converter),
@@ -98,7 +98,7 @@ public:
             options.quality = m_request.quality;
             options.lossless = m_request.lossless;
             options.frame = frame;
-            const fs::path target = m_folder / StagedFileName(int(index) + 1, frame);
+            const FileAt target = m_folder.File(StagedFileName(int(index) + 1, frame));
             ConversionResult converted;
             {
                 BudgetShare share(m_budget, need);
@@ -107,8 +107,7 @@ public:
                 converted = m_converter.Convert(source, target, options);
             }
             if (!converted.ok) {
-                std::error_code ec;
-                fs::remove(target, ec);
+                RemoveAt(target);
                 if (converted.failure == ConversionFailure::NoMemory) {
                     outcome.retryAlone = true;
                     picture = {};
@@ -117,8 +116,9 @@ public:
                 if (converted.failure == ConversionFailure::Environment) {
                     outcome.environment = true;
                     outcome.environmentText =
-                        "A picture could not be staged in the working folder " + m_folder.string() +
-                        ": " + SystemReason(converted.error != 0 ? converted.error : EIO) + ".";
+                        "A picture could not be staged in the working folder " +
+                        m_folder.path().string() + ": " +
+                        SystemReason(converted.error != 0 ? converted.error : EIO) + ".";
                     return outcome;
                 }
                 if (frame == 0) {
@@ -131,9 +131,8 @@ public:
             }
             if (frame == 0 && m_request.allFrames)
                 frames = std::max(1, converted.frameCount);
-            std::error_code ec;
-            const std::uintmax_t size = fs::file_size(target, ec);
-            if (ec) {
+            std::uint64_t size = 0;
+            if (!SizeAt(target, size)) {
                 picture.reason = "could not be staged: its converted copy vanished";
                 return outcome;
             }
@@ -150,7 +149,7 @@ public:
 
 private:
     const CreatePdfRequest& m_request;
-    const fs::path& m_folder;
+    const ScratchFolder& m_folder;
     ImageConverter& m_converter;
     MemoryBudget m_budget;
     std::atomic<bool> m_stop{false};
@@ -170,7 +169,7 @@ std::string StagedFileName(int position, int frame) {
     return name + ".jpg";
 }
 
-StagingResult StagePictures(const CreatePdfRequest& request, const fs::path& folder,
+StagingResult StagePictures(const CreatePdfRequest& request, const ScratchFolder& folder,
                             ImageConverter& converter, const ProgressFn& progress) {
     const std::size_t count = request.pictures.size();
     const int range = static_cast<int>(count);

@@ -10,12 +10,13 @@
 
 #include "job/create_pdf.h"
 #include "platform/image_converter.h"
+#include "platform/scratch_folder.h"
 
 namespace quirelle {
 
 // One converted frame waiting in the scratch folder.
 struct StagedFrame {
-    std::filesystem::path file;
+    FileAt file;  // in the scratch folder
     PdfImage image;  // its declaration; image.length is the file's size
     double dpiX = 0;
     double dpiY = 0;
@@ -43,9 +44,9 @@ struct StagingResult {
 // ..., "1000.jpg"); later frames of the same picture get "-2", "-3", ...
 std::string StagedFileName(int position, int frame = 0);
 
-// Stages the request's pictures in `folder`. `progress` gets (Staging,
+// Stages the request's pictures in `folder`, which outlives the result. `progress` gets (Staging,
 // i + 1, count) after the i-th picture, in order, on the calling thread.
-StagingResult StagePictures(const CreatePdfRequest& request, const std::filesystem::path& folder,
+StagingResult StagePictures(const CreatePdfRequest& request, const ScratchFolder& folder,
                             ImageConverter& converter, const ProgressFn& progress);
 
 }  // namespace quirelle

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdf/pdf_document_writer.h"
+#include "platform/file_at.h"
 #include "platform/prompts.h"
 
 namespace quirelle {
@@ -61,9 +62,9 @@ public:
     // image stream to `target`: a baseline JFIF JPEG at options.quality, or
     // zlib data when options.lossless or when the picture is too large for
     // a JPEG. A picture above the pixel limit is refused. On failure no file
-    // is left at `target`. Safe to call from several threads at once.
-    virtual ConversionResult Convert(const std::filesystem::path& source,
-                                     const std::filesystem::path& target,
+    // is left at `target`; the file goes through a temporary name in its
+    // folder. Safe to call from several threads at once.
+    virtual ConversionResult Convert(const std::filesystem::path& source, const FileAt& target,
                                      const ConversionOptions& options) = 0;
 
     // Reads only the header.

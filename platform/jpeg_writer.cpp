@@ -53,7 +53,7 @@ bool IsGrayPalette(const QImage& image) {
 
 }  // namespace
 
-ConversionResult WriteJpegFile(const QImage& image, const std::filesystem::path& target,
+ConversionResult WriteJpegFile(const QImage& image, const FileAt& target,
                                const JpegSettings& settings) {
     if (image.isNull())
         return PictureFailure("it holds no pixels");

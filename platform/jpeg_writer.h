@@ -26,7 +26,7 @@ struct JpegSettings {
 // stream (Dct, size, components, length). Transparent pixels must already
 // have been laid over a background: any alpha channel is ignored here. A
 // side above kMaxJpegSide is refused as a Picture failure.
-ConversionResult WriteJpegFile(const QImage& image, const std::filesystem::path& target,
+ConversionResult WriteJpegFile(const QImage& image, const FileAt& target,
                                const JpegSettings& settings = {});
 
 }  // namespace quirelle

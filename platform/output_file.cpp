@@ -113,10 +113,10 @@ SourceFile::~SourceFile() {
         ::close(m_fd);
 }
 
-bool SourceFile::Open(const fs::path& path) {
+bool SourceFile::Open(const FileAt& file) {
     // O_NONBLOCK: a named pipe would otherwise hold the open until some
     // other program writes to it; such files are refused just below.
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    m_fd = OpenAt(file, O_RDONLY | O_NONBLOCK);
     if (m_fd < 0) {
         m_error = errno;
         return false;
@@ -177,15 +177,12 @@ std::unique_ptr<OutputFile> OutputFile::Create(const fs::path& output, FileFailu
     if (folder.empty())
         folder = ".";
     RemoveStaleTemporaryOutputs(folder);
-    if (!file->m_temp.Create(folder, ".Quirelle-")) {
+    if (!file->m_temp.CreateLocked(FileAt(folder / ".Quirelle-"))) {
         failure = {"the file could not be created in that folder", errno};
         return nullptr;
     }
     const int fd = file->m_temp.fd();
     file->m_fd = fd;
-    // Taken at once, so that no other run takes it for a leftover; a file
-    // just made by mkostemp cannot be locked by anyone else yet.
-    TakeRunLock(fd);
     KeepOwner(fd, file->m_target);
     if (::fchmod(fd, ModeForOutput(file->m_target)) != 0) {
         failure = {"the file's permissions could not be set", errno};

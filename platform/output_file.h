@@ -34,7 +34,7 @@ public:
     SourceFile& operator=(const SourceFile&) = delete;
 
     // False with error() set (ENOENT, EACCES, ...; EINVAL: not a regular file).
-    bool Open(const std::filesystem::path& path);
+    bool Open(const FileAt& file);
     int fd() const { return m_fd; }
     std::uint64_t size() const { return m_size; }
     int error() const { return m_error; }
@@ -52,7 +52,8 @@ class OutputFile final : public PdfOutput {
 public:
     // Makes the temporary file `.Quirelle-XXXXXX` in the target's folder (a
     // link at the target is followed: the file it names is the one
-    // replaced, and the link stays), locked (flock) while it lives, and
+    // replaced, and the link stays), locked (flock) from before it has its
+    // name for as long as it lives, and
     // first removes the ones there that runs which died left behind (see
     // stale_files.h). An output that is not a regular file (a device, a
     // named pipe, a socket, the terminal, /dev/stdout, /dev/fd/N) gets an

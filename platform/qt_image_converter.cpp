@@ -108,8 +108,7 @@ OpenedSource OpenSource(const std::filesystem::path& source) {
 }  // namespace
 
 ConversionResult QtImageConverter::Convert(const std::filesystem::path& source,
-                                           const std::filesystem::path& target,
-                                           const ConversionOptions& options) {
+                                           const FileAt& target, const ConversionOptions& options) {
     OpenedSource opened = OpenSource(source);
     if (!opened.file)
         return opened.failure;

@@ -24,8 +24,7 @@ public:
     explicit QtImageConverter(std::uint64_t pixelLimit = kDefaultPixelLimit);
 
     // Holds no mutable state: one object may serve several threads at once.
-    ConversionResult Convert(const std::filesystem::path& source,
-                             const std::filesystem::path& target,
+    ConversionResult Convert(const std::filesystem::path& source, const FileAt& target,
                              const ConversionOptions& options) override;
 
     PictureProbe Probe(const std::filesystem::path& source) override;

@@ -2,10 +2,17 @@
 // owner only, locked (flock) while it lives, and removed with everything in
 // it when the object goes. Making one also removes the scratch folders of
 // this user that died runs left behind (see stale_files.h).
+//
+// The folder is held open, and every file in it is reached through that
+// descriptor (see file_at.h): the temporary-files folder may be one that
+// other users may write in, and whoever renames the scratch folder away
+// and puts a link in its place reaches nothing but the link.
 #pragma once
 
 #include <filesystem>
 #include <string>
+
+#include "platform/file_at.h"
 
 namespace quirelle {
 
@@ -21,10 +28,15 @@ public:
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    // Removes the folder now (the destructor does it otherwise).
+    // Removes the folder now (the destructor does it otherwise): it is
+    // emptied through its descriptor, and its name goes only while that
+    // name still leads to it.
     void Remove();
 
-    bool ok() const { return !m_path.empty(); }
+    bool ok() const { return m_fd >= 0; }
+    // The file `name` inside the folder, as long as this object lives.
+    FileAt File(const std::string& name) const;
+    // Where the folder was made, for messages.
     const std::filesystem::path& path() const { return m_path; }
     // The folder in which the scratch folder was made or tried, and the
     // system's reason when it could not be (for the user).
@@ -32,10 +44,14 @@ public:
     const std::string& failure() const { return m_failure; }
 
 private:
+    bool Make();
+
     std::filesystem::path m_root;
     std::filesystem::path m_path;
+    std::string m_name;
     std::string m_failure;
-    int m_lockFd = -1;  // the folder, open and locked while it exists
+    int m_rootFd = -1;
+    int m_fd = -1;  // the folder, open and locked while it exists
 };
 
 }  // namespace quirelle

@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/file_at.h"
+
 namespace quirelle {
 namespace {
 
@@ -23,18 +25,30 @@ bool HasPattern(const std::string& name, const std::string& prefix) {
            name.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Calls `visit(name)` for every entry of `folder`.
+// Calls `visit(folderFd, name)` for every entry of `folder`, with the
+// folder open, so that every step after the listing is taken in the very
+// folder that was listed.
 template <typename Visit>
 int EachEntry(const fs::path& folder, Visit visit) {
-    DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
-    if (!listing)
+    const int folderFd =
+        open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
         return 0;
+    const int listingFd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    DIR* listing = listingFd >= 0 ? fdopendir(listingFd) : nullptr;
+    if (!listing) {
+        if (listingFd >= 0)
+            close(listingFd);
+        close(folderFd);
+        return 0;
+    }
     int removed = 0;
     while (const dirent* entry = readdir(listing)) {
-        if (visit(std::string(entry->d_name)))
+        if (visit(folderFd, std::string(entry->d_name)))
             ++removed;
     }
     closedir(listing);
+    close(folderFd);
     return removed;
 }
 
@@ -51,12 +65,12 @@ bool TakeRunLock(int fd) {
 int RemoveStaleScratchFolders(const fs::path& root, std::chrono::seconds minimumAge) {
     const uid_t self = geteuid();
     const std::time_t now = std::time(nullptr);
-    return EachEntry(root, [&](const std::string& name) {
+    return EachEntry(root, [&](int folder, const std::string& name) {
         if (!HasPattern(name, "Quirelle-"))
             return false;
-        const fs::path path = root / name;
         // O_NOFOLLOW: a link planted under that name is not followed.
-        const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd =
+            openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             return false;
         struct stat info {};
@@ -64,8 +78,9 @@ int RemoveStaleScratchFolders(const fs::path& root, std::chrono::seconds minimum
         if (fstat(fd, &info) == 0 && info.st_uid == self &&
             now - info.st_mtime >= static_cast<std::time_t>(minimumAge.count()) &&
             TakeRunLock(fd)) {
-            std::error_code error;
-            removed = fs::remove_all(path, error) > 0 && !error;
+            // Emptied through its descriptor: whatever is put under its
+            // name meanwhile is not what gets emptied.
+            removed = RemoveHeldFolder(folder, name, fd);
         }
         close(fd);
         return removed;
@@ -74,18 +89,18 @@ int RemoveStaleScratchFolders(const fs::path& root, std::chrono::seconds minimum
 
 int RemoveStaleTemporaryOutputs(const fs::path& folder) {
     const uid_t self = geteuid();
-    return EachEntry(folder, [&](const std::string& name) {
+    return EachEntry(folder, [&](int folderFd, const std::string& name) {
         if (!HasPattern(name, ".Quirelle-"))
             return false;
-        const fs::path path = (folder.empty() ? fs::path(".") : folder) / name;
-        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd =
+            openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return false;
         struct stat info {};
         bool removed = false;
         if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == self &&
-            TakeRunLock(fd)) {
-            removed = unlink(path.c_str()) == 0;
+            TakeRunLock(fd) && StillNamed(FileAt(folderFd, name, name), fd)) {
+            removed = unlinkat(folderFd, name.c_str(), 0) == 0;
         }
         close(fd);
         return removed;

@@ -1,13 +1,26 @@
 #include "platform/temporary_file.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <string>
+
+#include "platform/stale_files.h"
 
 namespace quirelle {
+namespace {
+
+constexpr int kAttempts = 100;
+
+std::atomic<TemporaryNamedHook> g_namedHook{nullptr};
+
+FileAt WithSuffix(const FileAt& stem, const std::string& suffix) {
+    return FileAt(stem.folder, stem.name.string() + suffix, stem.shown.string() + suffix);
+}
+
+}  // namespace
 
 bool WriteAll(int fd, const void* data, std::size_t count) {
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -28,27 +41,101 @@ bool WriteAll(int fd, const void* data, std::size_t count) {
     return true;
 }
 
+void SetTemporaryNamedHook(TemporaryNamedHook hook) {
+    g_namedHook.store(hook);
+}
+
 TemporaryFile::~TemporaryFile() {
     Remove();
 }
 
-bool TemporaryFile::Create(const std::filesystem::path& folder, const std::string& stem) {
-    std::string name =
-        ((folder.empty() ? std::filesystem::path(".") : folder) / (stem + "XXXXXX")).string();
-    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (m_fd < 0)
-        return false;
-    m_path = name;
+void TemporaryFile::Named(const FileAt& file) {
+    m_folder = file.folder;
+    m_name = file.name;
+    m_shown = file.shown;
     m_placed = false;
-    return true;
+    if (const TemporaryNamedHook hook = g_namedHook.load())
+        hook(m_shown);
 }
 
-bool TemporaryFile::PutInPlace(const std::filesystem::path& target) {
-    if (m_path.empty()) {
+bool TemporaryFile::CreateNamed(const FileAt& stem) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const FileAt file = WithSuffix(stem, RandomLetters(6));
+        m_fd = OpenAt(file, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        if (m_fd >= 0) {
+            Named(file);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;  // errno is EEXIST
+}
+
+bool TemporaryFile::Create(const FileAt& stem) {
+    Remove();
+    return CreateNamed(stem);
+}
+
+bool TemporaryFile::LinkNameless(const FileAt& stem) {
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const FileAt file = WithSuffix(stem, RandomLetters(6));
+        // The link through /proc needs no privilege; AT_EMPTY_PATH does
+        // the same where /proc is missing, for those who may use it.
+        if (::linkat(AT_FDCWD, self.c_str(), file.folder, file.name.c_str(), AT_SYMLINK_FOLLOW) ==
+                0 ||
+            (errno == ENOENT &&
+             ::linkat(m_fd, "", file.folder, file.name.c_str(), AT_EMPTY_PATH) == 0)) {
+            Named(file);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool TemporaryFile::CreateLocked(const FileAt& stem) {
+    Remove();
+    const FileAt folder = stem.Sibling(".");
+    // O_TMPFILE: a file without a name, locked before it gets one.
+    m_fd = OpenAt(folder, O_TMPFILE | O_RDWR, 0600);
+    if (m_fd >= 0) {
+        if (TakeRunLock(m_fd) && LinkNameless(stem))
+            return true;
+        const int error = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        if (error == EEXIST) {
+            errno = error;
+            return false;
+        }
+    }
+    // A file system without nameless files: the name comes first, and
+    // another run's clean-up may take the file in the moment before it is
+    // locked. Locked, it is ours only while its name still leads to it.
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (!CreateNamed(stem))
+            return false;
+        const FileAt file(m_folder, m_name, m_shown);
+        if (TakeRunLock(m_fd) && StillNamed(file, m_fd))
+            return true;
+        ::close(m_fd);
+        m_fd = -1;
+        m_name.clear();
+        m_shown.clear();
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool TemporaryFile::PutInPlace(const FileAt& target) {
+    if (m_name.empty()) {
         errno = EBADF;
         return false;
     }
-    if (std::rename(m_path.c_str(), target.c_str()) != 0)
+    if (::renameat(m_folder, m_name.c_str(), target.folder, target.name.c_str()) != 0)
         return false;
     m_placed = true;
     return true;
@@ -67,9 +154,10 @@ void TemporaryFile::Remove() {
         ::close(m_fd);
         m_fd = -1;
     }
-    if (!m_placed && !m_path.empty())
-        ::unlink(m_path.c_str());
-    m_path.clear();
+    if (!m_placed && !m_name.empty())
+        ::unlinkat(m_folder, m_name.c_str(), 0);
+    m_name.clear();
+    m_shown.clear();
 }
 
 }  // namespace quirelle

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/file_at.h"
+
 namespace quirelle {
 
 // Writes all of `bytes` to `fd`, going on after interruptions; false with
@@ -22,15 +24,25 @@ public:
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    // Makes folder/<stem>XXXXXX, mode 0600, closed on exec; false with
-    // errno set.
-    bool Create(const std::filesystem::path& folder, const std::string& stem);
-    int fd() const { return m_fd; }
-    const std::filesystem::path& path() const { return m_path; }
+    // Makes <stem>XXXXXX (six random letters and digits) in the stem's
+    // folder, mode 0600, closed on exec; false with errno set.
+    bool Create(const FileAt& stem);
+    bool Create(const std::filesystem::path& folder, const std::string& stem) {
+        return Create(FileAt((folder.empty() ? std::filesystem::path(".") : folder) / stem));
+    }
+    // As Create, but the file holds the run's lock (see stale_files.h)
+    // before its name exists, so that no other run's clean-up can take it
+    // for one left behind, not even for a moment.
+    bool CreateLocked(const FileAt& stem);
 
-    // Renames it over `target`; the descriptor stays open. False with
-    // errno set, the file still under its own name.
-    bool PutInPlace(const std::filesystem::path& target);
+    int fd() const { return m_fd; }
+    // What a message calls it.
+    const std::filesystem::path& path() const { return m_shown; }
+
+    // Renames it over `target`, which must be in the same folder; the
+    // descriptor stays open. False with errno set, the file still under
+    // its own name.
+    bool PutInPlace(const FileAt& target);
     // Closes the descriptor; false with errno set (a late write error of
     // a network or quota-limited file system shows here).
     bool Close();
@@ -38,9 +50,22 @@ public:
     void Remove();
 
 private:
+    // Makes the name and opens it; false with errno set.
+    bool CreateNamed(const FileAt& stem);
+    // Gives the open nameless file m_fd a fresh name; false with errno set.
+    bool LinkNameless(const FileAt& stem);
+    void Named(const FileAt& file);
+
     int m_fd = -1;
-    std::filesystem::path m_path;
+    int m_folder = AT_FDCWD;
+    std::filesystem::path m_name;  // relative to m_folder
+    std::filesystem::path m_shown;
     bool m_placed = false;
 };
+
+// Tests only: `hook` runs with a temporary file's path as soon as the file
+// has its name, the first moment another program can find it. Null: none.
+using TemporaryNamedHook = void (*)(const std::filesystem::path& path);
+void SetTemporaryNamedHook(TemporaryNamedHook hook);
 
 }  // namespace quirelle

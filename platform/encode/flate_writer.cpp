@@ -187,7 +187,7 @@ bool Deflate(DeflateStream& deflate, const unsigned char* bytes, std::size_t cou
 
 }  // namespace
 
-ConversionResult WriteFlateFile(const QImage& image, const std::filesystem::path& target,
+ConversionResult WriteFlateFile(const QImage& image, const FileAt& target,
                                 const FlateSettings& settings) {
     if (image.isNull())
         return PictureFailure("it holds no pixels");

@@ -21,7 +21,7 @@ struct FlateSettings {
 // must already have been laid over a background: it is ignored here. The
 // stream goes to `target` as a staged file; when ok, `image` of the result
 // declares it (Flate, predictor 15, components, palette, length).
-ConversionResult WriteFlateFile(const QImage& image, const std::filesystem::path& target,
+ConversionResult WriteFlateFile(const QImage& image, const FileAt& target,
                                 const FlateSettings& settings = {});
 
 }  // namespace quirelle

@@ -18,7 +18,7 @@ constexpr int kFullChromaBelow = 64;
 
 }  // namespace
 
-ConversionResult EncodePicture(QImage image, bool palette, const std::filesystem::path& target,
+ConversionResult EncodePicture(QImage image, bool palette, const FileAt& target,
                                const ConversionOptions& options) {
     if (image.isNull())
         return PictureFailure("it holds no pixels");

@@ -16,7 +16,7 @@ namespace quirelle {
 // picture is small (under 64 pixels on a side) or `palette` says its
 // colours come from a palette. `image` is consumed. When ok, `image` of the
 // result declares the stream; dpi and frame count are the caller's to set.
-ConversionResult EncodePicture(QImage image, bool palette, const std::filesystem::path& target,
+ConversionResult EncodePicture(QImage image, bool palette, const FileAt& target,
                                const ConversionOptions& options);
 
 }  // namespace quirelle

@@ -195,8 +195,7 @@ PngPassthrough Unsuitable() {
 
 }  // namespace
 
-PngPassthrough PassPngThrough(QIODevice& device, const std::filesystem::path& target,
-                              std::uint64_t pixelLimit) {
+PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint64_t pixelLimit) {
     unsigned char signature[8];
     if (!device.seek(0) || !ReadExactly(device, signature, 8) ||
         std::memcmp(signature, kSignature, 8) != 0)

@@ -33,7 +33,6 @@ struct PngPassthrough {
 // is inflated on the way, so a damaged PNG is Unsuitable, never copied.
 // A PNG of more than `pixelLimit` pixels is Unsuitable too, so that the
 // decoder refuses it as it refuses every other picture of that size.
-PngPassthrough PassPngThrough(QIODevice& device, const std::filesystem::path& target,
-                              std::uint64_t pixelLimit);
+PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint64_t pixelLimit);
 
 }  // namespace quirelle

@@ -10,8 +10,8 @@
 namespace quirelle {
 namespace {
 
-std::filesystem::path FolderOf(const std::filesystem::path& target) {
-    std::filesystem::path folder = target.parent_path();
+std::filesystem::path FolderOf(const FileAt& target) {
+    std::filesystem::path folder = target.shown.parent_path();
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
@@ -39,8 +39,8 @@ ConversionResult EnvironmentFailure(std::string reason, int error) {
     return result;
 }
 
-StagedFile::StagedFile(const std::filesystem::path& target) : m_target(target) {
-    m_open = m_file.Create(FolderOf(target), "." + target.filename().string() + ".");
+StagedFile::StagedFile(const FileAt& target) : m_target(target) {
+    m_open = m_file.Create(target.Sibling("." + target.name.filename().string() + "."));
     if (!m_open)
         Fail(errno, "created in");
 }
@@ -89,7 +89,7 @@ ConversionResult StagedFile::Failure() const {
 }
 
 ConversionResult WriteStagedFile(const unsigned char* bytes, std::size_t count,
-                                 const std::filesystem::path& target) {
+                                 const FileAt& target) {
     StagedFile file(target);
     file.Append(bytes, count);
     return file.Commit();

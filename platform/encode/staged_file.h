@@ -23,7 +23,7 @@ ConversionResult EnvironmentFailure(std::string reason, int error);
 // nothing at the target. Dropped without Commit, the temporary file goes.
 class StagedFile {
 public:
-    explicit StagedFile(const std::filesystem::path& target);
+    explicit StagedFile(const FileAt& target);
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
@@ -39,7 +39,7 @@ public:
 private:
     void Fail(int error, const char* what);
 
-    std::filesystem::path m_target;
+    FileAt m_target;
     TemporaryFile m_file;
     bool m_open = false;
     std::uint64_t m_size = 0;
@@ -48,6 +48,6 @@ private:
 
 // The whole file at once, as StagedFile does it.
 ConversionResult WriteStagedFile(const unsigned char* bytes, std::size_t count,
-                                 const std::filesystem::path& target);
+                                 const FileAt& target);
 
 }  // namespace quirelle

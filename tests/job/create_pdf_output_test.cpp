@@ -68,12 +68,12 @@ TEST_F(JobTest, NoUsablePictureLeavesTheOutputAsItWas) {
 // Sees the scratch folder while the job runs.
 class WatchingConverter : public FakeConverter {
 public:
-    ConversionResult Convert(const fs::path& source, const fs::path& target,
+    ConversionResult Convert(const fs::path& source, const FileAt& target,
                              const ConversionOptions& options) override {
         struct stat info {};
-        if (stat(target.parent_path().c_str(), &info) == 0)
+        if (fstat(target.folder, &info) == 0)
             modes.push_back(info.st_mode & 07777);
-        folders.push_back(target.parent_path());
+        folders.push_back(target.shown.parent_path());
         workingDirectories.push_back(fs::current_path());
         return FakeConverter::Convert(source, target, options);
     }

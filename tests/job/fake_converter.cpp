@@ -1,12 +1,14 @@
 #include "tests/job/fake_converter.h"
 
 #include <turbojpeg.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/temporary_file.h"
 #include "tests/support/jpeg_fixtures.h"
 
 namespace quirelle::testing {
@@ -62,8 +64,7 @@ std::string FailureReason(const std::filesystem::path& source) {
 
 }  // namespace
 
-ConversionResult FakeConverter::Convert(const std::filesystem::path& source,
-                                        const std::filesystem::path& target,
+ConversionResult FakeConverter::Convert(const std::filesystem::path& source, const FileAt& target,
                                         const ConversionOptions& options) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -104,7 +105,16 @@ ConversionResult FakeConverter::Convert(const std::filesystem::path& source,
     // Frames differ in width, so that their pages can be told apart.
     width += options.frame;
     const Bytes jpeg = MakeJfifJpeg(width, height, FixtureColor::Rgb, options.quality);
-    WriteFileBytes(target, jpeg);
+    const int fd = OpenAt(target, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const bool written = fd >= 0 && WriteAll(fd, jpeg.data(), jpeg.size());
+    if (fd >= 0)
+        close(fd);
+    if (!written) {
+        result.reason = "cannot be staged";
+        result.failure = ConversionFailure::Environment;
+        result.error = errno;
+        return result;
+    }
     result.ok = true;
     result.image.width = static_cast<std::uint32_t>(width);
     result.image.height = static_cast<std::uint32_t>(height);

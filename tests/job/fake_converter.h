@@ -23,8 +23,7 @@ void WriteFakePicture(const std::filesystem::path& file, int width, int height);
 
 class FakeConverter : public ImageConverter {
 public:
-    ConversionResult Convert(const std::filesystem::path& source,
-                             const std::filesystem::path& target,
+    ConversionResult Convert(const std::filesystem::path& source, const FileAt& target,
                              const ConversionOptions& options) override;
     PictureProbe Probe(const std::filesystem::path& source) override;
     std::vector<FileFilter> ReadableFormats() override { return {}; }

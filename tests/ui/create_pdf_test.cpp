@@ -41,8 +41,7 @@ public:
     std::atomic<int> converted{0};
     QSemaphore open;
 
-    ConversionResult Convert(const std::filesystem::path& source,
-                             const std::filesystem::path& target,
+    ConversionResult Convert(const std::filesystem::path& source, const FileAt& target,
                              const ConversionOptions& options) override {
         entered = true;
         // Each one through hands the way on to the next.
