@@ -100,6 +100,8 @@ void SetPageFields(TIFF* tiff, const Bitmap& bitmap, const TiffRecipe& recipe) {
     TIFFSetField(tiff, TIFFTAG_ORIENTATION, recipe.orientation);
     if (recipe.compression == COMPRESSION_CCITTFAX3)
         TIFFSetField(tiff, TIFFTAG_GROUP3OPTIONS, recipe.group3TwoD ? GROUP3OPT_2DENCODING : 0);
+    if (recipe.compression == COMPRESSION_CCITTFAX4 && recipe.t6Options != 0)
+        TIFFSetField(tiff, TIFFTAG_GROUP4OPTIONS, recipe.t6Options);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP,
                  recipe.rowsPerStrip == 0 ? bitmap.height : recipe.rowsPerStrip);
     if (recipe.dpi > 0) {
@@ -188,7 +190,7 @@ Bytes TiffOf(const Bitmap& bitmap, const TiffRecipe& recipe) {
     MemoryFile file;
     int errors = 0;
     {
-        TiffPtr tiff = OpenMemory(file, "w", &errors);
+        TiffPtr tiff = OpenMemory(file, recipe.bigEndian ? "wb" : "wl", &errors);
         if (!tiff)
             return {};
         SetPageFields(tiff.get(), bitmap, recipe);
@@ -214,6 +216,30 @@ Bytes MultiPageG4Tiff(const Bitmap* pages, int count) {
         }
     }
     return errors == 0 ? file.bytes : Bytes{};
+}
+
+bool PatchTiffTag(Bytes& tiff, std::uint16_t tag, std::uint32_t value) {
+    const auto u16 = [&](std::size_t at) { return std::uint32_t{tiff[at]} | tiff[at + 1] << 8; };
+    const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (tiff.size() < 8 || tiff[0] != 'I')
+        return false;
+    const std::size_t directory = u32(4);
+    if (directory + 2 > tiff.size())
+        return false;
+    for (std::uint32_t k = 0, count = u16(directory); k < count; ++k) {
+        const std::size_t entry = directory + 2 + 12 * k;
+        if (entry + 12 > tiff.size() || u16(entry) != tag)
+            continue;
+        if (u16(entry + 2) == 3) {
+            tiff[entry + 8] = static_cast<unsigned char>(value);
+            tiff[entry + 9] = static_cast<unsigned char>(value >> 8);
+        } else {
+            for (int b = 0; b < 4; ++b)
+                tiff[entry + 8 + b] = static_cast<unsigned char>(value >> (8 * b));
+        }
+        return true;
+    }
+    return false;
 }
 
 bool DecodeG4WithLibtiff(const Bytes& stream, std::uint32_t width, std::uint32_t height,

@@ -38,11 +38,13 @@ std::string FirstDifference(const Bitmap& a, const Bitmap& b);
 struct TiffRecipe {
     int compression = 4;  // COMPRESSION_CCITTFAX4; 1 none, 2 RLE, 3 Group 3, 5 LZW, 32773 PackBits
     bool group3TwoD = false;         // Group 3 with 2-D coding (T4Options bit 0)
+    std::uint32_t t6Options = 0;     // Group 4: T6Options, stated when not 0
     int fillOrder = 1;               // 2: the first pixel in the lowest bit
     bool minIsBlack = false;         // photometric 1: 0 bits black (the bitmap's bits are flipped)
     std::uint32_t rowsPerStrip = 0;  // 0: one strip
     int orientation = 1;
     float dpi = 0;  // stated for both directions when not 0
+    bool bigEndian = false;
 };
 
 // The bitmap as a TIFF file that libtiff writes.
@@ -50,6 +52,10 @@ Bytes TiffOf(const Bitmap& bitmap, const TiffRecipe& recipe = {});
 
 // A TIFF of several pages, each a Group 4 picture in one strip.
 Bytes MultiPageG4Tiff(const Bitmap* pages, int count);
+
+// Sets the value of `tag` (a SHORT or LONG of one value) in the first
+// directory of a little-endian TIFF; false when the tag is not there.
+bool PatchTiffTag(Bytes& tiff, std::uint16_t tag, std::uint32_t value);
 
 // libtiff's decoding of a Group 4 stream of `width` x `height`; false
 // when libtiff reports an error or the stream does not give every row.
