@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -7,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/readable_formats.h"
+#include "platform/decode/picture_formats.h"
 
 namespace quirelle {
 namespace {
@@ -332,18 +333,23 @@ std::string CliHelpText() {
             head += std::string(" <") + option.value + ">";
         text += head + "\n" + Wrapped(option.help, "        ");
     }
-    text += "\nPictures a folder is searched for (by extension, any case):\n ";
-    std::size_t column = 1;
-    for (const std::string& extension : ReadableExtensions()) {
-        if (column + extension.size() + 1 > 78) {
-            text += "\n ";
-            column = 1;
-        }
-        text += " " + extension;
-        column += extension.size() + 1;
+    // The table of formats, a row a line: its name, then its extensions.
+    text +=
+        "\nPictures a folder is searched for (by extension, any case); a picture\n"
+        "named on its own is read by its content, whatever its name:\n";
+    std::size_t widest = 0;
+    for (const PictureFormat& format : PictureFormats())
+        widest = std::max(widest, format.name.size());
+    for (const PictureFormat& format : PictureFormats()) {
+        std::string line = "  " + std::string(format.name);
+        line.append(widest + 2 - format.name.size(), ' ');
+        for (std::string_view extension : format.extensions)
+            line += std::string(extension) + " ";
+        line.pop_back();
+        text += line + "\n";
     }
     text +=
-        "\n\nEvery picture left out or damaged is named on standard error, one line each.\n"
+        "\nEvery picture left out or damaged is named on standard error, one line each.\n"
         "Exit status:\n"
         "  0    the PDF was written and every picture has its page\n"
         "  1    the PDF was written, but some pictures were left out or are damaged\n"

@@ -13,7 +13,7 @@
 #include "cli/cli_options.h"
 #include "cli/progress_bar.h"
 #include "job/create_pdf.h"
-#include "job/picture_names.h"
+#include "job/picture_sources.h"
 #include "platform/console_prompts.h"
 #include "platform/output_target.h"
 #include "platform/qt_image_converter.h"
@@ -75,56 +75,47 @@ struct Pictures {
     bool folderProblem = false;  // a folder given held no pictures or could not be read
 };
 
-// A folder stands for the files in it that this program reads (by name,
-// as the open dialog filters them), in natural name order; any other
-// argument is taken as a picture, so that a missing one is reported with
-// the others that get no page. Paths keep the folder as the user wrote it.
+// A folder stands for the regular files in it that this program reads
+// (by name, as the open dialog filters them), in natural name order; any
+// other argument is taken as a picture, so that a missing one is reported
+// with the others that get no page. Paths keep the folder as the user
+// wrote it.
+constexpr SourcePolicy kArguments{&IsImageFileName, true, false};
+
+std::string SkippedLine(const SkippedEntry& entry) {
+    std::string line = "Skipped " + EscapeControls(entry.path.string()) + ": ";
+    switch (entry.reason) {
+        case SkipReason::Hidden:
+            return line + "it is hidden (its name starts with a dot).";
+        case SkipReason::NotPictureName:
+            return line + "its name is not that of a picture this program reads.";
+        case SkipReason::NotRegularFile:
+            return line + "it is not a regular file.";
+    }
+    return line;
+}
+
 Pictures ExpandInputs(const std::vector<fs::path>& inputs, bool verbose, Prompts& prompts) {
+    const PictureSources found = ExpandPictureSources(inputs, kArguments);
     Pictures pictures;
-    for (const auto& input : inputs) {
-        std::error_code error;
-        if (!fs::is_directory(input, error)) {
-            pictures.paths.push_back(input);
-            continue;
-        }
-        std::vector<std::string> names;
-        std::vector<std::string> skipped;
-        fs::directory_iterator it(input, error);
-        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-            std::string name = it->path().filename().string();
-            std::error_code typeError;
-            if (it->is_directory(typeError))
-                continue;
-            if (IsReadablePictureName(name))
-                names.push_back(std::move(name));
-            else
-                skipped.push_back(std::move(name));
-        }
-        if (error) {
-            pictures.folderProblem = true;
-            prompts.Message("The folder " + EscapeControls(input.string()) + " cannot be read: " +
-                                SystemReason(error.value()) + ". Nothing was taken from it.",
+    pictures.paths = found.pictures;
+    for (const RefusedSource& refusal : found.refused) {
+        pictures.folderProblem = true;
+        const std::string folder = EscapeControls(refusal.path.string());
+        if (refusal.problem == SourceProblem::FolderUnreadable) {
+            prompts.Message("The folder " + folder + " cannot be read: " +
+                                SystemReason(refusal.error) + ". Nothing was taken from it.",
                             MessageKind::Warning);
-            continue;
-        }
-        std::sort(names.begin(), names.end(), NaturalNameLess);
-        std::sort(skipped.begin(), skipped.end(), NaturalNameLess);
-        if (verbose) {
-            for (const auto& name : skipped) {
-                prompts.Message("Skipped " + EscapeControls((input / name).string()) +
-                                    ": its name is not that of a picture this program reads.",
-                                MessageKind::Information);
-            }
-        }
-        if (names.empty()) {
-            pictures.folderProblem = true;
-            prompts.Message("The folder " + EscapeControls(input.string()) +
+        } else {
+            prompts.Message("The folder " + folder +
                                 " holds no pictures this program reads, so nothing was taken "
                                 "from it.",
                             MessageKind::Warning);
         }
-        for (const auto& name : names)
-            pictures.paths.push_back(input / name);
+    }
+    if (verbose) {
+        for (const SkippedEntry& entry : found.skipped)
+            prompts.Message(SkippedLine(entry), MessageKind::Information);
     }
     return pictures;
 }

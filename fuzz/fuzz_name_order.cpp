@@ -35,6 +35,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    quirelle::IsImageFileName(names[0]);
     return 0;
 }

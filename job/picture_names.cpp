@@ -1,8 +1,7 @@
 #include "job/picture_names.h"
 
-#include <algorithm>
 #include <cstddef>
-#include <system_error>
+#include <string_view>
 
 namespace quirelle {
 namespace {
@@ -14,11 +13,6 @@ unsigned char Lower(char c) {
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // Three-way comparison that treats digit runs as numbers and letters without
@@ -73,19 +67,6 @@ int NaturalCompare(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool IsImageFileName(const std::string& name) {
-    if (name.empty() || name.front() == '.')
-        return false;
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return false;
-    std::string_view extension = std::string_view(name).substr(dot + 1);
-    if (extension.empty())
-        return false;
-    return std::any_of(kImageExtensions.begin(), kImageExtensions.end(),
-                       [&](std::string_view known) { return EqualNoCase(extension, known); });
-}
-
 bool NaturalNameLess(const std::string& a, const std::string& b) {
     int order = NaturalCompare(a, b);
     if (order != 0)
@@ -93,29 +74,6 @@ bool NaturalNameLess(const std::string& a, const std::string& b) {
     // Equal in the natural sense: fall back to the bytes, so that the order
     // is total and every listing comes out the same.
     return a < b;
-}
-
-std::vector<std::filesystem::path> ListPictureFolder(const std::filesystem::path& folder) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path base = fs::absolute(folder, ec);
-    if (ec)
-        return {};
-    std::vector<std::string> names;
-    fs::directory_iterator it(base, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (IsImageFileName(name))
-            names.push_back(std::move(name));
-    }
-    if (ec)
-        return {};
-    std::sort(names.begin(), names.end(), NaturalNameLess);
-    std::vector<fs::path> paths;
-    paths.reserve(names.size());
-    for (const auto& name : names)
-        paths.push_back(base / name);
-    return paths;
 }
 
 }  // namespace quirelle

@@ -3,8 +3,6 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QMimeDatabase>
-#include <QSet>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,10 +15,10 @@
 
 #include "platform/decode/decode_support.h"
 #include "platform/decode/picture_decoder.h"
+#include "platform/decode/picture_formats.h"
 #include "platform/encode/picture_encoder.h"
 #include "platform/encode/png_passthrough.h"
 #include "platform/encode/staged_file.h"
-#include "platform/readable_formats.h"
 #include "platform/system_reason.h"
 
 namespace quirelle {
@@ -32,15 +30,6 @@ namespace {
 // bytes a pixel). The Flate path holds less: a few rows and its output.
 std::uint64_t EstimatedPeak(std::uint64_t pixels, unsigned bytesPerPixel) {
     return pixels * bytesPerPixel + pixels * 4 + pixels * 3 + 64 * 1024;
-}
-
-void AddPattern(std::vector<std::string>& patterns, const QString& pattern) {
-    const std::string text = pattern.toLower().toStdString();
-    for (const auto& known : patterns) {
-        if (known == text)
-            return;
-    }
-    patterns.push_back(text);
 }
 
 }  // namespace
@@ -171,86 +160,16 @@ PictureProbe QtImageConverter::Probe(const std::filesystem::path& source) {
 }
 
 std::vector<FileFilter> QtImageConverter::ReadableFormats() {
-    std::vector<FileFilter> filters;
-    FileFilter all{"All Images", {}};
-    const QMimeDatabase mimes;
-    QSet<QByteArray> covered;
-    for (const QByteArray& mimeName : QImageReader::supportedMimeTypes()) {
-        FileFilter filter;
-        const QMimeType mime = mimes.mimeTypeForName(QString::fromLatin1(mimeName));
-        const QList<QByteArray> formats = QImageReader::imageFormatsForMimeType(mimeName);
-        for (const QByteArray& format : formats) {
-            AddPattern(filter.patterns, "*." + QString::fromLatin1(format));
-            covered.insert(format);
+    // "All Images" first, then each row of the table of formats in its order.
+    std::vector<FileFilter> filters(1, FileFilter{"All Images", {}});
+    for (const PictureFormat& format : PictureFormats()) {
+        FileFilter filter{std::string(format.name), {}};
+        for (std::string_view extension : format.extensions) {
+            filter.patterns.push_back("*." + std::string(extension));
+            filters.front().patterns.push_back(filter.patterns.back());
         }
-        if (mime.isValid()) {
-            for (const QString& glob : mime.globPatterns())
-                AddPattern(filter.patterns, glob);
-            filter.description = mime.comment().toStdString();
-        }
-        // Extensions that the picture-name test counts but the MIME
-        // database leaves out; these readers decode such files.
-        if (mimeName == "image/bmp")
-            AddPattern(filter.patterns, "*.rle");
-        if (mimeName == "image/jpeg")
-            AddPattern(filter.patterns, "*.jfif");
-        if (filter.patterns.empty())
-            continue;
-        if (filter.description.empty() && !formats.isEmpty()) {
-            filter.description = formats.front().toUpper().toStdString();
-        }
-        if (filter.description.empty())
-            filter.description = mimeName.toStdString();
         filters.push_back(std::move(filter));
     }
-    // Formats that no MIME type names get an entry of their own.
-    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-        if (covered.contains(format))
-            continue;
-        filters.push_back(
-            {format.toUpper().toStdString(), {"*." + format.toLower().toStdString()}});
-    }
-    // The formats decoded by the libraries behind the converter, which Qt
-    // knows nothing of, and anything else of the one readable list that no
-    // entry names yet.
-    const auto named = [&filters](const std::string& pattern) {
-        return std::any_of(filters.begin(), filters.end(), [&](const FileFilter& filter) {
-            return std::find(filter.patterns.begin(), filter.patterns.end(), pattern) !=
-                   filter.patterns.end();
-        });
-    };
-    const std::pair<const char*, std::vector<std::string>> libraryFormats[] = {
-        {"HEIF image", {"*.heic", "*.heif", "*.hif"}},
-        {"AVIF image", {"*.avif"}},
-        {"JPEG XL image", {"*.jxl"}},
-    };
-    for (const auto& [description, patterns] : libraryFormats) {
-        FileFilter filter{description, {}};
-        for (const auto& pattern : patterns) {
-            if (!named(pattern))
-                filter.patterns.push_back(pattern);
-        }
-        if (!filter.patterns.empty())
-            filters.push_back(std::move(filter));
-    }
-    for (const std::string& extension : ReadableExtensions()) {
-        const std::string pattern = "*." + extension;
-        if (!named(pattern)) {
-            std::string description = extension;
-            std::transform(description.begin(), description.end(), description.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-            filters.push_back({description, {pattern}});
-        }
-    }
-    for (const auto& filter : filters) {
-        for (const auto& pattern : filter.patterns) {
-            if (std::find(all.patterns.begin(), all.patterns.end(), pattern) ==
-                all.patterns.end()) {
-                all.patterns.push_back(pattern);
-            }
-        }
-    }
-    filters.insert(filters.begin(), std::move(all));
     return filters;
 }
 

@@ -1,20 +1,16 @@
 #include "platform/readable_formats.h"
 
-#include <QImageReader>
-
 #include <algorithm>
-#include <cctype>
+
+#include "platform/decode/picture_formats.h"
 
 namespace quirelle {
 
 const std::vector<std::string>& ReadableExtensions() {
     static const std::vector<std::string> extensions = [] {
-        // Decoded through libheif and libjxl, which Qt knows nothing of; and
-        // the names the start-up table gives to BMP and JPEG files.
-        std::vector<std::string> list = {"heic", "heif", "hif", "avif",
-                                         "jxl",  "dib",  "rle", "jfif"};
-        for (const QByteArray& format : QImageReader::supportedImageFormats())
-            list.push_back(format.toLower().toStdString());
+        std::vector<std::string> list;
+        for (const PictureFormat& format : PictureFormats())
+            list.insert(list.end(), format.extensions.begin(), format.extensions.end());
         std::sort(list.begin(), list.end());
         list.erase(std::unique(list.begin(), list.end()), list.end());
         return list;
@@ -22,13 +18,16 @@ const std::vector<std::string>& ReadableExtensions() {
     return extensions;
 }
 
-bool IsReadablePictureName(const std::string& name) {
+bool IsImageFileName(const std::string& name) {
     const std::size_t dot = name.rfind('.');
-    if (name.empty() || name.front() == '.' || dot == std::string::npos || dot + 1 == name.size())
+    if (name.empty() || name.front() == '.' || dot == std::string::npos)
         return false;
     std::string extension = name.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // Bytes, not characters: a name need not be UTF-8, and only ASCII
+    // letters occur in the table.
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
     const auto& known = ReadableExtensions();
     return std::binary_search(known.begin(), known.end(), extension);
 }

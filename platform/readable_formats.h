@@ -1,7 +1,7 @@
-// The one list of the formats the converter reads, for every place where the
-// program picks pictures by itself (a folder given to quirelle-cli, a folder
-// dropped on the dialog, the open dialog's "All Images"). The start-up
-// listing keeps its own fixed table (job/picture_names.h).
+// The names of the pictures the program reads, from the one table of
+// formats (platform/decode/picture_formats.h), for every place that picks
+// pictures by name: a folder given to quirelle-cli, dropped on the dialog
+// or listed at start-up, and the open dialog's "All Images".
 #pragma once
 
 #include <string>
@@ -9,15 +9,15 @@
 
 namespace quirelle {
 
-// Every extension of a readable format: lower case, without the dot,
-// sorted, each once. Worked out on first use from Qt's installed readers
-// (so a QCoreApplication must exist by then) and the formats decoded by
-// the libraries behind platform/decode/.
+// Every extension of every row of the table: lower case, without the dot,
+// sorted, each once.
 const std::vector<std::string>& ReadableExtensions();
 
-// True when `name` (a file name without folder) does not start with '.'
-// and the text after its last '.' is one of ReadableExtensions(), compared
-// without regard to case.
-bool IsReadablePictureName(const std::string& name);
+// The picture-name test: false when `name` (a file name without folder)
+// starts with '.' (which rejects "." and ".." too) or has no '.'; else true
+// exactly when the text after its last '.' is one of ReadableExtensions(),
+// compared without regard to case, so that an empty extension matches
+// nothing.
+bool IsImageFileName(const std::string& name);
 
 }  // namespace quirelle

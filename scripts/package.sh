@@ -33,8 +33,9 @@ if [ -n "$lintian_report" ]; then
 fi
 [ "$errors" -eq 0 ] || fail "lintian found $errors errors in $deb"
 
-fields=$(dpkg-deb -f "$deb" Depends Section)
-for needed in 'Section: graphics' libqt6widgets6 libturbojpeg0 libc6 qt6-image-formats-plugins; do
+fields=$(dpkg-deb -f "$deb" Depends Recommends Suggests Section)
+for needed in 'Section: graphics' libqt6widgets6 libturbojpeg0 libc6 qt6-image-formats-plugins \
+    'Recommends: xdg-utils' 'Suggests: pdf-viewer'; do
     grep -qF "$needed" <<<"$fields" || fail "the control fields lack '$needed': $fields"
 done
 

@@ -15,7 +15,7 @@
 #include "job/picture_names.h"
 #include "platform/qt_paths.h"
 #include "ui/picture_list.h"
-#include "ui/picture_sources.h"
+#include "ui/source_policies.h"
 
 namespace quirelle {
 
@@ -38,6 +38,11 @@ std::optional<std::vector<std::filesystem::path>> CQuirelleDlg::PickPictures() {
     picked->erase(
         std::remove_if(picked->begin(), picked->end(), [](const auto& p) { return p.empty(); }),
         picked->end());
+    // A folder picked stands for the pictures in it.
+    QStringList sources;
+    for (const auto& path : *picked)
+        sources << FromPath(path);
+    *picked = TakeSources(sources, kPickedSources);
     return picked;
 }
 
@@ -241,13 +246,43 @@ void CQuirelleDlg::MoveByOne(int step) {
     SetCurrent(step < 0 ? target.front() : target.back());
 }
 
+namespace {
+
+// "name: why", named as the user knows it: the file's or the folder's name.
+std::string RefusalLine(const RefusedSource& refusal) {
+    const std::filesystem::path& source = refusal.path;
+    const std::filesystem::path shown =
+        source.has_filename() ? source.filename() : source.parent_path().filename();
+    const std::string name = shown.empty() ? source.string() : shown.string();
+    switch (refusal.problem) {
+        case SourceProblem::Missing:
+            return name + ": does not exist";
+        case SourceProblem::NotAFile:
+            return name + ": is not a file";
+        case SourceProblem::NotPictureName:
+            return name + ": is not a picture format this program reads";
+        case SourceProblem::FolderUnreadable:
+            return name + ": the folder cannot be read";
+        case SourceProblem::FolderEmpty:
+            return name + ": the folder holds no picture this program reads";
+    }
+    return name;
+}
+
+}  // namespace
+
 std::vector<std::filesystem::path> CQuirelleDlg::TakeSources(const QStringList& sources,
+                                                             const SourcePolicy& policy,
                                                              std::vector<std::string> refused) {
     std::vector<std::filesystem::path> given;
     for (const QString& source : sources)
         given.push_back(ToPath(source));
-    PictureSources found = ExpandPictureSources(given, ToPath(QDir::currentPath()));
-    refused.insert(refused.end(), found.refused.begin(), found.refused.end());
+    // Picked paths are full ones, kept exactly as the open dialog gave them.
+    const std::filesystem::path base =
+        policy.checkNamedFiles ? ToPath(QDir::currentPath()) : std::filesystem::path();
+    const PictureSources found = ExpandPictureSources(given, policy, base);
+    for (const RefusedSource& refusal : found.refused)
+        refused.push_back(RefusalLine(refusal));
     if (!refused.empty()) {
         std::string text = "These were not added to the list:";
         for (const std::string& line : refused)
@@ -269,7 +304,8 @@ void CQuirelleDlg::DropUrls(int row, const QList<QUrl>& urls) {
             remote.push_back(url.toDisplayString().toStdString() +
                              ": is not a file on this computer");
     }
-    const std::vector<std::filesystem::path> pictures = TakeSources(sources, std::move(remote));
+    const std::vector<std::filesystem::path> pictures =
+        TakeSources(sources, kNamedSources, std::move(remote));
     if (pictures.empty())
         return;
     row = std::clamp(row, 0, int(m_listImages->count()));

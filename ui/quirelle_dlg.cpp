@@ -14,7 +14,6 @@
 #include <QSettings>
 #include <QShortcut>
 
-#include "job/picture_names.h"
 #include "platform/qt_paths.h"
 #include "res/resource_ids.h"
 #include "res/resource_tables.h"
@@ -25,6 +24,7 @@
 #include "ui/picture_list.h"
 #include "ui/picture_preview.h"
 #include "ui/quirelle_app.h"
+#include "ui/source_policies.h"
 #include "ui_quirelle_dlg.h"
 
 // The icon resources live in this static library: make sure they are
@@ -190,7 +190,7 @@ void CQuirelleDlg::OnInitDialog(const QStringList& startPictures) {
     if (!startPictures.isEmpty()) {
         // Opened with pictures: they are the list, and the open dialog
         // starts where they are.
-        const auto pictures = TakeSources(startPictures);
+        const auto pictures = TakeSources(startPictures, kNamedSources);
         InsertPictures(0, pictures);
         if (!pictures.empty())
             m_strImageFolder = FromPath(pictures.front().parent_path());
@@ -200,7 +200,8 @@ void CQuirelleDlg::OnInitDialog(const QStringList& startPictures) {
         // Working inside the picture folder makes the open dialog start
         // there; the list and the job use full paths, so nothing depends
         // on it.
-        InsertPictures(0, ListPictureFolder(ToPath(m_strImageFolder)));
+        InsertPictures(
+            0, ExpandPictureSources({ToPath(m_strImageFolder)}, kStartUpListing).pictures);
     }
     // What the program put in the list is not the user's work yet.
     m_bListEdited = false;

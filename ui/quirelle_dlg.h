@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 
+#include "job/picture_sources.h"
 #include "platform/image_converter.h"
 #include "platform/prompts.h"
 #include "platform/shell.h"
@@ -176,9 +177,11 @@ private:
     // Makes `row` current (-1: none) without touching the highlight.
     void SetCurrent(int row);
     void ListChanged();
-    // Files and folders named on the command line or dropped: the pictures
-    // they stand for; one message names what is not one, with `refused`.
+    // The pictures that files and folders (named on the command line,
+    // dropped, picked in the open dialog) stand for under `policy`; one
+    // message names what gave none, with `refused`.
     std::vector<std::filesystem::path> TakeSources(const QStringList& sources,
+                                                   const SourcePolicy& policy,
                                                    std::vector<std::string> refused = {});
     void RunAboutBox();
 

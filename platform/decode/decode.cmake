@@ -16,6 +16,7 @@ set(quirelle_decode_sources
   ${quirelle_decode_dir}/heif_decoder.cpp
   ${quirelle_decode_dir}/jxl_decoder.cpp
   ${quirelle_decode_dir}/picture_decoder.cpp
+  ${quirelle_decode_dir}/picture_formats.cpp
   ${quirelle_decode_dir}/png_decoder.cpp
   ${quirelle_decode_dir}/png_inflate.cpp
   ${quirelle_decode_dir}/qt_decoder.cpp

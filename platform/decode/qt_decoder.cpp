@@ -95,13 +95,22 @@ bool StartsAsJpeg(QIODevice& device) {
            static_cast<unsigned char>(head[2]) == 0xFF;
 }
 
+void ChooseFormat(QImageReader& reader, const char* format) {
+    if (format) {
+        reader.setFormat(format);
+        reader.setAutoDetectImageFormat(false);
+    } else {
+        reader.setDecideFormatFromContent(true);
+    }
+}
+
 }  // namespace
 
-HeaderInfo ProbeWithQt(QIODevice& device) {
+HeaderInfo ProbeWithQt(QIODevice& device, const char* qtFormat) {
     if (!device.seek(0))
         return HeaderRefused(kUnreadable);
     QImageReader reader(&device);
-    reader.setDecideFormatFromContent(true);
+    ChooseFormat(reader, qtFormat);
     reader.setAutoTransform(true);
     if (!reader.canRead())
         return HeaderRefused(ReadFailure(reader.error()));
@@ -134,12 +143,13 @@ HeaderInfo ProbeWithQt(QIODevice& device) {
     return info;
 }
 
-DecodeResult DecodeWithQt(QIODevice& device, int frame, std::uint64_t pixelLimit) {
+DecodeResult DecodeWithQt(QIODevice& device, int frame, std::uint64_t pixelLimit,
+                          const char* qtFormat) {
     if (!device.seek(0))
         return Refused(kUnreadable);
     const qint64 fileBytes = device.size();
     QImageReader reader(&device);
-    reader.setDecideFormatFromContent(true);
+    ChooseFormat(reader, qtFormat);
     reader.setAutoTransform(true);
     if (!reader.canRead())
         return Refused(ReadFailure(reader.error()));

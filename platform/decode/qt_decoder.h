@@ -10,7 +10,11 @@ class QIODevice;
 
 namespace quirelle::decode {
 
-HeaderInfo ProbeWithQt(QIODevice& device);
-DecodeResult DecodeWithQt(QIODevice& device, int frame, std::uint64_t pixelLimit);
+// Qt finds the format by content, or, with `format` (Qt's name of it:
+// "tga"), reads the file as that format only: for a format whose header
+// another of Qt's readers mistakes for its own.
+HeaderInfo ProbeWithQt(QIODevice& device, const char* format = nullptr);
+DecodeResult DecodeWithQt(QIODevice& device, int frame, std::uint64_t pixelLimit,
+                          const char* format = nullptr);
 
 }  // namespace quirelle::decode

@@ -3,24 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <random>
-
-#include "tests/support/jpeg_fixtures.h"
+#include <string>
+#include <vector>
 
 namespace quirelle {
 namespace {
-
-namespace fs = std::filesystem;
-
-TEST(IsImageFileName, JudgesTheTextAfterTheLastDot) {
-    for (const char* name : {"a.JPG", "b.jpg", "c.Jpeg", "d.tiff", "j.tar.png", "k.gif", "x.Rle",
-                             "y.JFIF", "z.ico", "scan 100%.bmp", "é.wmf"})
-        EXPECT_TRUE(IsImageFileName(name)) << name;
-    for (const char* name :
-         {"e.txt", "f", ".g.jpg", "h.", "i.jpg.txt", ".", "..", "", "jpg", "a.jp g", "a.webp"})
-        EXPECT_FALSE(IsImageFileName(name)) << name;
-}
 
 TEST(NaturalNameLess, OrdersNumbersByValueAndLettersWithoutCase) {
     const std::vector<std::string> expected = {"1.png", "002.png", "2.png",  "10.png",  "100.png",
@@ -51,22 +39,6 @@ TEST(NaturalNameLess, IsAStrictTotalOrder) {
             }
         }
     }
-}
-
-TEST(ListPictureFolder, ListsPictureNamesInNaturalOrderAsFullPaths) {
-    testing::TempDir dir;
-    for (const char* name : {"a.JPG", "b.jpg", "c.Jpeg", "d.tiff", "e.txt", "f", ".g.jpg", "h.",
-                             "i.jpg.txt", "j.tar.png", "10.png", "2.png"})
-        std::ofstream(dir / name) << "x";
-    fs::create_directory(dir / "k.gif");
-    fs::create_directory(dir / "sub");
-
-    std::vector<fs::path> expected;
-    for (const char* name :
-         {"2.png", "10.png", "a.JPG", "b.jpg", "c.Jpeg", "d.tiff", "j.tar.png", "k.gif"})
-        expected.push_back(dir / name);
-    EXPECT_EQ(ListPictureFolder(dir.path()), expected);
-    EXPECT_TRUE(ListPictureFolder(dir / "missing").empty());
 }
 
 }  // namespace

@@ -83,6 +83,22 @@ check "now" "$gnu" --date ""
 check "" "$gnu" --title ""
 check "a3 a4 a5" "$gnu" --page-size a
 
+# Every extension of the table of formats, as the real help lists them,
+# completes in any case; what the program cannot read does not.
+extensions=$("$cli" --help | sed -n '/^Pictures a folder is searched for/,/^$/p' | tail -n +3 |
+    awk '{ for (i = 2; i <= NF; i++) if ($i ~ /^[a-z0-9]+$/) print $i }')
+[ "$(wc -w <<<"$extensions")" -ge 20 ] || { echo "FAIL: the help lists few extensions: $extensions"; status=1; }
+mkdir "$work/table"
+cd "$work/table" || exit 1
+expected=""
+for extension in $extensions; do
+    touch "lower.$extension" "UPPER.${extension^^}"
+    expected+=" lower.$extension UPPER.${extension^^}"
+done
+touch vector.emf vector.wmf notes.txt
+check "$(printf '%s\n' $expected | sort | xargs)" "$cli" -o x.pdf ""
+cd "$work" || exit 1
+
 # Every option the real help shows, short and long, is offered after a dash.
 COMP_WORDS=("$cli" -)
 COMP_CWORD=1

@@ -33,7 +33,19 @@ TEST(ReadableFormats, JudgesANameByItsLastExtension) {
         {"picture.", false},     {"vector.emf", false},  {"notes.txt", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsReadablePictureName(c.name), c.readable) << c.name;
+        EXPECT_EQ(IsImageFileName(c.name), c.readable) << c.name;
+}
+
+// The start-up list's test: the text after the last dot, any case; the
+// table of formats decides which extensions count.
+TEST(IsImageFileName, JudgesTheTextAfterTheLastDot) {
+    for (const char* name :
+         {"a.JPG", "b.jpg", "c.Jpeg", "d.tiff", "j.tar.png", "k.gif", "x.Rle", "y.JFIF", "z.ico",
+          "scan 100%.bmp", "é.jpe", "a.webp", "b.HEIC", "c.pnm", "d.mng"})
+        EXPECT_TRUE(IsImageFileName(name)) << name;
+    for (const char* name : {"e.txt", "f", ".g.jpg", "h.", "i.jpg.txt", ".", "..", "", "jpg",
+                             "a.jp g", "é.wmf", "f.emf"})
+        EXPECT_FALSE(IsImageFileName(name)) << name;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <fstream>
 
 #include "platform/qt_paths.h"
 #include "tests/ui/ui_test_support.h"
@@ -40,6 +41,19 @@ private slots:
         QVERIFY(!filters.empty());
         QCOMPARE(filters.front().description, std::string("All Images"));
         QCOMPARE(filters.size(), f.converter.ReadableFormats().size());
+    }
+
+    // A folder picked stands for its pictures, as a dropped one does.
+    void appendAFolderAddsItsPictures() {
+        DialogFixture f({}, false);
+        const std::filesystem::path folder = f.start() / "album";
+        std::filesystem::create_directories(folder / "sub.png");
+        for (const char* name : {"10.png", "2.heic", "notes.txt", "old.wmf"})
+            std::ofstream(folder / name) << "x";
+        f.prompts.openAnswers.push_back(Paths{folder, "/p/z.jpg"});
+        f.dlg().OnAppendImages();
+        QCOMPARE(f.ListTexts(), (QStringList{"2.heic", "10.png", "z.jpg"}));
+        QVERIFY(f.prompts.messages.empty());
     }
 
     void appendSeveralInNaturalNameOrder() {

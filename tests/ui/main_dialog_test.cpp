@@ -67,6 +67,15 @@ private slots:
         QCOMPARE(f.dlg().m_btnOk->text(), QString::fromUtf8("ОК"));
     }
 
+    // The table of formats decides what the start-up list takes: every
+    // format the program reads, and nothing it cannot read.
+    void preloadListsEveryReadableFormatAndNoOther() {
+        DialogFixture f({"a.heic", "b.HEIF", "c.avif", "d.jxl", "e.webp", "f.jpe", "g.pnm", "h.mng",
+                         "i.wmf", "j.emf", "k.pdf"});
+        QCOMPARE(f.ListTexts(), (QStringList{"a.heic", "b.HEIF", "c.avif", "d.jxl", "e.webp",
+                                             "f.jpe", "g.pnm", "h.mng"}));
+    }
+
     void onePictureKeepsCreatePdfRefused() {
         DialogFixture f({"only.png"});
         QCOMPARE(f.ListTexts(), QStringList{"only.png"});

@@ -1,0 +1,217 @@
+#include "platform/decode/picture_formats.h"
+
+#include <QIODevice>
+
+#include <array>
+
+#include "platform/decode/bmp_decoder.h"
+#include "platform/decode/decode_support.h"
+#include "platform/decode/heif_decoder.h"
+#include "platform/decode/jxl_decoder.h"
+#include "platform/decode/png_decoder.h"
+#include "platform/decode/qt_decoder.h"
+#include "platform/decode/tiff_decoder.h"
+
+namespace quirelle {
+namespace {
+
+using namespace std::string_view_literals;
+
+bool StartsWith(const QByteArray& head, std::string_view signature) {
+    return head.size() >= static_cast<qsizetype>(signature.size()) &&
+           std::string_view(head.constData(), signature.size()) == signature;
+}
+
+unsigned char Byte(const QByteArray& head, qsizetype at) {
+    return static_cast<unsigned char>(head[at]);
+}
+
+// The brands of an ISO base media file's leading ftyp box (its major brand
+// and the compatible ones that fit in `head`).
+bool HasFtypBrand(const QByteArray& head, std::initializer_list<std::string_view> brands) {
+    if (head.size() < 16 || !StartsWith(head.mid(4), "ftyp"))
+        return false;
+    const auto boxSize = (std::uint32_t{Byte(head, 0)} << 24) |
+                         (std::uint32_t{Byte(head, 1)} << 16) |
+                         (std::uint32_t{Byte(head, 2)} << 8) | Byte(head, 3);
+    const qsizetype end = std::min<qsizetype>(head.size(), boxSize);
+    for (qsizetype at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {
+        const std::string_view brand(head.constData() + at, 4);
+        for (std::string_view wanted : brands)
+            if (brand == wanted)
+                return true;
+    }
+    return false;
+}
+
+bool IsJpeg(const QByteArray& head) {
+    return StartsWith(head, "\xFF\xD8\xFF"sv);
+}
+bool IsGif(const QByteArray& head) {
+    return StartsWith(head, "GIF87a") || StartsWith(head, "GIF89a");
+}
+bool IsBmp(const QByteArray& head) {
+    return StartsWith(head, "BM");
+}
+bool IsWebp(const QByteArray& head) {
+    return StartsWith(head, "RIFF") && StartsWith(head.mid(8), "WEBP");
+}
+bool IsAvif(const QByteArray& head) {
+    return HasFtypBrand(head, {"avif", "avis"});
+}
+// An icon directory of `type` (1 icons, 2 cursors) with at least one entry,
+// so that a TGA's leading zeros are not taken for one.
+bool IsIconDirectory(const QByteArray& head, unsigned char type) {
+    return head.size() >= 6 && Byte(head, 0) == 0 && Byte(head, 1) == 0 && Byte(head, 2) == type &&
+           Byte(head, 3) == 0 && (Byte(head, 4) != 0 || Byte(head, 5) != 0);
+}
+bool IsIco(const QByteArray& head) {
+    return IsIconDirectory(head, 1);
+}
+bool IsCur(const QByteArray& head) {
+    return IsIconDirectory(head, 2);
+}
+bool IsIcns(const QByteArray& head) {
+    return StartsWith(head, "icns");
+}
+bool IsMng(const QByteArray& head) {
+    return StartsWith(head, "\x8AMNG\r\n\x1A\n"sv);
+}
+// P1 to P6, then the white space before the width.
+bool IsNetpbm(const QByteArray& head) {
+    return head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6' &&
+           (head[2] == ' ' || head[2] == '\t' || head[2] == '\r' || head[2] == '\n' ||
+            head[2] == '#');
+}
+bool IsXpm(const QByteArray& head) {
+    return StartsWith(head, "/* XPM");
+}
+// The kind Qt reads: uncompressed true colour without a colour map, of a
+// size and depth a header can state.
+bool IsTga(const QByteArray& head) {
+    if (head.size() < 18 || Byte(head, 1) != 0 || Byte(head, 2) != 2)
+        return false;
+    const int width = Byte(head, 12) | Byte(head, 13) << 8;
+    const int height = Byte(head, 14) | Byte(head, 15) << 8;
+    const int depth = Byte(head, 16);
+    return width > 0 && height > 0 && (depth == 15 || depth == 16 || depth == 24 || depth == 32);
+}
+
+// The decoders, each in its file under platform/decode/, shaped alike.
+constexpr FormatDecoder kQt{[](QIODevice& device) { return decode::ProbeWithQt(device); },
+                            [](QIODevice& device, int frame, std::uint64_t pixelLimit) {
+                                return decode::DecodeWithQt(device, frame, pixelLimit);
+                            }};
+// Qt's icon reader takes most TGA headers for a cursor's, so a TGA is read
+// as nothing else.
+constexpr FormatDecoder kTga{[](QIODevice& device) { return decode::ProbeWithQt(device, "tga"); },
+                             [](QIODevice& device, int frame, std::uint64_t pixelLimit) {
+                                 return decode::DecodeWithQt(device, frame, pixelLimit, "tga");
+                             }};
+constexpr FormatDecoder kPng{&decode::ProbePng,
+                             [](QIODevice& device, int, std::uint64_t pixelLimit) {
+                                 return decode::DecodePng(device, pixelLimit);
+                             }};
+constexpr FormatDecoder kTiff{&decode::ProbeTiff, &decode::DecodeTiff};
+constexpr FormatDecoder kHeif{&decode::ProbeHeif,
+                              [](QIODevice& device, int, std::uint64_t pixelLimit) {
+                                  return decode::DecodeHeif(device, pixelLimit);
+                              }};
+constexpr FormatDecoder kJxl{&decode::ProbeJxl,
+                             [](QIODevice& device, int, std::uint64_t pixelLimit) {
+                                 return decode::DecodeJxl(device, pixelLimit);
+                             }};
+// BMPs whose pixels are laid out by bit masks have a reader of their own;
+// Qt's reads the rest.
+constexpr FormatDecoder kBmp{[](QIODevice& device) {
+                                 return decode::IsBitFieldBmp(decode::Head(device, kSniffBytes))
+                                            ? decode::ProbeBitFieldBmp(device)
+                                            : decode::ProbeWithQt(device);
+                             },
+                             [](QIODevice& device, int frame, std::uint64_t pixelLimit) {
+                                 return decode::IsBitFieldBmp(decode::Head(device, kSniffBytes))
+                                            ? decode::DecodeBitFieldBmp(device, pixelLimit)
+                                            : decode::DecodeWithQt(device, frame, pixelLimit);
+                             }};
+
+template <std::size_t N>
+using Names = std::array<std::string_view, N>;
+
+constexpr Names<4> kJpegExtensions{"jpg", "jpeg", "jpe", "jfif"};
+constexpr Names<1> kJpegTypes{"image/jpeg"};
+constexpr Names<1> kPngExtensions{"png"};
+constexpr Names<1> kPngTypes{"image/png"};
+constexpr Names<1> kGifExtensions{"gif"};
+constexpr Names<1> kGifTypes{"image/gif"};
+constexpr Names<2> kTiffExtensions{"tif", "tiff"};
+constexpr Names<1> kTiffTypes{"image/tiff"};
+constexpr Names<3> kBmpExtensions{"bmp", "dib", "rle"};
+constexpr Names<1> kBmpTypes{"image/bmp"};
+constexpr Names<1> kWebpExtensions{"webp"};
+constexpr Names<1> kWebpTypes{"image/webp"};
+constexpr Names<3> kHeicExtensions{"heic", "heif", "hif"};
+constexpr Names<2> kHeicTypes{"image/heif", "image/heic"};
+constexpr Names<1> kAvifExtensions{"avif"};
+constexpr Names<1> kAvifTypes{"image/avif"};
+constexpr Names<1> kJxlExtensions{"jxl"};
+constexpr Names<1> kJxlTypes{"image/jxl"};
+constexpr Names<1> kIcoExtensions{"ico"};
+constexpr Names<2> kIcoTypes{"image/vnd.microsoft.icon", "image/x-icon"};
+constexpr Names<1> kCurExtensions{"cur"};
+constexpr Names<1> kCurTypes{"image/x-win-bitmap"};
+constexpr Names<1> kIcnsExtensions{"icns"};
+constexpr Names<1> kIcnsTypes{"image/x-icns"};
+constexpr Names<1> kMngExtensions{"mng"};
+constexpr Names<1> kMngTypes{"video/x-mng"};
+constexpr Names<4> kNetpbmExtensions{"pnm", "pbm", "pgm", "ppm"};
+constexpr Names<4> kNetpbmTypes{"image/x-portable-anymap", "image/x-portable-bitmap",
+                                "image/x-portable-graymap", "image/x-portable-pixmap"};
+constexpr Names<1> kXpmExtensions{"xpm"};
+constexpr Names<1> kXpmTypes{"image/x-xpixmap"};
+constexpr Names<1> kTgaExtensions{"tga"};
+constexpr Names<1> kTgaTypes{"image/x-tga"};
+constexpr Names<1> kWbmpExtensions{"wbmp"};
+constexpr Names<1> kWbmpTypes{"image/vnd.wap.wbmp"};
+constexpr Names<1> kXbmExtensions{"xbm"};
+constexpr Names<1> kXbmTypes{"image/x-xbitmap"};
+
+// AVIF before HEIC: libheif's test takes both.
+constexpr PictureFormat kFormats[] = {
+    {"JPEG", kJpegExtensions, kJpegTypes, &IsJpeg, &kQt, Frames::One},
+    {"PNG", kPngExtensions, kPngTypes, &decode::IsPng, &kPng, Frames::One},
+    {"GIF", kGifExtensions, kGifTypes, &IsGif, &kQt, Frames::Several},
+    {"TIFF", kTiffExtensions, kTiffTypes, &decode::IsTiff, &kTiff, Frames::Several},
+    {"BMP", kBmpExtensions, kBmpTypes, &IsBmp, &kBmp, Frames::One},
+    {"WebP", kWebpExtensions, kWebpTypes, &IsWebp, &kQt, Frames::Several},
+    {"AVIF", kAvifExtensions, kAvifTypes, &IsAvif, &kHeif, Frames::One},
+    {"HEIC", kHeicExtensions, kHeicTypes, &decode::IsHeif, &kHeif, Frames::One},
+    {"JPEG XL", kJxlExtensions, kJxlTypes, &decode::IsJxl, &kJxl, Frames::One},
+    {"ICO", kIcoExtensions, kIcoTypes, &IsIco, &kQt, Frames::One},
+    {"CUR", kCurExtensions, kCurTypes, &IsCur, &kQt, Frames::One},
+    {"ICNS", kIcnsExtensions, kIcnsTypes, &IsIcns, &kQt, Frames::Several},
+    {"MNG", kMngExtensions, kMngTypes, &IsMng, &kQt, Frames::Several},
+    {"Netpbm", kNetpbmExtensions, kNetpbmTypes, &IsNetpbm, &kQt, Frames::One},
+    {"XPM", kXpmExtensions, kXpmTypes, &IsXpm, &kQt, Frames::One},
+    {"TGA", kTgaExtensions, kTgaTypes, &IsTga, &kTga, Frames::One},
+    {"WBMP", kWbmpExtensions, kWbmpTypes, nullptr, &kQt, Frames::One},
+    {"XBM", kXbmExtensions, kXbmTypes, nullptr, &kQt, Frames::One},
+};
+
+}  // namespace
+
+std::span<const PictureFormat> PictureFormats() {
+    return kFormats;
+}
+
+const PictureFormat* SniffPictureFormat(const QByteArray& head) {
+    for (const PictureFormat& format : kFormats)
+        if (format.sniff && format.sniff(head))
+            return &format;
+    return nullptr;
+}
+
+const FormatDecoder& FallbackDecoder() {
+    return kQt;
+}
+
+}  // namespace quirelle
