@@ -6,7 +6,7 @@ set -euo pipefail
 QUIRELLE_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev
-  qt6-base-dev qt6-image-formats-plugins
+  qt6-base-dev qt6-image-formats-plugins qt6-svg-dev librsvg2-bin
   libturbojpeg0-dev
   libpng-dev libdeflate-dev libheif-dev libjxl-dev libtiff-dev zlib1g-dev
   libheif-examples libavif-bin libjxl-tools imagemagick mupdf-tools
