@@ -238,7 +238,7 @@ PdfWriteStatus PdfDocumentWriter::Begin(PdfVersion version) {
 }
 
 PdfWriteStatus PdfDocumentWriter::AddPage(const PdfImage& image, const PagePlacement& placement,
-                                          const PdfBodyWriter& body) {
+                                          const PdfBodyWriter& body, const PdfTextLayer* text) {
     if (m_state != State::Open)
         return PdfWriteStatus::WrongState;
     if (!ValidImage(image) || !ValidPlacement(placement) || !body)
@@ -262,8 +262,14 @@ PdfWriteStatus PdfDocumentWriter::AddPage(const PdfImage& image, const PagePlace
         }
         newProfile = profile == nullptr;
     }
-    const std::uint32_t profileObject = newProfile ? m_nextObject : profile ? profile->object : 0;
-    const std::uint32_t n = m_nextObject + (newProfile ? 1 : 0);
+    // The font's objects take their numbers before the first page that
+    // draws text, and are written after the last page.
+    const std::string layerText = text ? m_font.PageText(*text, placement) : std::string();
+    const bool newFont = !layerText.empty() && m_fontObject == 0;
+    const std::uint32_t fontObject = layerText.empty() ? 0 : newFont ? m_nextObject : m_fontObject;
+    const std::uint32_t first = m_nextObject + (newFont ? PdfTextFont::kObjectCount : 0);
+    const std::uint32_t profileObject = newProfile ? first : profile ? profile->object : 0;
+    const std::uint32_t n = first + (newProfile ? 1 : 0);
     const std::int32_t imageIndex = static_cast<std::int32_t>(m_pageObjects.size());
 
     char profileBuffer[160];
@@ -292,16 +298,18 @@ PdfWriteStatus PdfDocumentWriter::AddPage(const PdfImage& image, const PagePlace
 
     char headBuffer[kHeadSize];
     PdfText head(headBuffer, sizeof headBuffer);
-    char contentBuffer[kContentSize];
-    PdfText content(contentBuffer, sizeof contentBuffer);
+    std::vector<char> contentBuffer(kContentSize + layerText.size());
+    PdfText content(contentBuffer.data(), contentBuffer.size());
     const double clip[4] = {placement.clipX, placement.clipY, placement.clipWidth,
                             placement.clipHeight};
     // A JPEG 2000 stream states its own bit depth, and its colour space
     // unless a profile is declared.
-    bool ok = PdfImageHead(head, n, filter.c_str(), jpx ? 0 : image.bitsPerComponent,
-                           colorSpace.empty() ? nullptr : colorSpace.c_str(), image.width,
-                           image.height, image.length) &&
-              PdfContentText(content, placement.image, placement.clip ? clip : nullptr, imageIndex);
+    bool ok =
+        PdfImageHead(head, n, filter.c_str(), jpx ? 0 : image.bitsPerComponent,
+                     colorSpace.empty() ? nullptr : colorSpace.c_str(), image.width, image.height,
+                     image.length) &&
+        PdfContentText(content, placement.image, placement.clip ? clip : nullptr, imageIndex) &&
+        (layerText.empty() || PdfAppend(content, "%s", layerText.c_str()));
 
     // Every offset is known before a byte is written, so a page that would
     // pass the ten digits is refused whole.
@@ -313,8 +321,8 @@ PdfWriteStatus PdfDocumentWriter::AddPage(const PdfImage& image, const PagePlace
     const std::uint64_t bodyAt = headAt + head.length;
     std::uint64_t offset = bodyAt + image.length;
 
-    char tailBuffer[kTailSize];
-    PdfText tail(tailBuffer, sizeof tailBuffer);
+    std::vector<char> tailBuffer(kTailSize + content.length);
+    PdfText tail(tailBuffer.data(), tailBuffer.size());
     std::uint64_t objectAt[5] = {headAt + 2, 0, 0, 0, 0};
     ok = ok && PdfAppend(tail, "%s", kPdfStreamEnd);
     offset += tail.length;
@@ -333,7 +341,7 @@ PdfWriteStatus PdfDocumentWriter::AddPage(const PdfImage& image, const PagePlace
     offset += tail.length - before;
     before = tail.length;
     objectAt[4] = offset;
-    ok = ok && PdfResourcesObject(tail, n + 4, procSet, imageIndex, n);
+    ok = ok && PdfResourcesObject(tail, n + 4, procSet, imageIndex, n, fontObject);
     offset += tail.length - before;
     if (!ok)
         return PdfWriteStatus::BadImage;
@@ -343,7 +351,9 @@ PdfWriteStatus PdfDocumentWriter::AddPage(const PdfImage& image, const PagePlace
     char catalogBuffer[96];
     PdfText catalog(catalogBuffer, sizeof catalogBuffer);
     PdfCatalogObject(catalog, n + 5);
-    if (offset + catalog.length > kPdfMaxXrefOffset || image.length > kPdfMaxXrefOffset)
+    const std::uint64_t fontRoom =
+        fontObject != 0 || m_fontObject != 0 ? PdfTextFont::kMaxObjectsSize : 0;
+    if (offset + catalog.length + fontRoom > kPdfMaxXrefOffset || image.length > kPdfMaxXrefOffset)
         return PdfWriteStatus::TooLarge;
 
     if (newProfile && (!Put(profileHead.data, profileHead.length) ||
@@ -362,6 +372,10 @@ PdfWriteStatus PdfDocumentWriter::AddPage(const PdfImage& image, const PagePlace
     if (!Put(tail.data, tail.length))
         return PdfWriteStatus::OutputFailed;
 
+    if (newFont) {
+        m_fontObject = fontObject;
+        m_offsets.resize(m_offsets.size() + PdfTextFont::kObjectCount, 0);  // set by Finish
+    }
     if (newProfile) {
         Hash(profileHead.data, profileHead.length);
         Hash(image.iccProfile.data(), image.iccProfile.size());
@@ -420,15 +434,32 @@ PdfWriteStatus PdfDocumentWriter::Finish(const PdfDocumentInfo& info) {
         infoText += ">>\r\nendobj\r\n";
     }
 
-    // Each page kept room for the catalog and the page tree after it; the
-    // /Info between them is checked here.
-    const std::uint64_t catalogAt = m_output.Position();
+    std::vector<std::string> font;
+    std::uint64_t fontSize = 0;
+    if (m_fontObject != 0) {
+        font = m_font.Objects(m_fontObject);
+        for (const std::string& object : font)
+            fontSize += object.size();
+    }
+
+    // Each page kept room for the font, the catalog and the page tree
+    // after it; the /Info between them is checked here.
+    const std::uint64_t fontAt = m_output.Position();
+    const std::uint64_t catalogAt = fontAt + fontSize;
     const std::uint64_t infoAt = catalogAt + catalog.length;
     const std::uint64_t treeAt = infoAt + infoText.size();
     const std::uint64_t xrefAt = treeAt + tree.size();
     if (treeAt > kPdfMaxXrefOffset)
         return PdfWriteStatus::TooLarge;
 
+    std::uint64_t objectAt = fontAt;
+    for (std::uint32_t k = 0; k < font.size(); ++k) {
+        if (!Put(font[k].data(), font[k].size()))
+            return PdfWriteStatus::OutputFailed;
+        Hash(font[k].data(), font[k].size());
+        m_offsets[m_fontObject + k] = objectAt;
+        objectAt += font[k].size();
+    }
     if (!Put(catalog.data, catalog.length) || !Put(infoText.data(), infoText.size()) ||
         !Put(tree.data(), tree.size()))
         return PdfWriteStatus::OutputFailed;

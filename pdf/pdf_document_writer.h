@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "pdf/page_layout.h"
+#include "pdf/pdf_text_layer.h"
 
 namespace quirelle {
 
@@ -107,11 +108,13 @@ public:
     // The header lines. Every document is PDF 1.3 unless it is to hold a
     // JPEG 2000 page, which the caller knows before the first page.
     PdfWriteStatus Begin(PdfVersion version = PdfVersion::Pdf13);
-    // One page showing the image as `placement` says. On BodyFailed and
-    // TooLarge the output is rewound to where the page began and the
-    // document stays usable; on OutputFailed it does not.
+    // One page showing the image as `placement` says, with the invisible
+    // text of `text` over it when that has a word to draw (without one the
+    // page is the same as without a layer). On BodyFailed and TooLarge the
+    // output is rewound to where the page began and the document stays
+    // usable; on OutputFailed it does not.
     PdfWriteStatus AddPage(const PdfImage& image, const PagePlacement& placement,
-                           const PdfBodyWriter& body);
+                           const PdfBodyWriter& body, const PdfTextLayer* text = nullptr);
     // The catalog, /Info, page tree, cross-reference table and trailer.
     // Needs at least one page (else WrongState). TooLarge when the /Info
     // would push the page tree past the ten-digit offsets: nothing is
@@ -144,6 +147,8 @@ private:
     };
     std::vector<Profile> m_profiles;
     std::uint32_t m_nextObject = 2;
+    PdfTextFont m_font;
+    std::uint32_t m_fontObject = 0;  // 0 until a page draws text
     std::uint64_t m_lastBodyOffset = 0;
     std::uint64_t m_hash[2] = {0, 0};
 };

@@ -110,7 +110,12 @@ bool PdfLengthObject(PdfText& text, std::uint32_t object, std::uint64_t length) 
 }
 
 bool PdfResourcesObject(PdfText& text, std::uint32_t object, const char* procSet,
-                        std::int32_t imageIndex, std::uint32_t image) {
+                        std::int32_t imageIndex, std::uint32_t image, std::uint32_t font) {
+    if (font != 0)
+        return PdfAppend(text,
+                         "%u 0 obj\r\n<</ProcSet[/PDF/Text/%s]/XObject<</I%d %u 0 R>>"
+                         "/Font<</F0 %u 0 R>>>>\r\nendobj\r\n",
+                         object, procSet, imageIndex, image, font);
     return PdfAppend(text, "%u 0 obj\r\n<</ProcSet[/PDF/%s]/XObject<</I%d %u 0 R>>>>\r\nendobj\r\n",
                      object, procSet, imageIndex, image);
 }

@@ -67,8 +67,9 @@ bool PdfContentText(PdfText& text, const PdfMatrix& matrix, const double* clip,
 bool PdfContentsObject(PdfText& text, std::uint32_t object, std::uint32_t lengthObject,
                        const char* content);
 bool PdfLengthObject(PdfText& text, std::uint32_t object, std::uint64_t length);
+// With a `font` object, the page also draws text in that font.
 bool PdfResourcesObject(PdfText& text, std::uint32_t object, const char* procSet,
-                        std::int32_t imageIndex, std::uint32_t image);
+                        std::int32_t imageIndex, std::uint32_t image, std::uint32_t font = 0);
 bool PdfCatalogObject(PdfText& text, std::uint32_t object);
 
 // The page tree, object 1, around its list of "N 0 R" items separated by

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Short bounded libFuzzer runs of the JPEG probe, the frame reader, the
 # PDF builder fed by the probe (seeded with the probe tests' headers), the
-# picture converter (seeded with the converter tests' pictures) and each
+# text layer, the picture converter (seeded with the converter tests' pictures) and each
 # picture decoder (side by side, seeded with small pictures of its kind).
 # Usage: fuzz.sh [SECONDS] (per target, default 20; the decoders get three
 # quarters of it). Exits non-zero when a target finds a crash.
@@ -81,6 +81,16 @@ for target in fuzz_jpeg_probe fuzz_jpeg_frame fuzz_probe_builder fuzz_add_jpeg_f
   run "$target" "$seeds" "$seconds" || status=1
 done
 run fuzz_converter "$converter_seeds" "$seconds" || status=1
+# The text layer starts from a few words of every kind: plain, on a slope,
+# with control characters and bytes that are not UTF-8.
+text_seeds="$build/seeds-text"
+rm -rf "$text_seeds"
+mkdir -p "$text_seeds"
+printf '\x05\x20\x10\x40\x00\x30\x00\x02\x03\x02\x00\x0a\x00\x05\x00\x08\x00\x01\x00\x04\x00\x05Hello\x0c\x00\x05\x00\x10\x00\x05\x00\x04\x00\x06W\xc3\xb6rld' \
+  >"$text_seeds/words"
+printf '\x0b\x08\x08\x30\x00\x30\x00\x01\x01\x02\x00\x01\x00\xff\x00\x00\x00\x00\x00\x00\xf0\x7f\x00\x03\x00\x04\x00\x04a\x01\xed\xa0' \
+  >"$text_seeds/odd"
+run fuzz_text_layer "$text_seeds" "$seconds" || status=1
 # The CLI's parser starts from command lines of its tests, one argument per
 # zero-terminated string.
 cli_seeds="$build/seeds-cli"

@@ -116,4 +116,56 @@ Raster MupdfRender(const std::filesystem::path& pdf, int page, double dpi,
     return raster;
 }
 
+std::string ExtractedText(const std::filesystem::path& pdf, const std::string& tool) {
+    const std::string quoted = ShellQuote(pdf);
+    std::string command;
+    if (tool == "mutool")
+        command = "mutool draw -q -F txt -o - " + quoted + " 2>/dev/null";
+    else if (tool == "gs")
+        command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=txtwrite -sOutputFile=- " + quoted;
+    else
+        command = "pdftotext -enc UTF-8 " + quoted + " -";
+    CommandOutput run = RunCommand(command);
+    return run.status == 0 ? run.output : std::string();
+}
+
+std::vector<WordBox> WordBoxes(const std::filesystem::path& pdf) {
+    std::vector<WordBox> words;
+    CommandOutput run = RunCommand("pdftotext -enc UTF-8 -bbox " + ShellQuote(pdf) + " -");
+    if (run.status != 0)
+        return words;
+    std::istringstream lines(run.output);
+    std::string line;
+    int page = 0;
+    while (std::getline(lines, line)) {
+        if (line.find("<page ") != std::string::npos) {
+            ++page;
+            continue;
+        }
+        WordBox word;
+        word.page = page;
+        const std::size_t open = line.find("<word ");
+        const std::size_t close = line.find("</word>");
+        if (open == std::string::npos || close == std::string::npos ||
+            std::sscanf(line.c_str() + open,
+                        "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">", &word.xMin,
+                        &word.yMin, &word.xMax, &word.yMax) != 4)
+            continue;
+        const std::size_t text = line.find('>', open) + 1;
+        word.text = line.substr(text, close - text);
+        // The few entities pdftotext writes in its XHTML.
+        for (const auto& [entity, c] : {std::pair<std::string, std::string>{"&lt;", "<"},
+                                        {"&gt;", ">"},
+                                        {"&quot;", "\""},
+                                        {"&apos;", "'"},
+                                        {"&amp;", "&"}}) {
+            for (std::size_t at = word.text.find(entity); at != std::string::npos;
+                 at = word.text.find(entity, at + 1))
+                word.text.replace(at, entity.size(), c);
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
 }  // namespace quirelle::testing

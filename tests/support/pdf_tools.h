@@ -55,4 +55,18 @@ Raster MupdfRender(const std::filesystem::path& pdf, int page, double dpi,
                    const std::filesystem::path& scratch, bool rgb = false,
                    std::string* error = nullptr);
 
+// The text of the document's pages as `tool` extracts it: "pdftotext"
+// (poppler), "mutool" (MuPDF), "gs" (Ghostscript's txtwrite). Empty when
+// the tool fails.
+std::string ExtractedText(const std::filesystem::path& pdf, const std::string& tool = "pdftotext");
+
+// A word as pdftotext -bbox finds it: its text and box in points, y down
+// from the top of its page.
+struct WordBox {
+    int page = 0;  // 1-based
+    std::string text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+std::vector<WordBox> WordBoxes(const std::filesystem::path& pdf);
+
 }  // namespace quirelle::testing
