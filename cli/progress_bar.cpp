@@ -30,6 +30,16 @@ const char* ProgressBar::Label(ProgressPass pass) {
 void ProgressBar::Update(ProgressPass pass, int position, int range) {
     if (range <= 0 || !m_terminal)
         return;
+    // The passes run together, picture by picture: the line shows the
+    // pictures converted until the first page is in, then the pages; both
+    // counts at once would only make it flicker.
+    if (pass == ProgressPass::Pages) {
+        if (position == 0 && !m_addingPages)
+            return;
+        m_addingPages = true;
+    } else if (pass == ProgressPass::Staging && m_addingPages) {
+        return;
+    }
     if (position < 0)
         position = 0;
     if (position > range)

@@ -16,7 +16,8 @@ public:
     ProgressBar& operator=(const ProgressBar&) = delete;
 
     // A position within 0..range of one of the job's passes, each shown
-    // under its own label.
+    // under its own label: the staging pass until the first page is added,
+    // then the pages.
     void Update(ProgressPass pass, int position, int range);
     // Blanks the line, so the next text starts on a clean one.
     void Clear();
@@ -27,6 +28,7 @@ public:
 private:
     std::ostream& m_terminal;
     std::string m_shown;  // the text on the line now, empty when none
+    bool m_addingPages = false;
 };
 
 }  // namespace quirelle

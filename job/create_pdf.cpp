@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "job/page_writer.h"
+#include "job/preparation_queue.h"
 #include "job/staging.h"
 #include "platform/output_file.h"
 #include "platform/scratch_folder.h"
@@ -109,18 +110,9 @@ CreatePdfResult CreatePdf(const CreatePdfRequest& request, Prompts& prompts,
             prompts);
     }
 
-    report(ProgressPass::Staging, 0, static_cast<int>(count));
-    StagingResult staged = StagePictures(request, scratch, converter, progress);
-    if (staged.failed) {
-        return Fail(std::move(result), staged.failure,
-                    staged.failureText + "\nNothing was written, and " + request.output.string() +
-                        " was left as it was.",
-                    prompts);
-    }
-    if (staged.cancelled || cancelled())
-        return Fail(std::move(result), CreatePdfStatus::Cancelled, kCancelled, prompts,
-                    MessageKind::Information);
-
+    // The output is opened before anything is converted: each page goes
+    // into it as soon as its picture is ready and every page before it is
+    // written, while the workers prepare the pictures after it.
     FileFailure failure;
     std::unique_ptr<OutputFile> output = OutputFile::Create(request.output, failure);
     if (!output) {
@@ -132,19 +124,65 @@ CreatePdfResult CreatePdf(const CreatePdfRequest& request, Prompts& prompts,
         return Fail(std::move(result), CreatePdfStatus::OutputFailed,
                     OutputFailure(request.output, pages.failure()), prompts);
     }
-    report(ProgressPass::Pages, 0, static_cast<int>(count));
+    const int range = static_cast<int>(count);
+    report(ProgressPass::Staging, 0, range);
+    report(ProgressPass::Pages, 0, range);
+    PicturePreparer preparer(request, scratch, converter);
+    PreparationQueue queue(preparer, count, request.threads);
+    const auto environmentFailed = [&](const std::string& text) {
+        return Fail(
+            std::move(result), CreatePdfStatus::Environment,
+            text + "\nNothing was written, and " + request.output.string() + " was left as it was.",
+            prompts);
+    };
     for (std::size_t i = 0; i < count; ++i) {
-        if (cancelled())
+        Preparation prepared = queue.Take(i);
+        // A picture that ran out of memory beside the others gets the
+        // whole budget: the others wait until it is done.
+        if (prepared.retryAlone && !preparer.Stopped()) {
+            prepared = preparer.Prepare(i, true);
+            if (prepared.retryAlone) {
+                queue.Finish();
+                return Fail(std::move(result), CreatePdfStatus::OutOfMemory,
+                            "There is not enough memory to convert " +
+                                request.pictures[i].path.string() +
+                                ", even on its own. Close other programs, or give the "
+                                "conversions more memory, then try again.\nNothing was "
+                                "written, and " +
+                                request.output.string() + " was left as it was.",
+                            prompts);
+            }
+            if (prepared.environment)
+                preparer.Stop();
+        }
+        if (prepared.environment) {
+            queue.Finish();
+            return environmentFailed(prepared.environmentText);
+        }
+        if (preparer.Stopped() && !cancelled()) {
+            // Another picture met an environment failure: the first one in
+            // list order is the one to tell.
+            queue.Finish();
+            const Preparation* first = queue.EnvironmentFailureAfter(i);
+            if (first)
+                return environmentFailed(first->environmentText);
+        }
+        if (cancelled()) {
+            queue.Finish();
             return Fail(std::move(result), CreatePdfStatus::Cancelled, kCancelled, prompts,
                         MessageKind::Information);
+        }
+        report(ProgressPass::Staging, static_cast<int>(i) + 1, range);
         PictureOutcome& outcome = result.pictures[i];
-        if (pages.AddPicture(request.pictures[i], staged.pictures[i], outcome) ==
+        if (pages.AddPicture(request.pictures[i], prepared.picture, outcome) ==
             PageWriter::Added::Stop) {
+            queue.Finish();
             return Fail(std::move(result), CreatePdfStatus::OutputFailed,
                         OutputFailure(request.output, pages.failure()), prompts);
         }
-        report(ProgressPass::Pages, static_cast<int>(i) + 1, static_cast<int>(count));
+        report(ProgressPass::Pages, static_cast<int>(i) + 1, range);
     }
+    queue.Finish();
     result.pageCount = pages.pageCount();
     // Every page holds its bytes now.
     scratch.Remove();

@@ -48,7 +48,7 @@ struct CreatePdfRequest {
     PageLayout layout;                     // default: the classic 8.6 x 11.3 in, stretched
     std::filesystem::path output;          // replaced only when the whole document was written
     std::filesystem::path tempRoot;        // empty: the system's temporary folder (TMPDIR)
-    unsigned threads = 0;    // conversions on up to this many threads; 0: one per core
+    unsigned threads = 0;    // conversions on up to this many threads; 0: one per usable core
     bool lossless = false;   // every converted picture as Flate instead of JPEG
     int quality = 75;        // JPEG quality of conversions, 1..100
     bool allFrames = false;  // every page of a TIFF / frame of a GIF or WebP its own page
@@ -100,6 +100,11 @@ struct CreatePdfResult {
     std::string error;  // the message shown for a status other than Written
 };
 
+// Staging: the first `position` pictures are ready (converted, or read and
+// checked to be kept); Pages: the first `position` pictures have their
+// pages. Both passes run at once, picture by picture: (Staging, 0) and
+// (Pages, 0) first, then (Staging, i + 1) and (Pages, i + 1) for each
+// picture i in list order; Writing is the end of the document.
 enum class ProgressPass { Staging, Pages, Writing };
 // position within 0..range of the pass. Called on the thread that runs the job.
 using ProgressFn = std::function<void(ProgressPass pass, int position, int range)>;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "pdf/jpeg_frame.h"
@@ -26,5 +27,24 @@ struct JpegSource {
 
 // Reads and parses the header of the open file.
 JpegSource ReadJpegSource(SourceFile& file);
+
+// Reads `count` bytes at `offset` of one copy of a JPEG (its file, or the
+// bytes copied into the output); false when they cannot be read.
+using JpegBytesReader =
+    std::function<bool(std::uint64_t offset, unsigned char* bytes, std::size_t count)>;
+
+enum class EndMarkerFound { Yes, No, Unreadable };
+
+// Whether the end-of-image marker follows the scans of the JPEG of
+// `length` bytes that `read` gives, looked for in its last few kilobytes
+// only: nearly every file has it there.
+EndMarkerFound FindEndMarkerInTail(const JpegFrame& frame, std::uint64_t length,
+                                   const JpegBytesReader& read);
+// The rest of the search when the tail held none: the scan data up to
+// the tail, read through once. Only a file with much data after its end
+// (a phone's motion photo carries a video there) has the marker there; a
+// file cut short has none at all.
+EndMarkerFound FindEndMarkerInScans(const JpegFrame& frame, std::uint64_t length,
+                                    const JpegBytesReader& read);
 
 }  // namespace quirelle

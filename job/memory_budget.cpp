@@ -9,7 +9,13 @@ MemoryBudget::MemoryBudget(std::uint64_t total) : m_total(std::max<std::uint64_t
 std::uint64_t MemoryBudget::Acquire(std::uint64_t bytes) {
     const std::uint64_t taken = std::min(bytes, m_total);
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_freed.wait(lock, [&] { return m_held + taken <= m_total; });
+    if (taken == m_total) {
+        ++m_wholeWaiting;
+        m_freed.wait(lock, [&] { return m_held == 0; });
+        --m_wholeWaiting;
+    } else {
+        m_freed.wait(lock, [&] { return m_wholeWaiting == 0 && m_held + taken <= m_total; });
+    }
     m_held += taken;
     return taken;
 }

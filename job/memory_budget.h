@@ -13,9 +13,11 @@ class MemoryBudget {
 public:
     explicit MemoryBudget(std::uint64_t total);
 
-    // Blocks until `bytes` are free, then holds them. A request larger than
-    // the whole budget waits until nothing else is held and then runs
-    // alone. Returns what was taken, to be given back with Release.
+    // Blocks until `bytes` are free, then holds them. A request for the
+    // whole budget or more waits until nothing else is held and then runs
+    // alone; while it waits, smaller requests wait behind it, so that it
+    // is not passed over for ever. Returns what was taken, to be given
+    // back with Release.
     std::uint64_t Acquire(std::uint64_t bytes);
     void Release(std::uint64_t taken);
 
@@ -24,6 +26,7 @@ public:
 private:
     const std::uint64_t m_total;
     std::uint64_t m_held = 0;
+    unsigned m_wholeWaiting = 0;  // requests for the whole budget that wait
     std::mutex m_mutex;
     std::condition_variable m_freed;
 };

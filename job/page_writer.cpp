@@ -12,49 +12,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The end-of-image marker is looked for in this much of the end of a JPEG.
-constexpr std::size_t kShortTailCheck = 4 * 1024;
-constexpr std::size_t kTailCheck = 64 * 1024;
-// Reads of the whole scan data, when the tail holds no end marker.
-constexpr std::size_t kScanChunk = 1024 * 1024;
-
 constexpr const char* kChanged =
     "changed while the PDF was being made; add it again once it is complete";
 
 }  // namespace
 
-bool PageWriter::CheckEndMarker(const JpegFrame& frame, std::uint64_t start, std::uint64_t length,
-                                bool& damaged) {
-    // The last few kilobytes nearly always hold the marker; a longer tail
-    // is read only when they do not.
-    for (std::size_t want : {kShortTailCheck, kTailCheck}) {
-        const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(want, length));
-        std::vector<unsigned char> end(tail);
-        if (!m_output.ReadBack(start + length - tail, end.data(), tail))
-            return false;
-        damaged = !JpegHasEndMarker(frame, end.data(), tail, length - tail);
-        if (!damaged || tail == length)
-            return true;
+bool PageWriter::CheckEndMarker(const KeptJpeg& kept, std::uint64_t start, bool& damaged) {
+    const JpegFrame& frame = kept.source.frame;
+    const JpegBytesReader copied = [this, start](std::uint64_t at, unsigned char* bytes,
+                                                 std::size_t count) {
+        return m_output.ReadBack(start + at, bytes, count);
+    };
+    EndMarkerFound found = FindEndMarkerInTail(frame, kept.size, copied);
+    if (found == EndMarkerFound::No) {
+        // The file had the same size and headers when it was read through,
+        // so what that reading found stands for the copy.
+        found = kept.markerInScans != EndMarkerFound::Unreadable
+                    ? kept.markerInScans
+                    : FindEndMarkerInScans(frame, kept.size, copied);
     }
-    // Still none: a file cut short, or one with much data after its end
-    // (a phone's motion photo carries a video there). Only the second has
-    // the marker somewhere after its scans, so the copied bytes are read
-    // through once, in the page cache, to tell them apart.
-    // The tail checked above covers every pair that starts in its range;
-    // here the rest, up to and one byte into it.
-    const std::uint64_t end = length - kTailCheck + 1;
-    std::vector<unsigned char> chunk(kScanChunk + 1);
-    for (std::uint64_t at = frame.scanStart; at + 1 < end;) {
-        const std::size_t count =
-            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), end - at));
-        if (!m_output.ReadBack(start + at, chunk.data(), count))
-            return false;
-        if (JpegHasEndMarker(frame, chunk.data(), count, at)) {
-            damaged = false;
-            return true;
-        }
-        at += count - 1;  // a marker may straddle two chunks
-    }
+    if (found == EndMarkerFound::Unreadable)
+        return false;
+    damaged = found == EndMarkerFound::No;
     return true;
 }
 
@@ -76,7 +55,7 @@ PageWriter::Added PageWriter::AddPicture(const RequestPicture& picture,
             outcome.reason = prepared.reason;
             return Added::Done;
         case PreparedPicture::Kind::Jpeg:
-            return AddJpeg(picture.path, picture.quarterTurns, outcome);
+            return AddJpeg(picture.path, picture.quarterTurns, prepared.jpeg, outcome);
         case PreparedPicture::Kind::Staged:
             break;
     }
@@ -118,19 +97,20 @@ PageWriter::Added PageWriter::Refused(PdfWriteStatus status, const std::string& 
 }
 
 PageWriter::Added PageWriter::AddJpeg(const fs::path& source, int quarterTurns,
-                                      PictureOutcome& outcome) {
+                                      const KeptJpeg& kept, PictureOutcome& outcome) {
     SourceFile file;
     if (!file.Open(source)) {
         outcome.reason = "cannot be read any more: " + SystemReason(file.error());
         return Added::Done;
     }
-    // Read again here, from the very file that is copied: what the page
-    // declares and the bytes it holds come from one reading.
-    const JpegSource jpeg = ReadJpegSource(file);
-    if (jpeg.kind != JpegSourceKind::Embeddable) {
+    // The page declares what the preparation read; the copy below is
+    // compared with it, so that a file rewritten since gives no page whose
+    // declaration does not match its bytes.
+    if (file.size() != kept.size) {
         outcome.reason = kChanged;
         return Added::Done;
     }
+    const JpegSource& jpeg = kept.source;
     const JpegFrame& frame = jpeg.frame;
     PdfImage image;
     image.width = frame.width;
@@ -140,7 +120,7 @@ PageWriter::Added PageWriter::AddJpeg(const fs::path& source, int quarterTurns,
     image.bitsPerComponent = 8;
     image.adobeInverted = frame.components == 4 && frame.adobe;
     image.iccProfile = frame.iccProfile;
-    image.length = file.size();
+    image.length = kept.size;
 
     PictureGeometry geometry;
     geometry.widthPx = frame.width;
@@ -157,15 +137,13 @@ PageWriter::Added PageWriter::AddJpeg(const fs::path& source, int quarterTurns,
         const std::uint64_t start = m_output.Position();
         if (!m_output.CopyFrom(file, 0, image.length))
             return false;
-        // A file rewritten between the reading above and the copy would
-        // give a page whose declaration does not match its bytes.
         // The headers up to the first scan are what the page declares.
         const std::size_t header = std::min(jpeg.prefix.size(), frame.scanStart + 2);
         std::vector<unsigned char> copied(header);
         if (!m_output.ReadBack(start, copied.data(), header) ||
             !std::equal(copied.begin(), copied.end(), jpeg.prefix.begin()))
             return false;
-        return CheckEndMarker(frame, start, image.length, damaged);
+        return CheckEndMarker(kept, start, damaged);
     };
     const PdfWriteStatus status = m_writer.AddPage(image, placement, body);
     if (status != PdfWriteStatus::Ok)

@@ -1,7 +1,9 @@
-// The second pass of the Create-PDF job: the pages, in list order, written
-// into the temporary output as they come. A JPEG a PDF holds is copied
-// from its own file; a converted picture from its staged file, which is
-// removed once its page is written.
+// The pages of the Create-PDF job, written in list order into the
+// temporary output as their pictures become ready. A JPEG a PDF holds is
+// copied from its own file; a converted picture from its staged file,
+// which is removed once its page is written. Everything here runs on the
+// writing thread and is kept to copying: reading and checking belong to
+// the preparation (staging.h), which runs beside it.
 #pragma once
 
 #include <filesystem>
@@ -37,13 +39,14 @@ public:
     const FileFailure& failure() const { return m_output.failure(); }
 
 private:
-    Added AddJpeg(const std::filesystem::path& source, int quarterTurns, PictureOutcome& outcome);
+    Added AddJpeg(const std::filesystem::path& source, int quarterTurns, const KeptJpeg& kept,
+                  PictureOutcome& outcome);
     Added AddStaged(const StagedFrame& frame, int quarterTurns, PictureOutcome& outcome);
     // Whether the JPEG copied to [start, start + length) of the output has
     // its end-of-image marker after its scans; false when it could not be
-    // read back.
-    bool CheckEndMarker(const JpegFrame& frame, std::uint64_t start, std::uint64_t length,
-                        bool& damaged);
+    // read back. The long search through the scan data is taken from the
+    // preparation when it made one.
+    bool CheckEndMarker(const KeptJpeg& kept, std::uint64_t start, bool& damaged);
     // What a refused page means for the picture and the run.
     Added Refused(PdfWriteStatus status, const std::string& unreadable, PictureOutcome& outcome);
 

@@ -1,14 +1,27 @@
-// The staging pass of the Create-PDF job: every listed picture is looked
-// at once. A JPEG a PDF holds as it is needs nothing staged; every other
-// picture is converted into the scratch folder, on several threads within
-// a shared memory budget.
+// Getting one listed picture ready to become its pages: a JPEG a PDF holds
+// as it is is read and checked where it lies; every other picture is
+// converted into the scratch folder. PicturePreparer does it for one
+// picture on any thread; PreparationQueue (preparation_queue.h) runs it on
+// several threads ahead of the page writer.
+//
+// Adding a kind of page: a new PreparedPicture::Kind with what the writer
+// needs of it (filled in PicturePreparer::Prepare, which runs on a worker
+// thread and may take its time), and a case in PageWriter::AddPicture that
+// turns it into pages (on the writing thread, in list order: keep it to
+// copying). A stage that needs the picture's pixels beside its pages (text
+// recognition, say) belongs in Prepare too, after the conversion, under the
+// same budget share, leaving its findings in the StagedFrame it concerns.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "job/create_pdf.h"
+#include "job/jpeg_source.h"
+#include "job/memory_budget.h"
 #include "platform/image_converter.h"
 #include "platform/scratch_folder.h"
 
@@ -16,37 +29,71 @@ namespace quirelle {
 
 // One converted frame waiting in the scratch folder.
 struct StagedFrame {
-    FileAt file;  // in the scratch folder
+    FileAt file;     // in the scratch folder
     PdfImage image;  // its declaration; image.length is the file's size
     double dpiX = 0;
     double dpiY = 0;
+};
+
+// A JPEG that goes into the PDF byte for byte, as it was read and checked.
+struct KeptJpeg {
+    JpegSource source;       // its frame, and the header bytes that declare it
+    std::uint64_t size = 0;  // the file's size when it was read
+    // Whether the scan data before the file's last 64 KB holds the end
+    // marker; Unreadable when that was not looked for (the tail held it)
+    // or could not be read.
+    EndMarkerFound markerInScans = EndMarkerFound::Unreadable;
 };
 
 struct PreparedPicture {
     enum class Kind { LeftOut, Jpeg, Staged };
     Kind kind = Kind::LeftOut;
     PictureHandling handling = PictureHandling::None;
+    KeptJpeg jpeg;                    // Kind::Jpeg
     std::vector<StagedFrame> frames;  // Kind::Staged, in page order
     std::string reason;               // Kind::LeftOut: why, for the user
 };
 
-struct StagingResult {
-    std::vector<PreparedPicture> pictures;  // one per request picture
-    bool cancelled = false;
-    // The run cannot go on: the environment failed (disk full, ...) or
-    // memory ran out even for one picture alone.
-    bool failed = false;
-    CreatePdfStatus failure = CreatePdfStatus::Environment;
-    std::string failureText;  // for the user
+// What preparing one picture came to.
+struct Preparation {
+    PreparedPicture picture;
+    bool retryAlone = false;  // memory ran out: try again when nothing else runs
+    // The environment failed (disk full, too many open files, ...): the run
+    // cannot go on; the text says why, for the user.
+    bool environment = false;
+    std::string environmentText;
 };
 
 // The staged file name of the picture at 1-based `position` ("001.jpg",
 // ..., "1000.jpg"); later frames of the same picture get "-2", "-3", ...
 std::string StagedFileName(int position, int frame = 0);
 
-// Stages the request's pictures in `folder`, which outlives the result. `progress` gets (Staging,
-// i + 1, count) after the i-th picture, in order, on the calling thread.
-StagingResult StagePictures(const CreatePdfRequest& request, const ScratchFolder& folder,
-                            ImageConverter& converter, const ProgressFn& progress);
+class PicturePreparer {
+public:
+    // Converts into `folder`, which outlives the preparations; conversions
+    // hold shares of one budget of request.memoryBudget bytes (0: from the
+    // available memory).
+    PicturePreparer(const CreatePdfRequest& request, const ScratchFolder& folder,
+                    ImageConverter& converter);
+
+    // Prepares request.pictures[index]; safe on several threads at once for
+    // different pictures. `alone`: with the whole budget, so that nothing
+    // else converts meanwhile (for a picture whose memory ran out beside
+    // others).
+    Preparation Prepare(std::size_t index, bool alone);
+
+    // Cancelled, or stopped by Stop (an environment failure).
+    bool Stopped() const;
+    void Stop() { m_stop.store(true); }
+
+private:
+    static void PrepareJpeg(SourceFile& file, JpegSource jpeg, PreparedPicture& picture);
+
+    const CreatePdfRequest& m_request;
+    const ScratchFolder& m_folder;
+    ImageConverter& m_converter;
+    MemoryBudget m_budget;
+    std::atomic<bool> m_stop{false};
+};
 
 }  // namespace quirelle

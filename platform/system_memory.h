@@ -1,4 +1,5 @@
-// How much memory the system can still give, for the conversions' budget.
+// What the system can give a run: memory for the conversions' budget,
+// cores for their threads.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,10 @@ namespace quirelle {
 // The kernel's estimate of memory available without swapping
 // (MemAvailable), in bytes; 0 when it cannot be read.
 std::uint64_t AvailableMemory();
+
+// The cores this process may run on (its affinity mask: `taskset` or a
+// container's cpuset leave fewer than the machine has), at least 1.
+unsigned UsableCores();
 
 // True when files can be made in `folder` by this process.
 bool IsWritableFolder(const std::filesystem::path& folder);

@@ -335,12 +335,17 @@ TEST_F(CliTest, AFullDiskWhileStagingEndsTheRunAndKeepsTheOldOutput) {
     if (!disk.mounted())
         GTEST_SKIP() << "this machine lets no test mount a small file system";
     testing::WriteFileBytes(pdf, old);
-    QImage noise(1000, 1000, QImage::Format_RGB32);
+    // Each page's staged file goes once the page is written, so one
+    // converted picture alone must be larger than the disk.
+    QImage noise(2400, 2400, QImage::Format_RGB32);
+    std::uint32_t state = 7;
     for (int y = 0; y < noise.height(); ++y)
-        for (int x = 0; x < noise.width(); ++x)
-            noise.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256));
+        for (int x = 0; x < noise.width(); ++x) {
+            state = state * 1103515245u + 12345u;
+            noise.setPixel(x, y, state >> 8);
+        }
     Arguments arguments = {"-q", "-j", "1", "-o", S(pdf)};
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 2; ++i) {
         const auto name = dir / ("p" + std::to_string(i) + ".png");
         ASSERT_TRUE(noise.save(QString::fromStdString(S(name))));
         arguments.push_back(S(name));

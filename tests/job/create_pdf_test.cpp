@@ -45,13 +45,14 @@ TEST_F(JobTest, JpegsGoInAsTheyAreAndTheRestIsConvertedInListOrder) {
     const auto S = ProgressPass::Staging;
     const auto P = ProgressPass::Pages;
     const auto W = ProgressPass::Writing;
+    // Each page follows as soon as its picture is ready.
     EXPECT_EQ(progress, (std::vector<Step>{{S, 0, 3},
-                                           {S, 1, 3},
-                                           {S, 2, 3},
-                                           {S, 3, 3},
                                            {P, 0, 3},
+                                           {S, 1, 3},
                                            {P, 1, 3},
+                                           {S, 2, 3},
                                            {P, 2, 3},
+                                           {S, 3, 3},
                                            {P, 3, 3},
                                            {W, 0, 1},
                                            {W, 1, 1}}));

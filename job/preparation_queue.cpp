@@ -1,0 +1,102 @@
+#include "job/preparation_queue.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/system_memory.h"
+
+namespace quirelle {
+namespace {
+
+// How far the workers may run ahead of the writer: enough that a slow
+// picture does not leave the other workers idle, little enough that the
+// headers and profiles of kept JPEGs waiting to be copied stay small.
+constexpr std::size_t kAheadPerThread = 4;
+constexpr std::size_t kLeastAhead = 32;
+
+}  // namespace
+
+PreparationQueue::PreparationQueue(PicturePreparer& preparer, std::size_t count, unsigned threads)
+    : m_preparer(preparer), m_count(count), m_slots(count), m_done(count, 0) {
+    if (threads == 0)
+        threads = UsableCores();
+    const std::size_t workers = std::min<std::size_t>(threads, count);
+    m_window = std::max(kLeastAhead, workers * kAheadPerThread);
+    if (workers <= 1)
+        return;
+    m_workers.reserve(workers);
+    for (std::size_t t = 0; t < workers; ++t) {
+        try {
+            m_workers.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the ones running do it all
+        }
+    }
+}
+
+PreparationQueue::~PreparationQueue() {
+    Finish();
+}
+
+void PreparationQueue::Work() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_room.wait(lock, [this] {
+            return m_stopping || m_next >= m_count || m_next < m_taken + m_window;
+        });
+        if (m_stopping || m_next >= m_count)
+            return;
+        const std::size_t index = m_next++;
+        lock.unlock();
+        Preparation prepared;
+        if (!m_preparer.Stopped())
+            prepared = m_preparer.Prepare(index, false);
+        if (prepared.environment)
+            m_preparer.Stop();
+        lock.lock();
+        m_slots[index] = std::move(prepared);
+        m_done[index] = 1;
+        m_ready.notify_all();
+    }
+}
+
+Preparation PreparationQueue::Take(std::size_t index) {
+    if (m_workers.empty()) {
+        Preparation prepared;
+        if (!m_finished && !m_preparer.Stopped())
+            prepared = m_preparer.Prepare(index, false);
+        if (prepared.environment)
+            m_preparer.Stop();
+        return prepared;
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_taken = index;
+    m_room.notify_all();
+    // Once the workers are gone nobody fills a slot any more.
+    m_ready.wait(lock, [&] { return m_done[index] != 0 || m_finished; });
+    return m_done[index] ? std::move(m_slots[index]) : Preparation{};
+}
+
+void PreparationQueue::Finish() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_room.notify_all();
+    for (auto& worker : m_workers) {
+        if (worker.joinable())
+            worker.join();
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_finished = true;
+}
+
+const Preparation* PreparationQueue::EnvironmentFailureAfter(std::size_t index) const {
+    for (std::size_t i = index + 1; i < m_count; ++i) {
+        if (m_done[i] && m_slots[i].environment)
+            return &m_slots[i];
+    }
+    return nullptr;
+}
+
+}  // namespace quirelle
