@@ -15,7 +15,7 @@ QUIRELLE_PACKAGES=(
   locales
   xvfb xauth
   help2man man-db
-  dpkg-dev file lintian desktop-file-utils appstream
+  dpkg-dev file lintian desktop-file-utils appstream devscripts
 )
 
 quirelle_missing_packages() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a build folder (default: build, already
 # built) and checks it: lintian finds no error, every file is in its place,
-# and the programs run from a throw-away root with the system's libraries.
+# the programs are hardened (hardening-check), and they run from a
+# throw-away root with the system's libraries.
 # Ends with one line that says what it made and what lintian said.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -68,6 +69,25 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
     [ -z "$warnings_of_page" ] || fail "$(basename "$page"): $warnings_of_page"
 done
 
+# Both programs built hardened (see cmake/hardening.cmake); hardening-check
+# fails on any gap. Control-flow protection shows in a program only when
+# every object linked into it has it, and the C library's own start files
+# lack it on some systems (Debian 12): there the check is that each of our
+# objects has it, and hardening-check checks the rest.
+cf_options=()
+if [ "$(uname -m)" = x86_64 ] && ! readelf -n "$(gcc -print-file-name=Scrt1.o)" |
+    grep -q 'x86 feature: IBT, SHSTK'; then
+    cf_options=(--nocfprotection)
+    while IFS= read -r object; do
+        readelf -n "$object" | grep -q 'x86 feature: IBT, SHSTK' ||
+            fail "$object was built without control-flow protection (-fcf-protection)"
+    done < <(find "$build"/{pdf,job,platform,cli,ui,res} -name '*.o')
+fi
+for program in quirelle quirelle-cli; do
+    report=$(hardening-check "${cf_options[@]}" "$root/usr/bin/$program") ||
+        fail "hardening-check found a gap in $program:"$'\n'"$report"
+done
+
 # The installed programs, with the system's libraries only and no display.
 run() { env -u LD_LIBRARY_PATH -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
 [ "$(run "$root/usr/bin/quirelle-cli" --version)" = "quirelle-cli $version" ] ||
@@ -80,4 +100,4 @@ run "$root/usr/bin/quirelle-cli" -q -o "$root/one-page.pdf" "$picture" ||
 pages=$(pdfinfo "$root/one-page.pdf" | sed -n 's/^Pages: *//p')
 [ "$pages" = 1 ] || fail "the installed quirelle-cli made $pages pages of one picture"
 
-echo "package $(basename "$deb") (lintian: $errors errors, $warnings warnings; the installed programs ran)"
+echo "package $(basename "$deb") (lintian: $errors errors, $warnings warnings; hardened; the installed programs ran)"
