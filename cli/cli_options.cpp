@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/decode/picture_formats.h"
+#include "platform/message_texts.h"
 
 namespace quirelle {
 namespace {
@@ -32,17 +33,6 @@ bool ParseWhole(const std::string& text, std::uint64_t low, std::uint64_t high,
     const char* end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, value);
     return !text.empty() && error == std::errc() && stop == end && value >= low && value <= high;
-}
-
-// A reason of the layout parser, to follow a colon: its own full stop
-// goes, and a capital that began it.
-std::string Clause(std::string text) {
-    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
-        text.pop_back();
-    if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z' &&
-        (text.size() < 2 || !(text[1] >= 'A' && text[1] <= 'Z')))
-        text.front() = static_cast<char>(text.front() - 'A' + 'a');
-    return text;
 }
 
 // `text` in lines of at most 78 columns, each starting with `indent`.
@@ -78,10 +68,32 @@ struct Option {
 };
 
 // The option, the value given and what the option accepts, in one
-// sentence; `accepted` is a clause ("it takes ...", the layout parser's
-// reason).
+// sentence; `accepted` is a clause ("it takes ...", a layout's reason).
 std::string Refused(const char* option, const std::string& value, const std::string& accepted) {
-    return std::string("--") + option + " does not take '" + value + "': " + Clause(accepted) + ".";
+    return std::string("--") + option + " does not take '" + value + "': " + accepted + ".";
+}
+
+// Options in the order given, with their values.
+using GivenOptions = std::vector<std::pair<const Option*, std::string>>;
+
+// A layout the options make together that cannot be used: refused as a
+// value of the option it comes from, its figures in the unit that option
+// was given in.
+std::string LayoutRefused(const LayoutProblem& problem, const GivenOptions& given) {
+    const char* option = problem.kind == LayoutProblem::Kind::PaperSide ? "page-size" : "margin";
+    std::string value;
+    for (const auto& [known, text] : given) {
+        if (std::string_view(known->longName) == option)
+            value = text;
+    }
+    LengthUnit unit = LengthUnit::Pt;
+    PageLayout scratch;
+    double points = 0;
+    if (problem.kind == LayoutProblem::Kind::PaperSide)
+        ParsePaper(value, scratch, &unit);
+    else
+        ParseLength(value, points, &unit);
+    return Refused(option, value, ReasonText(LayoutReason(problem, unit), MessageLayout::Line));
 }
 
 const std::vector<Option>& Options() {
@@ -105,17 +117,19 @@ const std::vector<Option>& Options() {
          "page the size of its picture), or a size WxH such as 210x297mm (units pt, mm, cm, "
          "in; no unit: pt). Default: classic.",
          [](const std::string& value, CliOptions& o) -> std::string {
-             std::string error;
-             return ParsePaper(value, o.layout, error) ? std::string()
-                                                       : Refused("page-size", value, error);
+             return ParsePaper(value, o.layout)
+                        ? std::string()
+                        : Refused("page-size", value,
+                                  "use classic, a3, a4, a5, letter, legal, tabloid, picture, or "
+                                  "WIDTHxHEIGHT with a unit pt, mm, cm or in (for example "
+                                  "210x297mm)");
          }},
         {"orientation", 0, "portrait|landscape|auto",
          "Page orientation; auto turns each page to suit its picture. Default: portrait.",
          [](const std::string& value, CliOptions& o) -> std::string {
-             std::string error;
-             return ParseOrientation(value, o.layout.orientation, error)
+             return ParseOrientation(value, o.layout.orientation)
                         ? std::string()
-                        : Refused("orientation", value, error);
+                        : Refused("orientation", value, "use portrait, landscape or auto");
          }},
         {"landscape", 'l', nullptr, "Landscape pages: the same as --orientation landscape.",
          [](const std::string&, CliOptions& o) -> std::string {
@@ -126,17 +140,19 @@ const std::vector<Option>& Options() {
          "How a picture meets its page: stretched over the whole page, fitted inside it, "
          "filling it (cut at the edges), or at its own size. Default: stretch.",
          [](const std::string& value, CliOptions& o) -> std::string {
-             std::string error;
-             return ParseFit(value, o.layout.fit, error) ? std::string()
-                                                         : Refused("fit", value, error);
+             return ParseFit(value, o.layout.fit)
+                        ? std::string()
+                        : Refused("fit", value, "use stretch, fit, fill or none");
          }},
         {"margin", 0, "length",
          "Blank border on every side for fit, fill and none, such as 10mm or 0.5in (no unit: "
          "pt). Default: 0.",
          [](const std::string& value, CliOptions& o) -> std::string {
-             std::string error;
-             return ParseLength(value, o.layout.marginPt, error) ? std::string()
-                                                                 : Refused("margin", value, error);
+             return ParseLength(value, o.layout.marginPt)
+                        ? std::string()
+                        : Refused("margin", value,
+                                  "use a number of 0 or more with an optional unit pt, mm, cm or "
+                                  "in (for example 10mm or 0.5in; no unit means points)");
          }},
         {"rotate", 0, "90|180|270",
          "Turn every page clockwise by this many degrees, on top of the turn a photo's own "
@@ -361,7 +377,7 @@ std::string CliHelpText() {
 CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
     CliParse parse;
     CliOptions& options = parse.options;
-    std::vector<std::pair<const Option*, std::string>> given;
+    GivenOptions given;
     bool onlyNames = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -432,8 +448,8 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
         if (std::string problem = option->apply(value, options); !problem.empty())
             return Usage(problem);
     }
-    if (std::string problem = CheckLayout(options.layout); !problem.empty())
-        return Usage("Bad page layout: " + Clause(problem) + ".");
+    if (const LayoutProblem problem = CheckLayout(options.layout); !problem.ok())
+        return Usage(LayoutRefused(problem, given));
     if (options.output.empty() && !options.toStandardOutput)
         return Usage("No output given: name the PDF to write with -o OUTPUT.pdf.");
     if (options.inputs.empty())

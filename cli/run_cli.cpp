@@ -19,7 +19,6 @@
 #include "platform/qt_image_converter.h"
 #include "platform/readable_formats.h"
 #include "platform/stop_signals.h"
-#include "platform/system_reason.h"
 
 namespace quirelle {
 namespace {
@@ -38,20 +37,19 @@ const fs::path kStandardOutputPath = "/dev/stdout";
 class RunPrompts : public Prompts {
 public:
     explicit RunPrompts(ConsolePrompts& console) : m_console(console) {}
-    void Message(const std::string& text, MessageKind kind, const std::string& caption) override {
+    void Report(const Message& message) override {
         if (StopRequested()) {
-            m_held.push_back([=, this] { m_console.Message(text, kind, caption); });
+            m_held.push_back([=, this] { m_console.Report(message); });
             return;
         }
-        m_console.Message(text, kind, caption);
+        m_console.Report(message);
     }
-    void ListMessage(const std::string& heading, const std::vector<std::string>& items,
-                     MessageKind kind, const std::string& caption) override {
+    void Tell(const std::string& text, MessageKind kind, const std::string& caption) override {
         if (StopRequested()) {
-            m_held.push_back([=, this] { m_console.ListMessage(heading, items, kind, caption); });
+            m_held.push_back([=, this] { m_console.Tell(text, kind, caption); });
             return;
         }
-        m_console.ListMessage(heading, items, kind, caption);
+        m_console.Tell(text, kind, caption);
     }
     void ShowHeld() {
         for (const auto& show : m_held)
@@ -82,40 +80,36 @@ struct Pictures {
 // wrote it.
 constexpr SourcePolicy kArguments{&IsImageFileName, true, false};
 
-std::string SkippedLine(const SkippedEntry& entry) {
-    std::string line = "Skipped " + EscapeControls(entry.path.string()) + ": ";
-    switch (entry.reason) {
+MessageId SkippedMessage(SkipReason reason) {
+    switch (reason) {
         case SkipReason::Hidden:
-            return line + "it is hidden (its name starts with a dot).";
-        case SkipReason::NotPictureName:
-            return line + "its name is not that of a picture this program reads.";
+            return MessageId::FileSkippedHidden;
         case SkipReason::NotRegularFile:
-            return line + "it is not a regular file.";
+            return MessageId::FileSkippedNotRegular;
+        case SkipReason::NotPictureName:
+            break;
     }
-    return line;
+    return MessageId::FileSkipped;
 }
 
-Pictures ExpandInputs(const std::vector<fs::path>& inputs, bool verbose, Prompts& prompts) {
+Pictures ExpandInputs(const std::vector<fs::path>& inputs, Prompts& prompts) {
     const PictureSources found = ExpandPictureSources(inputs, kArguments);
     Pictures pictures;
     pictures.paths = found.pictures;
     for (const RefusedSource& refusal : found.refused) {
         pictures.folderProblem = true;
-        const std::string folder = EscapeControls(refusal.path.string());
-        if (refusal.problem == SourceProblem::FolderUnreadable) {
-            prompts.Message("The folder " + folder + " cannot be read: " +
-                                SystemReason(refusal.error) + ". Nothing was taken from it.",
-                            MessageKind::Warning);
-        } else {
-            prompts.Message("The folder " + folder +
-                                " holds no pictures this program reads, so nothing was taken "
-                                "from it.",
-                            MessageKind::Warning);
-        }
+        const bool unreadable = refusal.problem == SourceProblem::FolderUnreadable;
+        Message message(unreadable ? MessageId::FolderUnreadable : MessageId::FolderEmpty,
+                        MessageKind::Warning);
+        message.file = refusal.path;
+        if (unreadable)
+            message.reason = Reason(ReasonId::System, refusal.error);
+        prompts.Report(message);
     }
-    if (verbose) {
-        for (const SkippedEntry& entry : found.skipped)
-            prompts.Message(SkippedLine(entry), MessageKind::Information);
+    for (const SkippedEntry& entry : found.skipped) {
+        Message message(SkippedMessage(entry.reason), MessageKind::Detail);
+        message.file = entry.path;
+        prompts.Report(message);
     }
     return pictures;
 }
@@ -169,6 +163,7 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     const bool toStandardOutput = options.toStandardOutput || NamesStandardOutput(output);
     ConsolePrompts console(toStandardOutput ? err : out, err);
     console.SetQuiet(options.quiet);
+    console.SetVerbose(options.verbose);
     console.SetSavePath(output);
     CancelToken cancel;
     RunPrompts prompts(console);
@@ -180,12 +175,11 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         console.SetBeforeLine([&bar] { bar->Clear(); });
     }
 
-    Pictures pictures = ExpandInputs(options.inputs, options.verbose, prompts);
+    Pictures pictures = ExpandInputs(options.inputs, prompts);
     if (pictures.paths.empty()) {
-        prompts.Message("There are no pictures to put in the PDF, so " +
-                            EscapeControls(output.string()) +
-                            " was not written. Name pictures, or folders that hold some.",
-                        MessageKind::Error, {});
+        Message message(MessageId::NothingGiven, MessageKind::Error);
+        message.file = output;
+        prompts.Report(message);
         return kExitFailed;
     }
 
@@ -218,17 +212,18 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     const int signal = signals.caught();
     if (result.status == CreatePdfStatus::Cancelled ||
         (result.status != CreatePdfStatus::Written && signal > 0)) {
-        console.Message("Stopped by " + SignalName(signal) + ", so nothing was written and " +
-                            EscapeControls(output.string()) + " was left as it was.",
-                        MessageKind::Error);
+        Message message(MessageId::Stopped, MessageKind::Error);
+        message.word = SignalName(signal);
+        message.file = output;
+        console.Report(message);
         return signal > 0 ? kExitSignalBase + signal : kExitFailed;
     }
     prompts.ShowHeld();
     if (result.status != CreatePdfStatus::Written) {
         // The job tells why itself; this only guards against silence.
         if (console.errorCount() == errorsBefore) {
-            prompts.Message(result.error.empty() ? "No PDF was written." : result.error,
-                            MessageKind::Error, {});
+            prompts.Report(result.error ? result.error
+                                        : Message(MessageId::NotWritten, MessageKind::Error));
         }
         return kExitFailed;
     }

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     __builtin_trap();
             }
             if (o.quality < 1 || o.quality > 100 || o.threads > 256 ||
-                !quirelle::CheckLayout(o.layout).empty())
+                !quirelle::CheckLayout(o.layout).ok())
                 __builtin_trap();
             if (!o.info.date.empty() && o.info.date.size() != 17)
                 __builtin_trap();

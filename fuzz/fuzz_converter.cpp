@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const quirelle::ConversionResult result = g_converter->Convert(source, target, options);
         std::error_code ec;
         if (!result.ok) {
-            Check(!result.reason.empty());
+            Check(static_cast<bool>(result.reason));
             Check(!std::filesystem::exists(target, ec));
             continue;
         }

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     const Outcome outcome = Run(buffer, frame);
-    if (!outcome.header.ok && outcome.header.reason.empty())
+    if (!outcome.header.ok && !outcome.header.reason)
         std::abort();
     const DecodeResult& result = outcome.result;
     if (result.ok) {
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const uchar* line = image.constScanLine(y);
             sum = sum + line[0] + line[image.bytesPerLine() - 1];
         }
-    } else if (result.reason.empty() || result.failure == DecodeFailure::None) {
+    } else if (!result.reason || result.failure == DecodeFailure::None) {
         std::abort();
     }
     return 0;

@@ -10,50 +10,70 @@ namespace quirelle {
 
 namespace fs = std::filesystem;
 
-std::string CheckRequest(const CreatePdfRequest& request) {
+namespace {
+
+Message Refusal(MessageId id) {
+    return Message(id, MessageKind::Error);
+}
+
+Message FolderRefusal(MessageId id, const fs::path& folder) {
+    Message message = Refusal(id);
+    message.folder = folder;
+    return message;
+}
+
+}  // namespace
+
+Message CheckRequest(const CreatePdfRequest& request) {
     const fs::path& output = request.output;
     if (output.empty())
-        return "No output file was given. Name the PDF file to write.";
+        return Refusal(MessageId::NoOutput);
     // A device, a pipe or a descriptor is written through, not made in
     // its folder; a link that cannot lead to a file is refused now rather
     // than after staging.
     const OutputTarget target = ResolveOutput(output);
-    if (target.kind == OutputTarget::Kind::Refused)
-        return "The PDF cannot be written: " + target.reason + ". Choose another name for it.";
+    if (target.kind == OutputTarget::Kind::Refused) {
+        Message message = Refusal(MessageId::OutputRefused);
+        message.file = output;
+        message.reason = target.reason;
+        return message;
+    }
     std::error_code error;
-    if (fs::is_directory(output, error))
-        return output.string() + " is a folder. Give the name of the PDF file to write.";
+    if (fs::is_directory(output, error)) {
+        Message message = Refusal(MessageId::OutputIsFolder);
+        message.file = output;
+        return message;
+    }
     if (target.kind == OutputTarget::Kind::File) {
         // The folder the file is made in: a link's, not the link's own.
         fs::path folder = target.path.parent_path();
         if (folder.empty())
             folder = ".";
         const auto status = fs::status(folder, error);
-        if (!fs::exists(status)) {
-            return "The PDF cannot be written in " + folder.string() +
-                   ", because that folder does not exist. Make it, or choose another place.";
-        }
-        if (!fs::is_directory(status)) {
-            return "The PDF cannot be written in " + folder.string() +
-                   ", because it is not a folder. Choose another place.";
-        }
-        if (!IsWritableFolder(folder)) {
-            return "The PDF cannot be written in " + folder.string() +
-                   ", because this user may not make files there. Choose another place.";
-        }
+        if (!fs::exists(status))
+            return FolderRefusal(MessageId::OutputFolderMissing, folder);
+        if (!fs::is_directory(status))
+            return FolderRefusal(MessageId::OutputNotInFolder, folder);
+        if (!IsWritableFolder(folder))
+            return FolderRefusal(MessageId::OutputFolderLocked, folder);
     }
     for (const auto& picture : request.pictures) {
         // equivalent() also sees the same file through a link or a hard link.
         if (fs::equivalent(picture.path, output, error)) {
-            return "The PDF would be written over the picture " + picture.path.string() +
-                   ", so nothing was written. Choose another name for the PDF.";
+            Message message = Refusal(MessageId::OutputIsPicture);
+            message.picture = picture.path;
+            return message;
         }
     }
-    if (std::string layout = CheckLayout(request.layout); !layout.empty())
-        return layout;
+    if (const LayoutProblem layout = CheckLayout(request.layout); !layout.ok()) {
+        Message message = Refusal(MessageId::LayoutRefused);
+        message.reason = LayoutReason(layout);
+        return message;
+    }
     if (request.quality < 1 || request.quality > 100) {
-        return "The JPEG quality must be a whole number from 1 to 100, not " +
-               std::to_string(request.quality) + ".";
+        Message message = Refusal(MessageId::BadQuality);
+        message.number = request.quality;
+        return message;
     }
     return {};
 }

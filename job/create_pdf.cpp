@@ -14,66 +14,42 @@ namespace {
 
 namespace fs = std::filesystem;
 
-CreatePdfResult Fail(CreatePdfResult result, CreatePdfStatus status, const std::string& text,
-                     Prompts& prompts, MessageKind kind = MessageKind::Error) {
+CreatePdfResult Fail(CreatePdfResult result, CreatePdfStatus status, Message message,
+                     Prompts& prompts) {
     result.status = status;
-    result.error = text;
-    prompts.Message(text, kind);
+    result.error = std::move(message);
+    prompts.Report(result.error);
     return result;
 }
 
-std::string Count(std::size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
+Message Error(MessageId id, const fs::path& file = {}) {
+    Message message(id, MessageKind::Error);
+    message.file = file;
+    return message;
 }
 
-// One line per picture that has no page, as the user named it.
-std::vector<std::string> LeftOutItems(const std::vector<PictureOutcome>& pictures) {
-    std::vector<std::string> items;
-    for (const auto& picture : pictures) {
-        if (!picture.hasPage)
-            items.push_back(picture.source.string() + " " + picture.reason);
-    }
-    return items;
+Message OutputFailure(const fs::path& output, const FileFailure& failure) {
+    Message message = Error(MessageId::OutputFailed, output);
+    message.reason = failure;
+    return message;
 }
 
 // After a written document: the pictures left out and those that are
 // damaged, in one message.
 void ReportLeftOutAndDamaged(const CreatePdfResult& result, Prompts& prompts) {
-    std::size_t leftOut = 0;
-    std::size_t damaged = 0;
-    std::vector<std::string> items;
+    Message message(MessageId::LeftOut, MessageKind::Warning);
     for (const auto& picture : result.pictures) {
-        if (!picture.hasPage) {
-            ++leftOut;
-            items.push_back(picture.source.string() + " " + picture.reason);
-        } else if (picture.damaged) {
-            ++damaged;
-            items.push_back(picture.source.string() + " " + picture.reason);
-        }
+        if (!picture.hasPage)
+            ++message.counts[0];
+        else if (picture.damaged)
+            ++message.counts[1];
+        else
+            continue;
+        message.items.push_back({picture.source, picture.reason});
     }
-    if (items.empty())
-        return;
-    std::string heading;
-    if (leftOut > 0) {
-        heading = Count(leftOut, "picture was", "pictures were") +
-                  " left out of the PDF. The other pages keep their order.";
-    }
-    if (damaged > 0) {
-        if (!heading.empty())
-            heading += " ";
-        heading += Count(damaged, "picture is", "pictures are") + " damaged: only part of " +
-                   (damaged == 1 ? "it" : "each") + " may show.";
-    }
-    prompts.ListMessage(heading, items, MessageKind::Warning);
+    if (!message.items.empty())
+        prompts.Report(message);
 }
-
-std::string OutputFailure(const fs::path& output, const FileFailure& failure) {
-    return "The PDF could not be saved in\n" + output.string() + "\n" + failure.Text() +
-           ".\nAn existing file there was left as it was. Choose another folder or name, "
-           "or free some disk space, then try again.";
-}
-
-constexpr const char* kCancelled = "Cancelled: nothing was written.";
 
 }  // namespace
 
@@ -90,24 +66,18 @@ CreatePdfResult CreatePdf(const CreatePdfRequest& request, Prompts& prompts,
             progress(pass, position, range);
     };
 
-    if (std::string problem = CheckRequest(request); !problem.empty())
-        return Fail(std::move(result), CreatePdfStatus::BadRequest, problem, prompts);
-    if (count == 0) {
-        return Fail(std::move(result), CreatePdfStatus::NoPage,
-                    "There are no pictures in the list, so no PDF was written.\n"
-                    "Add pictures to the list, then create the PDF again.",
+    if (Message problem = CheckRequest(request))
+        return Fail(std::move(result), CreatePdfStatus::BadRequest, std::move(problem), prompts);
+    if (count == 0)
+        return Fail(std::move(result), CreatePdfStatus::NoPage, Error(MessageId::NoPictures),
                     prompts);
-    }
 
     ScratchFolder scratch(request.tempRoot);
     if (!scratch.ok()) {
-        return Fail(
-            std::move(result), CreatePdfStatus::ScratchFailed,
-            std::string("Can't Create\n") + kScratchFolderPattern +
-                "\n\nNo working folder could be made in " + scratch.root().string() + " (" +
-                scratch.failure() +
-                ").\nCheck that this folder exists and that you may write to it, then try again.",
-            prompts);
+        Message message = Error(MessageId::CantCreate, kScratchFolderPattern);
+        message.folder = scratch.root();
+        message.reason = Reason(ReasonId::System, scratch.error());
+        return Fail(std::move(result), CreatePdfStatus::ScratchFailed, std::move(message), prompts);
     }
 
     // The output is opened before anything is converted: each page goes
@@ -129,11 +99,9 @@ CreatePdfResult CreatePdf(const CreatePdfRequest& request, Prompts& prompts,
     report(ProgressPass::Pages, 0, range);
     PicturePreparer preparer(request, scratch, converter);
     PreparationQueue queue(preparer, count, request.threads);
-    const auto environmentFailed = [&](const std::string& text) {
-        return Fail(
-            std::move(result), CreatePdfStatus::Environment,
-            text + "\nNothing was written, and " + request.output.string() + " was left as it was.",
-            prompts);
+    const auto environmentFailed = [&](Message message) {
+        message.file = request.output;
+        return Fail(std::move(result), CreatePdfStatus::Environment, std::move(message), prompts);
     };
     for (std::size_t i = 0; i < count; ++i) {
         Preparation prepared = queue.Take(i);
@@ -143,13 +111,9 @@ CreatePdfResult CreatePdf(const CreatePdfRequest& request, Prompts& prompts,
             prepared = preparer.Prepare(i, true);
             if (prepared.retryAlone) {
                 queue.Finish();
-                return Fail(std::move(result), CreatePdfStatus::OutOfMemory,
-                            "There is not enough memory to convert " +
-                                request.pictures[i].path.string() +
-                                ", even on its own. Close other programs, or give the "
-                                "conversions more memory, then try again.\nNothing was "
-                                "written, and " +
-                                request.output.string() + " was left as it was.",
+                Message message = Error(MessageId::NoMemoryAlone, request.output);
+                message.picture = request.pictures[i].path;
+                return Fail(std::move(result), CreatePdfStatus::OutOfMemory, std::move(message),
                             prompts);
             }
             if (prepared.environment)
@@ -157,7 +121,7 @@ CreatePdfResult CreatePdf(const CreatePdfRequest& request, Prompts& prompts,
         }
         if (prepared.environment) {
             queue.Finish();
-            return environmentFailed(prepared.environmentText);
+            return environmentFailed(prepared.environmentMessage);
         }
         if (preparer.Stopped() && !cancelled()) {
             // Another picture met an environment failure: the first one in
@@ -165,12 +129,12 @@ CreatePdfResult CreatePdf(const CreatePdfRequest& request, Prompts& prompts,
             queue.Finish();
             const Preparation* first = queue.EnvironmentFailureAfter(i);
             if (first)
-                return environmentFailed(first->environmentText);
+                return environmentFailed(first->environmentMessage);
         }
         if (cancelled()) {
             queue.Finish();
-            return Fail(std::move(result), CreatePdfStatus::Cancelled, kCancelled, prompts,
-                        MessageKind::Information);
+            return Fail(std::move(result), CreatePdfStatus::Cancelled,
+                        Message(MessageId::Cancelled, MessageKind::Information), prompts);
         }
         report(ProgressPass::Staging, static_cast<int>(i) + 1, range);
         PictureOutcome& outcome = result.pictures[i];
@@ -189,14 +153,11 @@ CreatePdfResult CreatePdf(const CreatePdfRequest& request, Prompts& prompts,
 
     if (result.pageCount == 0) {
         output->Discard();
-        std::vector<std::string> items = LeftOutItems(result.pictures);
-        result.status = CreatePdfStatus::NoPage;
-        result.error = "No page could be made, so no PDF was written and " +
-                       request.output.string() +
-                       " was left as it was. Add pictures that this program can read, then "
-                       "create the PDF again.";
-        prompts.ListMessage(result.error, items, MessageKind::Error);
-        return result;
+        // Every picture is left out here: each is named with its reason.
+        Message message = Error(MessageId::NoPage, request.output);
+        for (const auto& picture : result.pictures)
+            message.items.push_back({picture.source, picture.reason});
+        return Fail(std::move(result), CreatePdfStatus::NoPage, std::move(message), prompts);
     }
 
     report(ProgressPass::Writing, 0, 1);
@@ -208,8 +169,9 @@ CreatePdfResult CreatePdf(const CreatePdfRequest& request, Prompts& prompts,
     report(ProgressPass::Writing, 1, 1);
     result.status = CreatePdfStatus::Written;
     ReportLeftOutAndDamaged(result, prompts);
-    prompts.Message("PDF Saved in File:\n" + request.output.string(), MessageKind::Information,
-                    "Saved:");
+    Message saved(MessageId::Saved, MessageKind::Information);
+    saved.file = request.output;
+    prompts.Report(saved);
     return result;
 }
 

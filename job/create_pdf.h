@@ -58,11 +58,12 @@ struct CreatePdfRequest {
     const CancelToken* cancel = nullptr;
 };
 
-// Why a request cannot run; empty when it can. Runs before anything is
-// staged: the output is a folder, is one of the pictures (also through a
-// link or hard link), its folder is missing or not writable, the layout
-// is refused, the quality is out of range, ...
-std::string CheckRequest(const CreatePdfRequest& request);
+// Why a request cannot run, as the error to report; MessageId::None when
+// it can. Runs before anything is staged: the output is a folder, is one
+// of the pictures (also through a link or hard link), its folder is
+// missing or not writable, the layout is refused, the quality is out of
+// range, ...
+Message CheckRequest(const CreatePdfRequest& request);
 
 // How a picture went into the PDF.
 enum class PictureHandling {
@@ -78,7 +79,7 @@ struct PictureOutcome {
     int pages = 0;  // more than 1 with allFrames
     PictureHandling handling = PictureHandling::None;
     bool damaged = false;  // it has its page but only part of it may show
-    std::string reason;    // why it has no page, or what is wrong with it, for the user
+    Reason reason;         // why it has no page, or what is wrong with it
 };
 
 enum class CreatePdfStatus {
@@ -97,7 +98,7 @@ struct CreatePdfResult {
     std::vector<PictureOutcome> pictures;  // one per request.pictures, same order
     std::uint32_t pageCount = 0;
     std::uint64_t bytesWritten = 0;
-    std::string error;  // the message shown for a status other than Written
+    Message error;  // the message reported for a status other than Written
 };
 
 // Staging: the first `position` pictures are ready (converted, or read and
@@ -110,7 +111,7 @@ enum class ProgressPass { Staging, Pages, Writing };
 using ProgressFn = std::function<void(ProgressPass pass, int position, int range)>;
 
 // Runs the job on the calling thread. Every message (left-out and damaged
-// pictures, errors, the "PDF Saved in File:\n" confirmation) goes through
+// pictures, errors, the MessageId::Saved confirmation) is reported through
 // `prompts`, from the calling thread.
 CreatePdfResult CreatePdf(const CreatePdfRequest& request, Prompts& prompts,
                           ImageConverter& converter, const ProgressFn& progress = {});

@@ -5,15 +5,11 @@
 #include <vector>
 
 #include "job/jpeg_source.h"
-#include "platform/system_reason.h"
 
 namespace quirelle {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kChanged =
-    "changed while the PDF was being made; add it again once it is complete";
 
 }  // namespace
 
@@ -72,7 +68,7 @@ PageWriter::Added PageWriter::AddPicture(const RequestPicture& picture,
     return Added::Done;
 }
 
-PageWriter::Added PageWriter::Refused(PdfWriteStatus status, const std::string& unreadable,
+PageWriter::Added PageWriter::Refused(PdfWriteStatus status, ReasonId unreadable,
                                       PictureOutcome& outcome) {
     switch (status) {
         case PdfWriteStatus::Ok:
@@ -85,12 +81,11 @@ PageWriter::Added PageWriter::Refused(PdfWriteStatus status, const std::string& 
             outcome.reason = unreadable;
             return Added::Done;
         case PdfWriteStatus::TooLarge:
-            outcome.reason =
-                "would make the PDF larger than its format allows (10 GB); put it in a second PDF";
+            outcome.reason = ReasonId::PdfTooLarge;
             return Added::Done;
         case PdfWriteStatus::BadImage:
         case PdfWriteStatus::WrongState:
-            outcome.reason = "cannot be declared as a PDF image";
+            outcome.reason = ReasonId::NotDeclarable;
             return Added::Done;
     }
     return Added::Done;
@@ -100,14 +95,14 @@ PageWriter::Added PageWriter::AddJpeg(const fs::path& source, int quarterTurns,
                                       const KeptJpeg& kept, PictureOutcome& outcome) {
     SourceFile file;
     if (!file.Open(source)) {
-        outcome.reason = "cannot be read any more: " + SystemReason(file.error());
+        outcome.reason = UnreadableFile(file.error());
         return Added::Done;
     }
     // The page declares what the preparation read; the copy below is
     // compared with it, so that a file rewritten since gives no page whose
     // declaration does not match its bytes.
     if (file.size() != kept.size) {
-        outcome.reason = kChanged;
+        outcome.reason = ReasonId::Changed;
         return Added::Done;
     }
     const JpegSource& jpeg = kept.source;
@@ -147,13 +142,13 @@ PageWriter::Added PageWriter::AddJpeg(const fs::path& source, int quarterTurns,
     };
     const PdfWriteStatus status = m_writer.AddPage(image, placement, body);
     if (status != PdfWriteStatus::Ok)
-        return Refused(status, kChanged, outcome);
+        return Refused(status, ReasonId::Changed, outcome);
     outcome.hasPage = true;
     outcome.pages = 1;
     outcome.handling = PictureHandling::KeptAsIs;
     outcome.damaged = damaged;
     if (damaged)
-        outcome.reason = "is damaged: only part of it may show";
+        outcome.reason = ReasonId::PartlyDamaged;
     return Added::Done;
 }
 
@@ -161,7 +156,7 @@ PageWriter::Added PageWriter::AddStaged(const StagedFrame& frame, int quarterTur
                                         PictureOutcome& outcome) {
     SourceFile file;
     if (!file.Open(frame.file) || file.size() != frame.image.length) {
-        outcome.reason = "could not be staged: its converted copy vanished from the working folder";
+        outcome.reason = ReasonId::CopyVanished;
         return Added::Done;
     }
     PictureGeometry geometry;
@@ -177,8 +172,7 @@ PageWriter::Added PageWriter::AddStaged(const StagedFrame& frame, int quarterTur
         return m_output.CopyFrom(file, 0, frame.image.length);
     });
     if (status != PdfWriteStatus::Ok)
-        return Refused(status, "could not be staged: its converted copy could not be read back",
-                       outcome);
+        return Refused(status, ReasonId::CopyNotReadBack, outcome);
     outcome.hasPage = true;
     outcome.pages += 1;
     return Added::Done;

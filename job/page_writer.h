@@ -48,7 +48,7 @@ private:
     // preparation when it made one.
     bool CheckEndMarker(const KeptJpeg& kept, std::uint64_t start, bool& damaged);
     // What a refused page means for the picture and the run.
-    Added Refused(PdfWriteStatus status, const std::string& unreadable, PictureOutcome& outcome);
+    Added Refused(PdfWriteStatus status, ReasonId unreadable, PictureOutcome& outcome);
 
     OutputFile& m_output;
     const PageLayout& m_layout;

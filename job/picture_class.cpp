@@ -2,7 +2,6 @@
 
 #include "job/jpeg_source.h"
 #include "platform/output_file.h"
-#include "platform/system_reason.h"
 
 namespace quirelle {
 
@@ -12,8 +11,7 @@ PictureClass ClassifyPicture(const std::filesystem::path& picture, bool lossless
     {
         SourceFile file;
         if (!file.Open(picture)) {
-            found.reason = file.error() == EINVAL ? "cannot be read: it is not a regular file"
-                                                  : "cannot be read: " + SystemReason(file.error());
+            found.reason = UnreadableFile(file.error());
             return found;
         }
         const JpegSource jpeg = ReadJpegSource(file);

@@ -13,7 +13,7 @@ namespace quirelle {
 
 struct PictureClass {
     PictureHandling handling = PictureHandling::None;  // None: cannot be read
-    std::string reason;                                // why it cannot be read, for the user
+    Reason reason;                                     // why it cannot be read
     std::uint32_t width = 0;                           // as stored; 0 when the header does not tell
     std::uint32_t height = 0;
     int orientation = 1;  // EXIF 1..8 of a JPEG kept as it is

@@ -7,7 +7,6 @@
 #include "job/file_helpers.h"
 #include "platform/output_file.h"
 #include "platform/system_memory.h"
-#include "platform/system_reason.h"
 
 namespace quirelle {
 namespace {
@@ -17,17 +16,6 @@ namespace fs = std::filesystem;
 // A conversion whose header tells nothing about its size is counted as
 // this much.
 constexpr std::uint64_t kUnknownPictureMemory = 64ull * 1024 * 1024;
-
-std::string OpenFailure(int error) {
-    switch (error) {
-        case ENOENT:
-            return "cannot be read: the file is missing";
-        case EINVAL:
-            return "cannot be read: it is not a regular file";
-        default:
-            return "cannot be read: " + SystemReason(error);
-    }
-}
 
 // Errors that say nothing about the picture but about the system: the run
 // cannot go on as if the picture were at fault.
@@ -84,11 +72,13 @@ Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
         if (!opened || jpeg.kind == JpegSourceKind::ReadFailed) {
             if (IsEnvironmentError(file.error())) {
                 outcome.environment = true;
-                outcome.environmentText = "The picture " + source.string() +
-                                          " could not be read: " + SystemReason(file.error()) + ".";
+                outcome.environmentMessage =
+                    Message(MessageId::PictureUnreadable, MessageKind::Error);
+                outcome.environmentMessage.picture = source;
+                outcome.environmentMessage.reason = UnreadableFile(file.error());
                 return outcome;
             }
-            picture.reason = OpenFailure(file.error());
+            picture.reason = UnreadableFile(file.error());
             return outcome;
         }
         if (jpeg.kind == JpegSourceKind::Embeddable) {
@@ -123,16 +113,15 @@ Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
             }
             if (converted.failure == ConversionFailure::Environment) {
                 outcome.environment = true;
-                outcome.environmentText =
-                    "A picture could not be staged in the working folder " +
-                    m_folder.path().string() + ": " +
-                    SystemReason(converted.error != 0 ? converted.error : EIO) + ".";
+                outcome.environmentMessage = Message(MessageId::StagingFailed, MessageKind::Error);
+                outcome.environmentMessage.folder = m_folder.path();
+                outcome.environmentMessage.reason =
+                    Reason(ReasonId::System, converted.error != 0 ? converted.error : EIO);
                 return outcome;
             }
             if (frame == 0) {
-                picture.reason = converted.reason.empty()
-                                     ? "could not be read or turned into a PDF page"
-                                     : converted.reason;
+                picture.reason =
+                    converted.reason ? converted.reason : Reason(ReasonId::NotConverted);
                 return outcome;
             }
             break;  // the frames before this one still make pages
@@ -141,7 +130,7 @@ Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
             frames = std::max(1, converted.frameCount);
         std::uint64_t size = 0;
         if (!SizeAt(target, size)) {
-            picture.reason = "could not be staged: its converted copy vanished";
+            picture.reason = ReasonId::CopyVanished;
             return outcome;
         }
         StagedFrame staged{target, converted.image, converted.dpiX, converted.dpiY};

@@ -51,7 +51,7 @@ struct PreparedPicture {
     PictureHandling handling = PictureHandling::None;
     KeptJpeg jpeg;                    // Kind::Jpeg
     std::vector<StagedFrame> frames;  // Kind::Staged, in page order
-    std::string reason;               // Kind::LeftOut: why, for the user
+    Reason reason;                    // Kind::LeftOut: why
 };
 
 // What preparing one picture came to.
@@ -59,9 +59,10 @@ struct Preparation {
     PreparedPicture picture;
     bool retryAlone = false;  // memory ran out: try again when nothing else runs
     // The environment failed (disk full, too many open files, ...): the run
-    // cannot go on; the text says why, for the user.
+    // cannot go on; the message says why, its file (the output) the
+    // caller's to fill.
     bool environment = false;
-    std::string environmentText;
+    Message environmentMessage;
 };
 
 // The staged file name of the picture at 1-based `position` ("001.jpg",

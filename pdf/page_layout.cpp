@@ -31,10 +31,6 @@ const PaperSize kPapers[] = {
     {Paper::Tabloid, "tabloid", 792, 1224},
 };
 
-constexpr char kPaperWords[] =
-    "classic, a3, a4, a5, letter, legal, tabloid, picture, or WIDTHxHEIGHT with a unit pt, mm, "
-    "cm or in (for example 210x297mm)";
-
 char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -44,21 +40,21 @@ bool SameWord(std::string_view a, std::string_view b) {
                                               [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
-std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
+constexpr LengthUnit kUnits[] = {LengthUnit::Pt, LengthUnit::Mm, LengthUnit::Cm, LengthUnit::In};
 
-// Points per unit, or 0 for a text that is no unit; no unit means points.
-double UnitScale(std::string_view unit) {
-    if (unit.empty() || SameWord(unit, "pt"))
-        return 1.0;
-    if (SameWord(unit, "mm"))
-        return kPointsPerMm;
-    if (SameWord(unit, "cm"))
-        return 10 * kPointsPerMm;
-    if (SameWord(unit, "in"))
-        return kPointsPerInch;
-    return 0;
+// The unit a text names; no unit means points.
+bool FindUnit(std::string_view text, LengthUnit& unit) {
+    if (text.empty()) {
+        unit = LengthUnit::Pt;
+        return true;
+    }
+    for (LengthUnit known : kUnits) {
+        if (SameWord(text, UnitWord(known))) {
+            unit = known;
+            return true;
+        }
+    }
+    return false;
 }
 
 // A plain decimal number ("12", "0.5", ".5"); no sign, no exponent, so
@@ -74,15 +70,14 @@ bool ParseNumber(std::string_view text, double& value) {
 }
 
 // Splits "12.5mm" into its number and unit and gives points.
-bool ParseMeasure(std::string_view text, double& points) {
+bool ParseMeasure(std::string_view text, double& points, LengthUnit& unit) {
     const std::size_t unitAt = text.find_first_not_of("0123456789.");
     const std::string_view number = text.substr(0, unitAt);
-    const std::string_view unit = unitAt == std::string_view::npos ? "" : text.substr(unitAt);
-    const double scale = UnitScale(unit);
     double value = 0;
-    if (scale == 0 || !ParseNumber(number, value))
+    if (!FindUnit(unitAt == std::string_view::npos ? "" : text.substr(unitAt), unit) ||
+        !ParseNumber(number, value))
         return false;
-    points = value * scale;
+    points = value * PointsPer(unit);
     return std::isfinite(points);
 }
 
@@ -258,39 +253,88 @@ PagePlacement PlacePicture(const PageLayout& layout, const PictureGeometry& pict
     return placement;
 }
 
-std::string CheckLayout(const PageLayout& layout) {
-    const std::string range = NumberText(kMinPageSidePt) + " to " + NumberText(kMaxPageSidePt) +
-                              " points (about 1 mm to 5 m)";
-    if (!std::isfinite(layout.marginPt) || layout.marginPt < 0)
-        return "The margin must be a length of 0 or more.";
+LayoutProblem CheckLayout(const PageLayout& layout) {
+    LayoutProblem problem;
+    if (!std::isfinite(layout.marginPt) || layout.marginPt < 0) {
+        problem.kind = LayoutProblem::Kind::NegativeMargin;
+        return problem;
+    }
+    problem.margin = layout.marginPt;
     if (layout.paper == Paper::Custom) {
+        problem.pageWidth = layout.customWidthPt;
+        problem.pageHeight = layout.customHeightPt;
         for (double side : {layout.customWidthPt, layout.customHeightPt}) {
-            if (!std::isfinite(side) || side < kMinPageSidePt || side > kMaxPageSidePt)
-                return "The paper size " + NumberText(layout.customWidthPt) + " x " +
-                       NumberText(layout.customHeightPt) +
-                       " points cannot be used: each side must be " + range + ".";
+            if (!std::isfinite(side) || side < kMinPageSidePt || side > kMaxPageSidePt) {
+                problem.kind = LayoutProblem::Kind::PaperSide;
+                return problem;
+            }
         }
     }
     if (layout.paper == Paper::Picture) {
         // At least a point of picture must be left between the margins.
         if (2 * layout.marginPt + 1 > kMaxPageSidePt)
-            return "The margin " + NumberText(layout.marginPt) +
-                   " points is too wide: a page side can be at most " + NumberText(kMaxPageSidePt) +
-                   " points.";
-        return {};
+            problem.kind = LayoutProblem::Kind::MarginTooWide;
+        return problem;
     }
     if (layout.fit != Fit::Stretch) {
-        double width = 0, height = 0;
-        PaperSides(layout, width, height);
-        if (2 * layout.marginPt + 1 > std::min(width, height))
-            return "The margin " + NumberText(layout.marginPt) +
-                   " points leaves no room for the picture on a page of " + NumberText(width) +
-                   " x " + NumberText(height) + " points.";
+        PaperSides(layout, problem.pageWidth, problem.pageHeight);
+        if (2 * layout.marginPt + 1 > std::min(problem.pageWidth, problem.pageHeight))
+            problem.kind = LayoutProblem::Kind::MarginNoRoom;
     }
-    return {};
+    return problem;
 }
 
-bool ParsePaper(std::string_view text, PageLayout& layout, std::string& error) {
+double PointsPer(LengthUnit unit) {
+    switch (unit) {
+        case LengthUnit::Mm:
+            return kPointsPerMm;
+        case LengthUnit::Cm:
+            return 10 * kPointsPerMm;
+        case LengthUnit::In:
+            return kPointsPerInch;
+        case LengthUnit::Pt:
+            break;
+    }
+    return 1.0;
+}
+
+std::string_view UnitWord(LengthUnit unit) {
+    switch (unit) {
+        case LengthUnit::Mm:
+            return "mm";
+        case LengthUnit::Cm:
+            return "cm";
+        case LengthUnit::In:
+            return "in";
+        case LengthUnit::Pt:
+            break;
+    }
+    return "pt";
+}
+
+std::string LengthText(double points, LengthUnit unit) {
+    if (!std::isfinite(points))
+        return "?";
+    // A tenth of a millimetre or point, a hundredth of a centimetre or inch:
+    // finer than anyone measures paper, coarse enough to read.
+    const int decimals = unit == LengthUnit::Cm || unit == LengthUnit::In ? 2 : 1;
+    char text[64];
+    // to_chars, unlike printf, writes a point whatever the locale.
+    const auto written = std::to_chars(text, text + sizeof text, points / PointsPer(unit),
+                                       std::chars_format::fixed, decimals);
+    if (written.ec != std::errc())
+        return "?";
+    std::string shown(text, written.ptr);
+    if (shown.find('.') != std::string::npos) {
+        while (shown.back() == '0')
+            shown.pop_back();
+        if (shown.back() == '.')
+            shown.pop_back();
+    }
+    return shown == "-0" ? "0" : shown;
+}
+
+bool ParsePaper(std::string_view text, PageLayout& layout, LengthUnit* unit) {
     for (const PaperSize& size : kPapers) {
         if (SameWord(text, size.word)) {
             layout.paper = size.paper;
@@ -307,34 +351,33 @@ bool ParsePaper(std::string_view text, PageLayout& layout, std::string& error) {
         const std::string_view second = text.substr(cross + 1);
         // One unit at the end serves both sides.
         const std::size_t unitAt = second.find_first_not_of("0123456789.");
-        const std::string_view unit = unitAt == std::string_view::npos ? "" : second.substr(unitAt);
+        LengthUnit given = LengthUnit::Pt;
         double width = 0, height = 0;
-        const double scale = UnitScale(unit);
-        if (scale > 0 && ParseNumber(first, width) &&
-            ParseNumber(second.substr(0, unitAt), height)) {
+        if (FindUnit(unitAt == std::string_view::npos ? "" : second.substr(unitAt), given) &&
+            ParseNumber(first, width) && ParseNumber(second.substr(0, unitAt), height)) {
             layout.paper = Paper::Custom;
-            layout.customWidthPt = width * scale;
-            layout.customHeightPt = height * scale;
+            layout.customWidthPt = width * PointsPer(given);
+            layout.customHeightPt = height * PointsPer(given);
+            if (unit)
+                *unit = given;
             return true;
         }
     }
-    error = "Unknown paper " + Quoted(text) + ": use " + kPaperWords + ".";
     return false;
 }
 
-bool ParseLength(std::string_view text, double& points, std::string& error) {
+bool ParseLength(std::string_view text, double& points, LengthUnit* unit) {
     double value = 0;
-    if (!ParseMeasure(text, value)) {
-        error = "Unknown length " + Quoted(text) +
-                ": use a number of 0 or more with an optional unit pt, mm, cm or in (for "
-                "example 10mm or 0.5in; no unit means points).";
+    LengthUnit given = LengthUnit::Pt;
+    if (!ParseMeasure(text, value, given))
         return false;
-    }
     points = value;
+    if (unit)
+        *unit = given;
     return true;
 }
 
-bool ParseOrientation(std::string_view text, PageOrientation& orientation, std::string& error) {
+bool ParseOrientation(std::string_view text, PageOrientation& orientation) {
     for (PageOrientation value :
          {PageOrientation::Portrait, PageOrientation::Landscape, PageOrientation::Auto}) {
         if (SameWord(text, OrientationWord(value))) {
@@ -342,18 +385,16 @@ bool ParseOrientation(std::string_view text, PageOrientation& orientation, std::
             return true;
         }
     }
-    error = "Unknown orientation " + Quoted(text) + ": use portrait, landscape or auto.";
     return false;
 }
 
-bool ParseFit(std::string_view text, Fit& fit, std::string& error) {
+bool ParseFit(std::string_view text, Fit& fit) {
     for (Fit value : {Fit::Stretch, Fit::Fit, Fit::Fill, Fit::None}) {
         if (SameWord(text, FitWord(value))) {
             fit = value;
             return true;
         }
     }
-    error = "Unknown fit " + Quoted(text) + ": use stretch, fit, fill or none.";
     return false;
 }
 

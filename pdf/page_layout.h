@@ -77,22 +77,45 @@ struct PagePlacement {
 // The placement of one picture. The layout must have passed CheckLayout.
 PagePlacement PlacePicture(const PageLayout& layout, const PictureGeometry& picture);
 
-// Empty when the layout can be used; otherwise what is wrong, for the user
-// (a custom size outside 3..14400 pt, a margin that leaves no room, ...).
-std::string CheckLayout(const PageLayout& layout);
+// What is wrong with a layout, with the figures that show it (in points),
+// so that a front end can tell it in its own words and units.
+struct LayoutProblem {
+    enum class Kind {
+        None,            // the layout can be used
+        NegativeMargin,  // the margin is below 0 (or not a number)
+        PaperSide,       // a custom paper side outside kMinPageSidePt..kMaxPageSidePt
+        MarginTooWide,   // picture-sized pages: the margins alone pass kMaxPageSidePt
+        MarginNoRoom,    // the margins leave no room for the picture on the paper
+    };
+    Kind kind = Kind::None;
+    double pageWidth = 0;  // PaperSide, MarginNoRoom: the paper as written
+    double pageHeight = 0;
+    double margin = 0;  // MarginTooWide, MarginNoRoom
 
-// The words of the command line and of the saved settings. Each returns
-// false and says in `error` what is accepted when the text is not one of
-// them.
+    bool ok() const { return kind == Kind::None; }
+};
+
+LayoutProblem CheckLayout(const PageLayout& layout);
+
+// The units a length may be written in; no unit means points.
+enum class LengthUnit { Pt, Mm, Cm, In };
+double PointsPer(LengthUnit unit);
+std::string_view UnitWord(LengthUnit unit);
+// `points` in `unit`, rounded for people to read (0.1 mm, 0.01 in, ...):
+// "209.9", "8.5", "3".
+std::string LengthText(double points, LengthUnit unit);
+
+// The words of the command line and of the saved settings; false when the
+// text is none of them. `unit`, when given, learns the unit the text used.
 //   paper:       classic a3 a4 a5 letter legal tabloid picture, or WxH with
 //                an optional unit pt, mm, cm or in ("210x297mm"; no unit: pt)
 //   length:      a number with an optional unit ("10mm", "0.5in", "12")
 //   orientation: portrait landscape auto
 //   fit:         stretch fit fill none
-bool ParsePaper(std::string_view text, PageLayout& layout, std::string& error);
-bool ParseLength(std::string_view text, double& points, std::string& error);
-bool ParseOrientation(std::string_view text, PageOrientation& orientation, std::string& error);
-bool ParseFit(std::string_view text, Fit& fit, std::string& error);
+bool ParsePaper(std::string_view text, PageLayout& layout, LengthUnit* unit = nullptr);
+bool ParseLength(std::string_view text, double& points, LengthUnit* unit = nullptr);
+bool ParseOrientation(std::string_view text, PageOrientation& orientation);
+bool ParseFit(std::string_view text, Fit& fit);
 
 // The word ParsePaper takes back ("a4", "210x297mm" as points, ...).
 std::string PaperWord(const PageLayout& layout);

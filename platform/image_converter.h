@@ -28,8 +28,7 @@ enum class ConversionFailure {
 
 struct ConversionResult {
     bool ok = false;
-    std::string
-        reason;  // for the user when !ok: "is not a picture format this program can read", ...
+    Reason reason;  // why, when !ok
     ConversionFailure failure = ConversionFailure::None;
     int error = 0;  // errno for Environment
 
@@ -44,7 +43,7 @@ struct ConversionResult {
 // What a picture's header tells before it is decoded.
 struct PictureProbe {
     bool ok = false;
-    std::string reason;       // when !ok, as for ConversionResult
+    Reason reason;            // when !ok, as for ConversionResult
     std::uint32_t width = 0;  // 0 when the format only knows while decoding
     std::uint32_t height = 0;
     int frameCount = 1;

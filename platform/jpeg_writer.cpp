@@ -56,11 +56,13 @@ bool IsGrayPalette(const QImage& image) {
 ConversionResult WriteJpegFile(const QImage& image, const FileAt& target,
                                const JpegSettings& settings) {
     if (image.isNull())
-        return PictureFailure("it holds no pixels");
+        return PictureFailure(ReasonId::NoPixels);
     if (image.width() > kMaxJpegSide || image.height() > kMaxJpegSide) {
-        return PictureFailure("is too large for a JPEG page: " + std::to_string(image.width()) +
-                              " x " + std::to_string(image.height()) +
-                              " pixels, a side may have at most " + std::to_string(kMaxJpegSide));
+        Reason reason(ReasonId::TooLargeForJpeg);
+        reason.width = static_cast<std::uint64_t>(image.width());
+        reason.height = static_cast<std::uint64_t>(image.height());
+        reason.number = kMaxJpegSide;
+        return PictureFailure(std::move(reason));
     }
 
     QImage converted;
@@ -96,7 +98,9 @@ ConversionResult WriteJpegFile(const QImage& image, const FileAt& target,
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (lower.find("memory") != std::string::npos)
             return MemoryFailure();
-        return PictureFailure("cannot be encoded as JPEG: " + message);
+        Reason reason(ReasonId::NotEncoded);
+        reason.detail = message;
+        return PictureFailure(std::move(reason));
     }
     ConversionResult result = WriteStagedFile(jpeg.get(), outputSize, target);
     if (!result.ok)

@@ -17,7 +17,6 @@
 #include "platform/output_target.h"
 #include "platform/stale_files.h"
 #include "platform/stop_signals.h"
-#include "platform/system_reason.h"
 
 namespace quirelle {
 namespace {
@@ -104,10 +103,6 @@ int OpenNode(const fs::path& path) {
 
 }  // namespace
 
-std::string FileFailure::Text() const {
-    return what + ": " + SystemReason(error != 0 ? error : EIO);
-}
-
 SourceFile::~SourceFile() {
     if (m_fd >= 0)
         ::close(m_fd);
@@ -155,7 +150,7 @@ std::unique_ptr<OutputFile> OutputFile::Create(const fs::path& output, FileFailu
     std::unique_ptr<OutputFile> file(new OutputFile());
     const OutputTarget where = ResolveOutput(output);
     if (where.kind == OutputTarget::Kind::Refused) {
-        failure = {where.reason, where.error};
+        failure = where.reason;
         return nullptr;
     }
     file->m_target = where.path;
@@ -165,7 +160,7 @@ std::unique_ptr<OutputFile> OutputFile::Create(const fs::path& output, FileFailu
         if (where.descriptor >= 0) {
             file->m_streamFd = ::fcntl(where.descriptor, F_DUPFD_CLOEXEC, 3);
             if (file->m_streamFd < 0) {
-                failure = {"the output could not be opened", errno};
+                failure = Reason(ReasonId::OutputNotOpened, errno);
                 return nullptr;
             }
         }
@@ -178,14 +173,14 @@ std::unique_ptr<OutputFile> OutputFile::Create(const fs::path& output, FileFailu
         folder = ".";
     RemoveStaleTemporaryOutputs(folder);
     if (!file->m_temp.CreateLocked(FileAt(folder / ".Quirelle-"))) {
-        failure = {"the file could not be created in that folder", errno};
+        failure = Reason(ReasonId::FileNotCreated, errno);
         return nullptr;
     }
     const int fd = file->m_temp.fd();
     file->m_fd = fd;
     KeepOwner(fd, file->m_target);
     if (::fchmod(fd, ModeForOutput(file->m_target)) != 0) {
-        failure = {"the file's permissions could not be set", errno};
+        failure = Reason(ReasonId::PermissionsNotSet, errno);
         return nullptr;  // the destructor removes the temporary file
     }
     return file;
@@ -202,7 +197,8 @@ bool OutputFile::CreateUnnamed(FileFailure& failure) {
     std::string name = (root / ".Quirelle-XXXXXX").string();
     m_fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (m_fd < 0) {
-        failure = {"no temporary file could be made in " + root.string(), errno};
+        failure = Reason(ReasonId::NoTemporaryFile, errno);
+        failure.folder = root;
         return false;
     }
     ::unlink(name.c_str());
@@ -225,8 +221,8 @@ void OutputFile::Discard() {
     m_temp.Remove();
 }
 
-bool OutputFile::Fail(const char* what, int error) {
-    m_failure = {what, error};
+bool OutputFile::Fail(ReasonId what, int error) {
+    m_failure = Reason(what, error);
     return false;
 }
 
@@ -234,7 +230,7 @@ bool OutputFile::Flush() {
     if (m_buffer.empty())
         return true;
     if (m_fd < 0 || !WriteAll(m_fd, m_buffer.data(), m_buffer.size()))
-        return Fail("the document could not be written", m_fd < 0 ? EBADF : errno);
+        return Fail(ReasonId::NotWritten, m_fd < 0 ? EBADF : errno);
     m_written += m_buffer.size();
     m_buffer.clear();
     StartWriteBack();
@@ -259,7 +255,7 @@ bool OutputFile::Write(const void* data, std::size_t size) {
             return false;
         if (size >= kWriteBufferSize) {
             if (m_fd < 0 || !WriteAll(m_fd, bytes, size))
-                return Fail("the document could not be written", m_fd < 0 ? EBADF : errno);
+                return Fail(ReasonId::NotWritten, m_fd < 0 ? EBADF : errno);
             m_written += size;
             StartWriteBack();
             return true;
@@ -283,7 +279,7 @@ bool OutputFile::Rewind(std::uint64_t position) {
     m_buffer.clear();
     if (::ftruncate(m_fd, static_cast<off_t>(position)) != 0 ||
         ::lseek(m_fd, static_cast<off_t>(position), SEEK_SET) < 0)
-        return Fail("the document could not be written", errno);
+        return Fail(ReasonId::NotWritten, errno);
     m_written = position;
     m_syncedUpTo = std::min(m_syncedUpTo, position);
     return true;
@@ -312,7 +308,7 @@ bool OutputFile::CopyFrom(SourceFile& source, std::uint64_t offset, std::uint64_
             if (errno == EINTR)
                 continue;
             if (errno == ENOSPC || errno == EDQUOT || errno == EIO || errno == EFBIG)
-                return Fail("the document could not be written", errno);
+                return Fail(ReasonId::NotWritten, errno);
             // Another file system, or no support: copy through a buffer.
             kernelCopy = false;
             continue;
@@ -325,7 +321,7 @@ bool OutputFile::CopyFrom(SourceFile& source, std::uint64_t offset, std::uint64_
         if (got <= 0)
             break;
         if (!WriteAll(m_fd, m_copyBuffer.data(), static_cast<std::size_t>(got)))
-            return Fail("the document could not be written", errno);
+            return Fail(ReasonId::NotWritten, errno);
         done += static_cast<std::uint64_t>(got);
         m_written += static_cast<std::uint64_t>(got);
         StartWriteBack();
@@ -356,15 +352,15 @@ bool OutputFile::Commit() {
     if (m_streamed)
         return WriteThrough();
     if (::fdatasync(m_fd) != 0)
-        return Fail("the document could not be saved to the disk", errno);
+        return Fail(ReasonId::NotSaved, errno);
     // Renamed while still open, and so still locked: a run starting now
     // never takes the file for a leftover.
     if (!m_temp.PutInPlace(m_target))
-        return Fail("the file could not be put in place", errno);
+        return Fail(ReasonId::NotPutInPlace, errno);
     m_committed = true;
     m_fd = -1;
     if (!m_temp.Close())
-        return Fail("the file could not be closed", errno);
+        return Fail(ReasonId::FileNotClosed, errno);
     // Make the new name itself last a power cut; failure here loses nothing.
     fs::path folder = m_target.parent_path();
     if (folder.empty())
@@ -381,7 +377,7 @@ bool OutputFile::WriteThrough() {
     if (m_streamFd < 0) {
         m_streamFd = OpenNode(m_target);
         if (m_streamFd < 0)
-            return Fail("the output could not be opened", errno);
+            return Fail(ReasonId::OutputNotOpened, errno);
     }
     if (m_copyBuffer.empty())
         m_copyBuffer.resize(kCopyBufferSize);
@@ -392,20 +388,20 @@ bool OutputFile::WriteThrough() {
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            return Fail("the document could not be read back", got < 0 ? errno : EIO);
+            return Fail(ReasonId::NotReadBack, got < 0 ? errno : EIO);
         if (!WriteAll(m_streamFd, m_copyBuffer.data(), static_cast<std::size_t>(got)))
-            return Fail("the document could not be written", errno);
+            return Fail(ReasonId::NotWritten, errno);
         done += static_cast<std::uint64_t>(got);
     }
     // A file behind a descriptor (-o - > file.pdf) is flushed as any
     // output; a pipe or a device has nothing to flush.
     struct stat node {};
     if (::fstat(m_streamFd, &node) == 0 && S_ISREG(node.st_mode) && ::fdatasync(m_streamFd) != 0)
-        return Fail("the document could not be saved to the disk", errno);
+        return Fail(ReasonId::NotSaved, errno);
     const int closed = ::close(m_streamFd);
     m_streamFd = -1;
     if (closed != 0)
-        return Fail("the output could not be closed", errno);
+        return Fail(ReasonId::FileNotClosed, errno);
     m_committed = true;
     return true;
 }

@@ -12,17 +12,14 @@
 #include <vector>
 
 #include "pdf/pdf_document_writer.h"
+#include "platform/message.h"
 #include "platform/temporary_file.h"
 
 namespace quirelle {
 
-// What failed and the system's reason, for the user.
-struct FileFailure {
-    std::string what;  // "the document could not be written"
-    int error = 0;     // errno
-    // "what: reason"
-    std::string Text() const;
-};
+// What failed (ReasonId::NotWritten, ...) and the errno that says why;
+// `error` is 0 while nothing failed.
+using FileFailure = Reason;
 
 // A picture file opened once for reading. Named pipes, devices and
 // folders are refused instead of read.
@@ -98,7 +95,7 @@ public:
 private:
     OutputFile() = default;
     bool Flush();
-    bool Fail(const char* what, int error);
+    bool Fail(ReasonId what, int error);
     void StartWriteBack();
     bool CreateUnnamed(FileFailure& failure);
     bool WriteThrough();

@@ -9,8 +9,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/system_reason.h"
-
 namespace quirelle {
 namespace {
 
@@ -38,11 +36,12 @@ int NamedDescriptor(const std::string& path) {
     return -1;
 }
 
-OutputTarget Refuse(std::string reason, int error) {
+OutputTarget Refuse(ReasonId why, const fs::path& output, int error, const fs::path& folder = {}) {
     OutputTarget target;
     target.kind = OutputTarget::Kind::Refused;
-    target.reason = std::move(reason);
-    target.error = error;
+    target.reason = Reason(why, error);
+    target.reason.path = output;
+    target.reason.folder = folder;
     return target;
 }
 
@@ -69,7 +68,7 @@ OutputTarget ResolveOutput(const fs::path& output) {
     OutputTarget target;
     if (const int fd = NamedDescriptor(output.string()); fd >= 0) {
         if (fcntl(fd, F_GETFD) == -1)
-            return Refuse(output.string() + " names a descriptor that is not open", EBADF);
+            return Refuse(ReasonId::DescriptorNotOpen, output, EBADF);
         target.kind = OutputTarget::Kind::Stream;
         target.descriptor = fd;
         target.path = output;
@@ -87,14 +86,12 @@ OutputTarget ResolveOutput(const fs::path& output) {
     if (S_ISLNK(link.st_mode)) {
         const fs::path end = LinkEnd(output);
         if (end.empty())
-            return Refuse(output.string() + " is a symbolic link that loops", ELOOP);
+            return Refuse(ReasonId::LinkLoops, output, ELOOP);
         std::error_code error;
         if (!fs::exists(fs::symlink_status(end, error))) {
             const fs::path folder = end.parent_path().empty() ? "." : end.parent_path();
             if (!fs::is_directory(folder, error)) {
-                return Refuse(output.string() + " is a symbolic link into the folder " +
-                                  folder.string() + ", which does not exist",
-                              ENOENT);
+                return Refuse(ReasonId::LinkIntoMissing, output, ENOENT, folder);
             }
         }
         resolved = fs::weakly_canonical(end, error);

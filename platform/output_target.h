@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/message.h"
+
 namespace quirelle {
 
 struct OutputTarget {
@@ -20,8 +22,7 @@ struct OutputTarget {
     std::filesystem::path path;
     // Stream: an open descriptor the path names (/dev/stdout, /dev/fd/N).
     int descriptor = -1;
-    std::string reason;  // Refused: why, for the user, naming the path given
-    int error = 0;       // Refused: the errno that goes with it
+    Reason reason;  // Refused: why, naming the path given; reason.error is its errno
 };
 
 // A symbolic link that loops, or that points into a folder that does not

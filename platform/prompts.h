@@ -8,13 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace quirelle {
+#include "platform/message.h"
 
-enum class MessageKind {
-    Information,  // a confirmation (information icon)
-    Warning,      // something was left out; the job went on
-    Error,        // the job or command could not do its work
-};
+namespace quirelle {
 
 struct FileFilter {
     std::string description;            // "pdf Files"
@@ -36,22 +32,15 @@ class Prompts {
 public:
     virtual ~Prompts() = default;
 
-    // A modal message box with an OK button. An empty caption means the
-    // program's name.
-    virtual void Message(const std::string& text, MessageKind kind,
-                         const std::string& caption = {}) = 0;
+    // A message of the job or a front end (an id with its fields), laid
+    // out in the Prompts' own form and language: a modal box with an OK
+    // button, a line on the console. A box shows no MessageKind::Detail.
+    virtual void Report(const Message& message) = 0;
 
-    // A message about several items (pictures and what became of them):
-    // `heading` says what happened, each item is one line. The dialog may
-    // show the first few and the rest on request; the console prints one
-    // line per item. By default: one Message of the heading and the items.
-    virtual void ListMessage(const std::string& heading, const std::vector<std::string>& items,
-                             MessageKind kind, const std::string& caption = {}) {
-        std::string text = heading;
-        for (const auto& item : items)
-            text += "\n" + item;
-        Message(text, kind, caption);
-    }
+    // A text the caller has put in words itself (already translated), in
+    // a box with an OK button. An empty caption means the program's name.
+    virtual void Tell(const std::string& text, MessageKind kind,
+                      const std::string& caption = {}) = 0;
 
     // Save As with overwrite confirmation. Nothing when cancelled.
     virtual std::optional<std::filesystem::path> AskSavePath(const SaveDialogOptions& options) = 0;

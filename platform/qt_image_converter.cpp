@@ -19,7 +19,6 @@
 #include "platform/encode/picture_encoder.h"
 #include "platform/encode/png_passthrough.h"
 #include "platform/encode/staged_file.h"
-#include "platform/system_reason.h"
 
 namespace quirelle {
 namespace {
@@ -70,26 +69,23 @@ OpenedSource OpenSource(const std::filesystem::path& source) {
             opened.failure = MemoryFailure();
         } else if (error == EMFILE || error == ENFILE) {
             // Too many open files is the run's trouble, not this picture's.
-            opened.failure = EnvironmentFailure("cannot be read: " + SystemReason(error), error);
+            opened.failure = EnvironmentFailure(Reason(ReasonId::Unreadable, error), error);
         } else {
-            opened.failure =
-                PictureFailure(error == ENOENT ? "cannot be read: the file is missing"
-                                               : "cannot be read: the file is unreadable (" +
-                                                     SystemReason(error) + ")");
+            opened.failure = PictureFailure(UnreadableFile(error));
         }
         return opened;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        opened.failure = PictureFailure("cannot be read: it is not a regular file");
+        opened.failure = PictureFailure(ReasonId::NotRegularFile);
         return opened;
     }
     opened.file = std::make_unique<QFile>();
     if (!opened.file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         opened.file.reset();
-        opened.failure = PictureFailure("cannot be read: the file is missing or unreadable");
+        opened.failure = PictureFailure(decode::kUnreadable);
     }
     return opened;
 }

@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "platform/stale_files.h"
-#include "platform/system_reason.h"
 
 namespace quirelle {
 namespace {
@@ -31,7 +30,7 @@ ScratchFolder::ScratchFolder(const std::filesystem::path& root) : m_root(root) {
         m_root = (tmpdir && *tmpdir) ? tmpdir : "/tmp";
     }
     if (!Make()) {
-        m_failure = SystemReason(errno);
+        m_error = errno;
         return;
     }
     m_path = m_root / m_name;

@@ -39,9 +39,9 @@ public:
     // Where the folder was made, for messages.
     const std::filesystem::path& path() const { return m_path; }
     // The folder in which the scratch folder was made or tried, and the
-    // system's reason when it could not be (for the user).
+    // errno when it could not be.
     const std::filesystem::path& root() const { return m_root; }
-    const std::string& failure() const { return m_failure; }
+    int error() const { return m_error; }
 
 private:
     bool Make();
@@ -49,7 +49,7 @@ private:
     std::filesystem::path m_root;
     std::filesystem::path m_path;
     std::string m_name;
-    std::string m_failure;
+    int m_error = 0;
     int m_rootFd = -1;
     int m_fd = -1;  // the folder, open and locked while it exists
 };

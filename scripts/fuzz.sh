@@ -77,7 +77,7 @@ for pid in "${decode_pids[@]}"; do
 done
 
 for target in fuzz_jpeg_probe fuzz_jpeg_frame fuzz_probe_builder fuzz_add_jpeg_file \
-  fuzz_name_order fuzz_one_line; do
+  fuzz_name_order fuzz_console_line; do
   run "$target" "$seeds" "$seconds" || status=1
 done
 run fuzz_converter "$converter_seeds" "$seconds" || status=1

@@ -20,15 +20,13 @@ void InterfaceThreadPrompts::OnInterfaceThread(Call&& call) {
     QMetaObject::invokeMethod(m_context, std::forward<Call>(call), Qt::BlockingQueuedConnection);
 }
 
-void InterfaceThreadPrompts::Message(const std::string& text, MessageKind kind,
-                                     const std::string& caption) {
-    OnInterfaceThread([&] { m_target.Message(text, kind, caption); });
+void InterfaceThreadPrompts::Report(const Message& message) {
+    OnInterfaceThread([&] { m_target.Report(message); });
 }
 
-void InterfaceThreadPrompts::ListMessage(const std::string& heading,
-                                         const std::vector<std::string>& items, MessageKind kind,
-                                         const std::string& caption) {
-    OnInterfaceThread([&] { m_target.ListMessage(heading, items, kind, caption); });
+void InterfaceThreadPrompts::Tell(const std::string& text, MessageKind kind,
+                                  const std::string& caption) {
+    OnInterfaceThread([&] { m_target.Tell(text, kind, caption); });
 }
 
 std::optional<std::filesystem::path> InterfaceThreadPrompts::AskSavePath(

@@ -16,10 +16,8 @@ public:
     // worker may call (the dialog waits for its worker before it goes).
     InterfaceThreadPrompts(Prompts& target, QObject* context);
 
-    void Message(const std::string& text, MessageKind kind,
-                 const std::string& caption = {}) override;
-    void ListMessage(const std::string& heading, const std::vector<std::string>& items,
-                     MessageKind kind, const std::string& caption = {}) override;
+    void Report(const Message& message) override;
+    void Tell(const std::string& text, MessageKind kind, const std::string& caption = {}) override;
     std::optional<std::filesystem::path> AskSavePath(const SaveDialogOptions& options) override;
     std::optional<std::vector<std::filesystem::path>> AskOpenPaths(
         const OpenDialogOptions& options) override;

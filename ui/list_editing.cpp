@@ -287,7 +287,7 @@ std::vector<std::filesystem::path> CQuirelleDlg::TakeSources(const QStringList& 
         std::string text = "These were not added to the list:";
         for (const std::string& line : refused)
             text += "\n" + line;
-        m_prompts.Message(text, MessageKind::Warning);
+        m_prompts.Tell(text, MessageKind::Warning);
     }
     return found.pictures;
 }

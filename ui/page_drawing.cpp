@@ -55,7 +55,7 @@ QSize PageDrawing::minimumSizeHint() const {
 
 void PageDrawing::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (!CheckLayout(m_layout).empty()) {
+    if (!CheckLayout(m_layout).ok()) {
         m_pageRect = {};
         painter.setPen(palette().color(QPalette::PlaceholderText));
         painter.drawText(rect().adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap,

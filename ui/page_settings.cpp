@@ -24,21 +24,20 @@ std::string Text(QSettings& settings, const char* key) {
 
 PageSettings LoadPageSettings(QSettings& settings) {
     PageSettings page;
-    std::string error;
     // Saved as the command line's words, so that a file edited by hand or
     // written by another version is read with the same rules.
     PageLayout layout = page.layout;
-    if (settings.contains(kPaper) && !ParsePaper(Text(settings, kPaper), layout, error))
+    if (settings.contains(kPaper) && !ParsePaper(Text(settings, kPaper), layout))
         layout = page.layout;
     if (settings.contains(kOrientation))
-        ParseOrientation(Text(settings, kOrientation), layout.orientation, error);
+        ParseOrientation(Text(settings, kOrientation), layout.orientation);
     if (settings.contains(kFit))
-        ParseFit(Text(settings, kFit), layout.fit, error);
+        ParseFit(Text(settings, kFit), layout.fit);
     bool ok = false;
     const double margin = settings.value(kMargin).toDouble(&ok);
     if (ok && margin >= 0)
         layout.marginPt = margin;
-    if (CheckLayout(layout).empty())
+    if (CheckLayout(layout).ok())
         page.layout = layout;
     page.lossless = settings.value(kLossless, page.lossless).toBool();
     const int quality = settings.value(kQuality, page.quality).toInt(&ok);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "platform/message_texts.h"
 #include "platform/qt_paths.h"
 #include "ui/page_drawing.h"
 
@@ -174,10 +175,14 @@ void PageSetupDlg::Changed() {
     // A stretched picture fills the whole page: no margin to keep.
     m_margin->setEnabled(settings.layout.fit != Fit::Stretch);
     m_quality->setEnabled(!settings.lossless);
-    const std::string problem = CheckLayout(settings.layout);
-    m_problem->setText(FromUtf8(problem));
-    m_problem->setVisible(!problem.empty());
-    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(problem.empty());
+    // Told in millimetres, as the dialog's lengths are.
+    const LayoutProblem problem = CheckLayout(settings.layout);
+    Message refused(MessageId::LayoutRefused, MessageKind::Error);
+    refused.reason = LayoutReason(problem, LengthUnit::Mm);
+    m_problem->setText(problem.ok() ? QString()
+                                    : FromUtf8(LayOutMessage(refused, MessageLayout::Box).text));
+    m_problem->setVisible(!problem.ok());
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(problem.ok());
     m_drawing->SetPageLayout(settings.layout);
 }
 

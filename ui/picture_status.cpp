@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include "platform/message_texts.h"
 #include "platform/qt_paths.h"
 
 namespace quirelle {
@@ -146,7 +147,7 @@ void PictureStatusCache::Store(const QString& path, unsigned generation, const F
     emit Classified(path);
 }
 
-void PictureStatusCache::LearnUnreadable(const QString& path, const std::string& reason) {
+void PictureStatusCache::LearnUnreadable(const QString& path, const Reason& reason) {
     PictureClass found;
     found.reason = reason;
     m_known.insert(path, {StampOf(path), found, true});
@@ -179,7 +180,7 @@ QString StatusText(const PictureClass& found) {
         case PictureHandling::None:
             break;
     }
-    return QObject::tr("Gets no page: the file %1").arg(QString::fromStdString(found.reason));
+    return QObject::tr("Gets no page: the file %1").arg(FromUtf8(ReasonText(found.reason)));
 }
 
 QIcon StatusMark(const std::optional<PictureClass>& found) {

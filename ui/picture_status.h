@@ -45,7 +45,7 @@ public:
     // A picture whose header looked right but which failed to decode (the
     // preview found out): it gets no page, for `reason`, until its file
     // changes.
-    void LearnUnreadable(const QString& path, const std::string& reason);
+    void LearnUnreadable(const QString& path, const Reason& reason);
 
     // Whether Create PDF stores converted pictures without loss. A change
     // forgets every class and reads the pictures again as they are asked

@@ -5,6 +5,9 @@
 #include <QTransform>
 #include <algorithm>
 
+#include "platform/message_texts.h"
+#include "platform/qt_paths.h"
+
 namespace quirelle {
 
 namespace {
@@ -95,9 +98,11 @@ QString PreviewPane::Notice() const {
         return tr("Loading...");
     if (m_picture->pixels.isNull())
         return m_picture->reason;
-    const std::string wrong = CheckLayout(m_layout);
-    if (!wrong.empty())
-        return QString::fromStdString(wrong);
+    if (const LayoutProblem wrong = CheckLayout(m_layout); !wrong.ok()) {
+        Message refused(MessageId::LayoutRefused, MessageKind::Error);
+        refused.reason = LayoutReason(wrong, LengthUnit::Mm);
+        return FromUtf8(LayOutMessage(refused, MessageLayout::Box).text);
+    }
     return {};
 }
 

@@ -334,15 +334,15 @@ void CQuirelleDlg::OnPlay() {
     // Without a word the user could not tell a missing file from a slow
     // viewer.
     if (!QFileInfo::exists(g_strPdfPath)) {
-        m_prompts.Message("The PDF file does not exist yet:\n" + g_strPdfPath.toStdString() +
-                              "\nCreate it first with the OK button.",
-                          MessageKind::Warning);
+        m_prompts.Tell("The PDF file does not exist yet:\n" + g_strPdfPath.toStdString() +
+                           "\nCreate it first with the OK button.",
+                       MessageKind::Warning);
         return;
     }
     if (!m_shell.OpenFile(ToPath(g_strPdfPath)))
-        m_prompts.Message("No program could open the PDF file:\n" + g_strPdfPath.toStdString() +
-                              "\nInstall a PDF viewer, then try Play again.",
-                          MessageKind::Warning);
+        m_prompts.Tell("No program could open the PDF file:\n" + g_strPdfPath.toStdString() +
+                           "\nInstall a PDF viewer, then try Play again.",
+                       MessageKind::Warning);
 }
 
 void CQuirelleDlg::OnShowHelp() {

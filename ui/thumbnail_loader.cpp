@@ -8,6 +8,7 @@
 
 #include "job/picture_class.h"
 #include "platform/decode/picture_decoder.h"
+#include "platform/message_texts.h"
 #include "platform/qt_image_converter.h"
 #include "platform/qt_paths.h"
 
@@ -61,7 +62,7 @@ PreviewPicture LoadConverted(const QString& path, int maxSide) {
     DecodeResult decoded = DecodePicture(file, 0, QtImageConverter::kDefaultPixelLimit);
     if (!decoded.ok) {
         PreviewPicture unshown =
-            Unshown(QObject::tr("The file %1.").arg(QString::fromStdString(decoded.reason)));
+            Unshown(QObject::tr("The file %1.").arg(FromUtf8(ReasonText(decoded.reason))));
         // Short of memory the picture may still be good.
         if (decoded.failure == DecodeFailure::Picture)
             unshown.unreadable = decoded.reason;
@@ -89,7 +90,7 @@ PreviewPicture LoadPreviewPicture(const QString& path, int maxSide, ImageConvert
     const PictureClass found = ClassifyPicture(ToPath(path), false, converter);
     switch (found.handling) {
         case PictureHandling::None:
-            return Unshown(QObject::tr("The file %1.").arg(QString::fromStdString(found.reason)));
+            return Unshown(QObject::tr("The file %1.").arg(FromUtf8(ReasonText(found.reason))));
         case PictureHandling::KeptAsIs:
             return LoadKeptJpeg(path, found, maxSide);
         case PictureHandling::Converted:
@@ -138,7 +139,7 @@ void ThumbnailLoader::Store(const QString& path, const FileStamp& stamp,
     m_pending.remove(path);
     const qsizetype kilobytes = picture.pixels.sizeInBytes() / 1024 + 1;
     m_cache.insert(path, new Entry{stamp, picture}, kilobytes);
-    if (!picture.unreadable.empty())
+    if (picture.unreadable)
         emit FoundUnreadable(path, picture.unreadable);
     emit Loaded(path);
 }

@@ -34,7 +34,7 @@ struct PreviewPicture {
     // Set when the header looked right but decoding failed: the picture
     // gets no page after all (the decoder's words, as PictureClass gives
     // them).
-    std::string unreadable;
+    Reason unreadable;
 };
 
 class ThumbnailLoader : public QObject {
@@ -67,7 +67,7 @@ signals:
     void Loaded(const QString& path);
     // Decoding found what the header did not tell: the picture cannot be
     // read (`reason` as in PictureClass).
-    void FoundUnreadable(const QString& path, const std::string& reason);
+    void FoundUnreadable(const QString& path, const Reason& reason);
 
 private:
     struct Entry {

@@ -6,33 +6,31 @@
 
 namespace quirelle::decode {
 
-DecodeResult Refused(std::string reason, DecodeFailure failure) {
+DecodeResult Refused(Reason reason, DecodeFailure failure) {
     DecodeResult result;
     result.reason = std::move(reason);
     result.failure = failure;
     return result;
 }
 
-HeaderInfo HeaderRefused(std::string reason) {
+HeaderInfo HeaderRefused(Reason reason) {
     HeaderInfo info;
     info.reason = std::move(reason);
     return info;
 }
 
 DecodeResult NoSuchFrame(int frame) {
-    return Refused("has no frame " + std::to_string(frame + 1));
+    Reason reason(ReasonId::NoSuchFrame);
+    reason.number = frame + 1;
+    return Refused(reason);
 }
 
-std::string Megapixels(std::uint64_t pixels) {
-    const std::uint64_t whole = pixels / 1'000'000;
-    if (whole * 1'000'000 == pixels)
-        return std::to_string(whole) + " megapixels";
-    return std::to_string(pixels) + " pixels";
-}
-
-std::string TooLargeReason(std::uint64_t width, std::uint64_t height, std::uint64_t limit) {
-    return "is too large: " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels, the limit is " + Megapixels(limit) + "; scale it down and add it again";
+Reason TooLargeReason(std::uint64_t width, std::uint64_t height, std::uint64_t limit) {
+    Reason reason(ReasonId::TooLarge);
+    reason.width = width;
+    reason.height = height;
+    reason.limit = limit;
+    return reason;
 }
 
 DecodeResult CheckSize(std::uint64_t width, std::uint64_t height, std::uint64_t limit,

@@ -1,9 +1,10 @@
-// What the format decoders behind DecodePicture share: the reason texts,
-// the pixel-limit check and reading a device whole.
+// What the format decoders behind DecodePicture share: their reasons, the
+// pixel-limit check and reading a device whole.
 #pragma once
 
 #include <QByteArray>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -13,26 +14,24 @@ class QIODevice;
 
 namespace quirelle::decode {
 
-inline constexpr const char* kUnreadableFormat = "is not a picture format this program can read";
-inline constexpr const char* kDamaged = "cannot be decoded: the picture is damaged or incomplete";
-inline constexpr const char* kNoMemory = "not enough memory";
-inline constexpr const char* kUnreadable = "cannot be read: the file is missing or unreadable";
+inline const Reason kUnreadableFormat{ReasonId::UnknownFormat};
+inline const Reason kDamaged{ReasonId::Damaged};
+inline const Reason kNoMemory{ReasonId::NoMemory};
+// The device gave fewer bytes than it holds.
+inline const Reason kUnreadable{ReasonId::Unreadable, EIO};
 
-DecodeResult Refused(std::string reason, DecodeFailure failure = DecodeFailure::Picture);
+DecodeResult Refused(Reason reason, DecodeFailure failure = DecodeFailure::Picture);
 inline DecodeResult Damaged() {
     return Refused(kDamaged);
 }
 inline DecodeResult OutOfMemory() {
     return Refused(kNoMemory, DecodeFailure::NoMemory);
 }
-HeaderInfo HeaderRefused(std::string reason);
+HeaderInfo HeaderRefused(Reason reason);
 // The refusal of a frame number the file does not have.
 DecodeResult NoSuchFrame(int frame);
 
-// "100 megapixels", or the exact count when it is not whole millions.
-std::string Megapixels(std::uint64_t pixels);
-
-std::string TooLargeReason(std::uint64_t width, std::uint64_t height, std::uint64_t limit);
+Reason TooLargeReason(std::uint64_t width, std::uint64_t height, std::uint64_t limit);
 
 // The refusal for a header of width x height, or an ok result. A file of
 // fewer than `leastFileBytes` bytes cannot hold a picture of that size, so

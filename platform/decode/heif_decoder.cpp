@@ -56,7 +56,7 @@ heif_reader_grow_status ReaderWait(int64_t target, void* user) {
 
 constexpr heif_reader kDeviceReader = {1, ReaderPosition, ReaderRead, ReaderSeek, ReaderWait};
 
-std::string Reason(const heif_error& error) {
+Reason ReasonOf(const heif_error& error) {
     if (error.code == heif_error_Memory_allocation_error &&
         error.subcode != heif_suberror_Security_limit_exceeded)
         return kNoMemory;
@@ -68,7 +68,7 @@ std::string Reason(const heif_error& error) {
 }
 
 DecodeResult FromError(const heif_error& error) {
-    const std::string reason = Reason(error);
+    const Reason reason = ReasonOf(error);
     if (reason == kNoMemory)
         return OutOfMemory();
     return Refused(reason);
@@ -202,7 +202,7 @@ HeaderInfo ProbeHeif(QIODevice& device) {
     PrimaryImage primary;
     const heif_error error = primary.Open(device);
     if (error.code != heif_error_Ok)
-        return HeaderRefused(Reason(error));
+        return HeaderRefused(ReasonOf(error));
     HeaderInfo info;
     info.ok = true;
     info.width = static_cast<std::uint32_t>(heif_image_handle_get_width(primary.handle()));

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/message.h"
+
 class QIODevice;
 
 namespace quirelle {
@@ -36,18 +38,15 @@ enum class DecodeFailure {
 
 struct DecodeResult {
     bool ok = false;
-    // When !ok, the end of a sentence about the file, for the user: "is not
-    // a picture format this program can read", "cannot be decoded: the
-    // picture is damaged or incomplete", "is too large: ...", "not enough
-    // memory".
-    std::string reason;
+    // When !ok, why: UnknownFormat, Damaged, TooLarge, NoMemory, ...
+    Reason reason;
     DecodeFailure failure = DecodeFailure::None;
     DecodedPicture picture;
 };
 
 struct HeaderInfo {
     bool ok = false;
-    std::string reason;  // when !ok, as for DecodeResult
+    Reason reason;  // when !ok, as for DecodeResult
     // 0 x 0 when the format only learns its size while decoding.
     std::uint32_t width = 0;
     std::uint32_t height = 0;

@@ -10,7 +10,7 @@
 namespace quirelle::decode {
 namespace {
 
-std::string ReadFailure(QImageReader::ImageReaderError error) {
+Reason ReadFailure(QImageReader::ImageReaderError error) {
     switch (error) {
         case QImageReader::UnsupportedFormatError:
             return kUnreadableFormat;
@@ -19,7 +19,7 @@ std::string ReadFailure(QImageReader::ImageReaderError error) {
         case QImageReader::DeviceError:
             return kUnreadable;
         default:
-            return "cannot be decoded";
+            return ReasonId::NotDecoded;
     }
 }
 
@@ -188,8 +188,9 @@ DecodeResult DecodeWithQt(QIODevice& device, int frame, std::uint64_t pixelLimit
         if (!size.isValid() && reader.error() == QImageReader::InvalidDataError) {
             // Some formats only learn their size while decoding; Qt's
             // allocation limit is what stopped a huge one.
-            return Refused("cannot be decoded: the picture is damaged, or larger than " +
-                           Megapixels(pixelLimit));
+            Reason reason(ReasonId::DamagedOrLarge);
+            reason.limit = pixelLimit;
+            return Refused(reason);
         }
         return Refused(ReadFailure(reader.error()));
     }

@@ -132,7 +132,7 @@ ConversionResult WriteG4File(const QImage& image, const ColourCount& count,
                              const std::filesystem::path& target) {
     if (image.isNull() || count.colours.empty() || count.colours.size() > 2 ||
         count.kind == ColourKind::Few || count.kind == ColourKind::Many)
-        return PictureFailure("cannot be stored as a picture of two colours");
+        return PictureFailure(ReasonId::NotTwoColours);
     // The lighter colour is the paper, coded as white runs; the other one
     // the ink. A PDF shows the coded white runs as index 1 (or white) and
     // the black runs as index 0 (or black).

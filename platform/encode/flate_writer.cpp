@@ -190,7 +190,7 @@ bool Deflate(DeflateStream& deflate, const unsigned char* bytes, std::size_t cou
 ConversionResult WriteFlateFile(const QImage& image, const FileAt& target,
                                 const FlateSettings& settings) {
     if (image.isNull())
-        return PictureFailure("it holds no pixels");
+        return PictureFailure(ReasonId::NoPixels);
     Layout layout = Layout::Rgb;
     const QImage source = Prepared(image, layout);
     if (source.isNull())
@@ -211,7 +211,7 @@ ConversionResult WriteFlateFile(const QImage& image, const FileAt& target,
     if (init == Z_MEM_ERROR)
         return MemoryFailure();
     if (init != Z_OK)
-        return PictureFailure("cannot be compressed: the compressor could not start");
+        return PictureFailure(ReasonId::NotCompressed);
     deflate.started = true;
 
     StagedFile file(target);
@@ -233,7 +233,7 @@ ConversionResult WriteFlateFile(const QImage& image, const FileAt& target,
         const ConversionResult failure = file.Failure();
         if (failure.failure != ConversionFailure::None)
             return failure;
-        return PictureFailure("cannot be compressed");
+        return PictureFailure(ReasonId::NotCompressed);
     }
     ConversionResult result = file.Commit();
     if (!result.ok)

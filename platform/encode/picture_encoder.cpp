@@ -21,7 +21,7 @@ constexpr int kFullChromaBelow = 64;
 ConversionResult EncodePicture(QImage image, bool palette, const FileAt& target,
                                const ConversionOptions& options) {
     if (image.isNull())
-        return PictureFailure("it holds no pixels");
+        return PictureFailure(ReasonId::NoPixels);
     if (!ConvertToSrgb(image) || !LayOverWhite(image))
         return MemoryFailure();
     if (options.lossless || image.width() > kMaxJpegSide || image.height() > kMaxJpegSide)

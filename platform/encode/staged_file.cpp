@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/system_reason.h"
-
 namespace quirelle {
 namespace {
 
@@ -17,7 +15,7 @@ std::filesystem::path FolderOf(const FileAt& target) {
 
 }  // namespace
 
-ConversionResult PictureFailure(std::string reason) {
+ConversionResult PictureFailure(Reason reason) {
     ConversionResult result;
     result.reason = std::move(reason);
     result.failure = ConversionFailure::Picture;
@@ -26,12 +24,12 @@ ConversionResult PictureFailure(std::string reason) {
 
 ConversionResult MemoryFailure() {
     ConversionResult result;
-    result.reason = "cannot be converted: there is not enough memory";
+    result.reason = ReasonId::NoMemory;
     result.failure = ConversionFailure::NoMemory;
     return result;
 }
 
-ConversionResult EnvironmentFailure(std::string reason, int error) {
+ConversionResult EnvironmentFailure(Reason reason, int error) {
     ConversionResult result;
     result.reason = std::move(reason);
     result.failure = ConversionFailure::Environment;
@@ -42,24 +40,24 @@ ConversionResult EnvironmentFailure(std::string reason, int error) {
 StagedFile::StagedFile(const FileAt& target) : m_target(target) {
     m_open = m_file.Create(target.Sibling("." + target.name.filename().string() + "."));
     if (!m_open)
-        Fail(errno, "created in");
+        Fail(errno, ReasonId::CopyNotCreated);
 }
 
 StagedFile::~StagedFile() = default;
 
-void StagedFile::Fail(int error, const char* what) {
+void StagedFile::Fail(int error, ReasonId what) {
     if (m_failure.failure != ConversionFailure::None)
         return;  // the first error is the one that tells
-    m_failure = EnvironmentFailure("its converted copy cannot be " + std::string(what) + " " +
-                                       FolderOf(m_target).string() + ": " + SystemReason(error),
-                                   error);
+    Reason reason(what, error);
+    reason.folder = FolderOf(m_target);
+    m_failure = EnvironmentFailure(std::move(reason), error);
 }
 
 bool StagedFile::Append(const unsigned char* bytes, std::size_t count) {
     if (!m_open)
         return false;
     if (!WriteAll(m_file.fd(), bytes, count)) {
-        Fail(errno, "written to");
+        Fail(errno, ReasonId::CopyNotWritten);
         m_file.Remove();
         m_open = false;
         return false;
@@ -75,7 +73,7 @@ ConversionResult StagedFile::Commit() {
     // close() is where a network or quota-limited file system may first
     // say that the data did not fit.
     if (!m_file.Close() || !m_file.PutInPlace(m_target)) {
-        Fail(errno, "written to");
+        Fail(errno, ReasonId::CopyNotWritten);
         m_file.Remove();
         return m_failure;
     }

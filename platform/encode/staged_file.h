@@ -12,11 +12,11 @@
 namespace quirelle {
 
 // The picture itself is at fault: unreadable, damaged, too large, ...
-ConversionResult PictureFailure(std::string reason);
+ConversionResult PictureFailure(Reason reason);
 // Memory ran out: the picture may well be good.
 ConversionResult MemoryFailure();
 // The scratch folder refused the file; `error` is the errno.
-ConversionResult EnvironmentFailure(std::string reason, int error);
+ConversionResult EnvironmentFailure(Reason reason, int error);
 
 // A file written in pieces under a temporary name in the target's folder
 // and renamed over the target by Commit, so a failure at any point leaves
@@ -37,7 +37,7 @@ public:
     std::uint64_t size() const { return m_size; }
 
 private:
-    void Fail(int error, const char* what);
+    void Fail(int error, ReasonId what);
 
     FileAt m_target;
     TemporaryFile m_file;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "platform/message_texts.h"
 #include "platform/qt_paths.h"
 
 namespace quirelle {
@@ -34,6 +35,7 @@ private:
 QMessageBox::Icon IconFor(MessageKind kind) {
     switch (kind) {
         case MessageKind::Information:
+        case MessageKind::Detail:
             return QMessageBox::Information;
         case MessageKind::Warning:
             return QMessageBox::Warning;
@@ -68,28 +70,38 @@ QWidget* QtPrompts::Owner() const {
     return QApplication::activeWindow();
 }
 
-void QtPrompts::Message(const std::string& text, MessageKind kind, const std::string& caption) {
-    ArrowCursorWhileAsking arrow;
-    QMessageBox box(IconFor(kind), caption.empty() ? QString(kProgramName) : FromUtf8(caption),
-                    FromUtf8(text), QMessageBox::Ok, Owner());
-    box.exec();
+void QtPrompts::Report(const Message& message) {
+    if (message.kind == MessageKind::Detail)
+        return;
+    const MessageText laid = LayOutMessage(message, MessageLayout::Box);
+    Show(laid.text, laid.items, message.kind, laid.caption);
 }
 
-void QtPrompts::ListMessage(const std::string& heading, const std::vector<std::string>& items,
-                            MessageKind kind, const std::string& caption) {
+void QtPrompts::Tell(const std::string& text, MessageKind kind, const std::string& caption) {
+    Show(text, {}, kind, caption);
+}
+
+void QtPrompts::Show(const std::string& text, const std::vector<std::string>& items,
+                     MessageKind kind, const std::string& caption) {
     ArrowCursorWhileAsking arrow;
     // A box as tall as 300 file names fits no screen: the first ones tell
     // what kind of trouble it is, the details hold the rest to read or copy.
     QStringList shown;
     for (std::size_t i = 0; i < items.size() && i < kListShown; ++i)
         shown << FromUtf8(items[i]);
-    QString text = FromUtf8(heading);
+    QString boxText = FromUtf8(text);
     if (!shown.isEmpty())
-        text += "\n" + shown.join('\n');
-    if (items.size() > kListShown)
-        text += QString("\n... and %1 more (see Show Details)").arg(items.size() - kListShown);
+        boxText += (boxText.isEmpty() ? "" : "\n") + shown.join('\n');
+    if (items.size() > kListShown) {
+        boxText +=
+            "\n" +
+            QString::fromStdString(TranslateCount(
+                "QtPrompts", QT_TRANSLATE_N_NOOP("QtPrompts", "... and %n more (see Show Details)"),
+                "... and %n more (see Show Details)",
+                static_cast<long long>(items.size() - kListShown)));
+    }
     QMessageBox box(IconFor(kind), caption.empty() ? QString(kProgramName) : FromUtf8(caption),
-                    text, QMessageBox::Ok, Owner());
+                    boxText, QMessageBox::Ok, Owner());
     if (items.size() > kListShown) {
         QStringList all;
         for (const auto& item : items)
@@ -101,7 +113,7 @@ void QtPrompts::ListMessage(const std::string& heading, const std::vector<std::s
 
 std::optional<std::filesystem::path> QtPrompts::AskSavePath(const SaveDialogOptions& options) {
     ArrowCursorWhileAsking arrow;
-    QFileDialog dialog(Owner(), "Save As");
+    QFileDialog dialog(Owner(), QCoreApplication::translate("QtPrompts", "Save As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(NameFilters(options.filters));
@@ -122,7 +134,7 @@ std::optional<std::filesystem::path> QtPrompts::AskSavePath(const SaveDialogOpti
 std::optional<std::vector<std::filesystem::path>> QtPrompts::AskOpenPaths(
     const OpenDialogOptions& options) {
     ArrowCursorWhileAsking arrow;
-    QFileDialog dialog(Owner(), "Open");
+    QFileDialog dialog(Owner(), QCoreApplication::translate("QtPrompts", "Open"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters(NameFilters(options.filters));

@@ -22,12 +22,11 @@ public:
     explicit QtPrompts(QWidget* parent = nullptr);
     void SetParent(QWidget* parent);
 
-    void Message(const std::string& text, MessageKind kind,
-                 const std::string& caption = {}) override;
-    // The heading and the first kListShown items in the box; with more,
-    // a line says how many more and the whole list is in the box's details.
-    void ListMessage(const std::string& heading, const std::vector<std::string>& items,
-                     MessageKind kind, const std::string& caption = {}) override;
+    // The message and the first kListShown of its items in the box; with
+    // more, a line says how many more and the whole list is in the box's
+    // details. Details (MessageKind::Detail) are not shown.
+    void Report(const Message& message) override;
+    void Tell(const std::string& text, MessageKind kind, const std::string& caption = {}) override;
     std::optional<std::filesystem::path> AskSavePath(const SaveDialogOptions& options) override;
     std::optional<std::vector<std::filesystem::path>> AskOpenPaths(
         const OpenDialogOptions& options) override;
@@ -35,6 +34,8 @@ public:
 
 private:
     QWidget* Owner() const;
+    void Show(const std::string& text, const std::vector<std::string>& items, MessageKind kind,
+              const std::string& caption);
     QPointer<QWidget> m_parent;
 };
 

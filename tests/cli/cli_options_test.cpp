@@ -105,7 +105,15 @@ TEST(CliOptions, ABadValueNamesTheOptionAndWhatItAccepts) {
         std::vector<const char*> said;
     } cases[] = {
         {{"--page-size", "b9"}, {"--page-size does not take 'b9': ", "a4", "letter", "mm"}},
-        {{"--page-size", "0x10"}, {"page layout", "0 x 10", "3 to 14400"}},
+        {{"--page-size", "0x10"},
+         {"--page-size does not take '0x10': the paper 0 x 10 pt cannot be used: each side must "
+          "be 3 to 14400 pt"}},
+        {{"--page-size", "1x1pt"}, {"--page-size does not take '1x1pt'"}},
+        {{"--page-size", "1x20mm"}, {"the paper 1 x 20 mm", "each side must be 1.1 to 5080 mm"}},
+        // The figures in the unit the margin was given in, not 850.39... points.
+        {{"--page-size", "a4", "--fit", "fit", "--margin", "300mm"},
+         {"--margin does not take '300mm': the margin 300 mm leaves no room for the picture on a "
+          "page of 209.9 x 297 mm"}},
         {{"--orientation", "sideways"}, {"--orientation", "portrait", "landscape", "auto"}},
         {{"--fit", "squash"}, {"--fit", "stretch", "fill", "none"}},
         {{"--margin", "wide"}, {"--margin", "'wide'"}},
@@ -123,7 +131,7 @@ TEST(CliOptions, ABadValueNamesTheOptionAndWhatItAccepts) {
         std::vector<std::string> arguments = c.arguments;
         arguments.insert(arguments.end(), {"-o", "out.pdf", "a.png"});
         const CliParse parse = Parse(arguments);
-        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments.back());
         EXPECT_EQ(parse.action, CliParse::Action::BadUsage);
         for (const char* text : c.said)
             EXPECT_NE(parse.text.find(text), std::string::npos) << text << " in " << parse.text;
@@ -146,7 +154,9 @@ TEST(CliOptions, UsageMistakes) {
         {{"-o", "a.pdf", "-o", "b.pdf", "a.png"}, "-o was given more than once"},
         {{"-o", "", "a.png"}, "empty name"},
         {{"-o", "a.pdf", ""}, "empty picture name"},
-        {{"--fit", "fit", "--margin", "400in", "-o", "a.pdf", "a.png"}, "page layout"},
+        {{"--fit", "fit", "--margin", "400in", "-o", "a.pdf", "a.png"},
+         "--margin does not take '400in': the margin 400 in leaves no room for the picture on a "
+         "page of 8.6 x 11.29 in"},
     };
     for (const auto& c : cases) {
         const CliParse parse = Parse(c.arguments);

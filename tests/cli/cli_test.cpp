@@ -54,11 +54,14 @@ TEST_F(CliTest, AFolderStandsForItsPicturesInNaturalOrderAndNamesSkippedFilesWhe
 
     const CliOutcome verbose = Cli({"--verbose", "-o", S(pdf), S(dir / "pics")});
     EXPECT_EQ(verbose.code, 0) << verbose.err;
-    EXPECT_TRUE(HasLine(verbose.out, "Skipped " + S(dir / "pics" / "notes.txt") +
+    // On standard error, named by the program, so that standard output
+    // keeps only what it had.
+    EXPECT_TRUE(HasLine(verbose.err, "quirelle-cli: Skipped " + S(dir / "pics" / "notes.txt") +
                                          ": its name is not that of a picture this program "
                                          "reads."))
-        << verbose.out;
-    EXPECT_EQ(verbose.out.find("sub.png"), std::string::npos) << verbose.out;
+        << verbose.err;
+    EXPECT_EQ(verbose.out, "PDF Saved in File: " + S(pdf) + "\n");
+    EXPECT_EQ(verbose.err.find("sub.png"), std::string::npos) << verbose.err;
 }
 
 TEST_F(CliTest, NamesEveryPictureLeftOutOnItsOwnLineAsGivenAndExitsWithOne) {

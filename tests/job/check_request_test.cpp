@@ -26,35 +26,46 @@ TEST_F(JobTest, RequestsThatCannotWorkAreRefusedBeforeAnythingIsStaged) {
     struct Case {
         const char* what;
         std::function<void(CreatePdfRequest&)> change;
+        MessageId id;
         const char* says;
     };
     const Case cases[] = {
-        {"output is a folder", [&](auto& r) { r.output = pictures(); }, "is a folder"},
-        {"output is a picture", [&](auto& r) { r.output = picture; }, "over the picture"},
-        {"same file by hard link", [&](auto& r) { r.output = hardLink; }, "over the picture"},
-        {"same file by link", [&](auto& r) { r.output = symbolic; }, "over the picture"},
+        {"no output", [&](auto& r) { r.output.clear(); }, MessageId::NoOutput, "Name the PDF"},
+        {"output is a folder", [&](auto& r) { r.output = pictures(); }, MessageId::OutputIsFolder,
+         "is a folder"},
+        {"output is a picture", [&](auto& r) { r.output = picture; }, MessageId::OutputIsPicture,
+         "over the picture"},
+        {"same file by hard link", [&](auto& r) { r.output = hardLink; },
+         MessageId::OutputIsPicture, "over the picture"},
+        {"same file by link", [&](auto& r) { r.output = symbolic; }, MessageId::OutputIsPicture,
+         "over the picture"},
         {"folder missing", [&](auto& r) { r.output = dir() / "nowhere" / "x.pdf"; },
-         "does not exist"},
-        {"folder is a file", [&](auto& r) { r.output = plainFile / "x.pdf"; }, "not a folder"},
+         MessageId::OutputFolderMissing, "does not exist"},
+        {"folder is a file", [&](auto& r) { r.output = plainFile / "x.pdf"; },
+         MessageId::OutputNotInFolder, "not a folder"},
         {"paper too small",
          [](auto& r) {
              r.layout.paper = Paper::Custom;
              r.layout.customWidthPt = 1;
              r.layout.customHeightPt = 100;
          },
-         ""},
-        {"quality", [](auto& r) { r.quality = 0; }, "from 1 to 100"},
+         MessageId::LayoutRefused,
+         "the paper 1 x 100 pt cannot be used: each side must be 3 to 14400 pt"},
+        {"quality", [](auto& r) { r.quality = 0; }, MessageId::BadQuality, "from 1 to 100, not 0"},
     };
     for (const Case& c : cases) {
         prompts.messages.clear();
+        prompts.reports.clear();
         CreatePdfRequest request = Request({picture});
         c.change(request);
 
-        EXPECT_FALSE(CheckRequest(request).empty()) << c.what;
+        EXPECT_EQ(CheckRequest(request).id, c.id) << c.what;
         CreatePdfResult result = RunRequest(request);
 
         EXPECT_EQ(result.status, CreatePdfStatus::BadRequest) << c.what;
-        ASSERT_EQ(prompts.messages.size(), 1u) << c.what;
+        EXPECT_EQ(result.error.id, c.id) << c.what;
+        ASSERT_EQ(prompts.reports.size(), 1u) << c.what;
+        EXPECT_EQ(prompts.reports[0].id, c.id) << c.what;
         EXPECT_EQ(prompts.messages[0].kind, MessageKind::Error);
         EXPECT_NE(prompts.messages[0].text.find(c.says), std::string::npos)
             << c.what << ": " << prompts.messages[0].text;
@@ -62,7 +73,7 @@ TEST_F(JobTest, RequestsThatCannotWorkAreRefusedBeforeAnythingIsStaged) {
         EXPECT_TRUE(ScratchGone()) << c.what;
     }
     EXPECT_EQ(ReadFileBytes(picture), MakeJfifJpeg(8, 8));
-    EXPECT_TRUE(CheckRequest(Request({picture})).empty());
+    EXPECT_FALSE(CheckRequest(Request({picture})));
 }
 
 TEST_F(JobTest, AReadOnlyOutputFolderIsNoticedBeforeStaging) {
@@ -95,9 +106,10 @@ TEST_F(JobTest, TheFolderTriedForScratchIsNamedWhenItIsMissing) {
 
     EXPECT_EQ(result.status, CreatePdfStatus::ScratchFailed);
     ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_NE(prompts.messages[0].text.find("made in /nonexistent (No such file or directory)"),
-              std::string::npos)
-        << prompts.messages[0].text;
+    EXPECT_EQ(prompts.messages[0].text,
+              "Can't Create\nQuirelle-XXXXXX\n\nNo working folder could be made in /nonexistent "
+              "(No such file or directory).\nCheck that this folder exists and that you may write "
+              "to it, then try again.");
     EXPECT_FALSE(fs::exists(output()));
 }
 

@@ -39,7 +39,9 @@ TEST_F(JobTest, AnEmptyListWritesNothingAndSaysSo) {
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].kind, MessageKind::Error);
     EXPECT_NE(prompts.messages[0].text.find("no PDF was written"), std::string::npos);
-    EXPECT_EQ(result.error, prompts.messages[0].text);
+    ASSERT_EQ(prompts.reports.size(), 1u);
+    EXPECT_EQ(prompts.reports[0].id, MessageId::NoPictures);
+    EXPECT_EQ(result.error.id, MessageId::NoPictures);
     EXPECT_TRUE(ScratchGone());
 }
 
@@ -58,9 +60,14 @@ TEST_F(JobTest, NoUsablePictureLeavesTheOutputAsItWas) {
     const RecordedMessage& error = prompts.messages[0];
     EXPECT_EQ(error.kind, MessageKind::Error);
     EXPECT_EQ(error.text.rfind("No page could be made", 0), 0u) << error.text;
-    EXPECT_NE(error.text.find(text.string() + " " + kFakeUnreadableReason), std::string::npos)
+    EXPECT_NE(error.text.find(text.string() + " " + ReasonText(kFakeUnreadable)), std::string::npos)
         << error.text;
-    EXPECT_NE(error.text.find("missing.tif cannot be read"), std::string::npos) << error.text;
+    EXPECT_NE(error.text.find("missing.tif cannot be read: the file is missing"), std::string::npos)
+        << error.text;
+    ASSERT_EQ(prompts.reports.size(), 1u);
+    EXPECT_EQ(prompts.reports[0].id, MessageId::NoPage);
+    EXPECT_EQ(prompts.reports[0].file, output());
+    EXPECT_EQ(prompts.reports[0].items.size(), 2u);
     EXPECT_TRUE(NoTemporaryLeft(output().parent_path()));
     EXPECT_TRUE(ScratchGone());
 }
@@ -232,9 +239,9 @@ TEST_F(JobTest, AnOutputLinkStaysALinkToTheNewDocument) {
 class FolderWatchingPrompts : public ScriptedPrompts {
 public:
     explicit FolderWatchingPrompts(fs::path root) : m_root(std::move(root)) {}
-    void Message(const std::string& text, MessageKind kind, const std::string& caption) override {
+    void Report(const Message& message) override {
         rootEmpty.push_back(fs::is_empty(m_root));
-        ScriptedPrompts::Message(text, kind, caption);
+        ScriptedPrompts::Report(message);
     }
     std::vector<bool> rootEmpty;
 

@@ -167,9 +167,9 @@ TEST_F(JobTest, PicturesThatFailAreNamedByTheirPathAndTheOthersKeepTheirOrder) {
     EXPECT_EQ(result.pageCount, 2u);
     EXPECT_EQ(ImageSizes(output()), (Sizes{{10, 10}, {30, 20}}));
     EXPECT_TRUE(QpdfCheckPasses(output()));
-    EXPECT_EQ(result.pictures[1].reason, kFakeUnreadableReason);
-    EXPECT_EQ(result.pictures[2].reason, "cannot be read: the file is missing");
-    EXPECT_EQ(result.pictures[3].reason, "cannot be read: it is not a regular file");
+    EXPECT_EQ(result.pictures[1].reason, kFakeUnreadable);
+    EXPECT_EQ(result.pictures[2].reason.id, ReasonId::Missing);
+    EXPECT_EQ(result.pictures[3].reason.id, ReasonId::NotRegularFile);
 
     std::vector<RecordedMessage> warnings = MessagesOf(MessageKind::Warning);
     ASSERT_EQ(warnings.size(), 1u);
@@ -178,9 +178,17 @@ TEST_F(JobTest, PicturesThatFailAreNamedByTheirPathAndTheOthersKeepTheirOrder) {
         text.rfind("3 pictures were left out of the PDF. The other pages keep their order.\n", 0),
         0u)
         << text;
-    EXPECT_NE(text.find(broken.string() + " " + kFakeUnreadableReason), std::string::npos) << text;
-    EXPECT_NE(text.find(missing.string() + " cannot be read"), std::string::npos) << text;
-    EXPECT_NE(text.find(folder.string() + " cannot be read"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + broken.string() +
+                        " is not a picture format this program can "
+                        "read\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n" + missing.string() + " cannot be read: the file is missing\n"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(
+        text.ends_with("\n" + folder.string() + " cannot be read: it is not a regular file"))
+        << text;
     EXPECT_EQ(text.find("a.jpg"), std::string::npos) << text;
     // The summary comes after the document was written, before the confirmation.
     ASSERT_EQ(prompts.messages.size(), 2u);

@@ -56,10 +56,9 @@ bool FakeSize(const std::filesystem::path& source, int& width, int& height,
     return width > 0 && height > 0;
 }
 
-std::string FailureReason(const std::filesystem::path& source) {
+Reason FailureReason(const std::filesystem::path& source) {
     std::error_code ec;
-    return std::filesystem::is_regular_file(source, ec) ? kFakeUnreadableReason
-                                                        : "the file could not be opened";
+    return std::filesystem::is_regular_file(source, ec) ? kFakeUnreadable : UnreadableFile(ENOENT);
 }
 
 }  // namespace
@@ -85,19 +84,19 @@ ConversionResult FakeConverter::Convert(const std::filesystem::path& source, con
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_memoryFailures[source] < traits.memoryFailures) {
             ++m_memoryFailures[source];
-            result.reason = "not enough memory";
+            result.reason = ReasonId::NoMemory;
             result.failure = ConversionFailure::NoMemory;
             return result;
         }
     }
     if (traits.diskFull) {
-        result.reason = "cannot be staged";
+        result.reason = Reason(ReasonId::CopyNotWritten, ENOSPC);
         result.failure = ConversionFailure::Environment;
         result.error = ENOSPC;
         return result;
     }
     if (options.frame >= traits.frames) {
-        result.reason = "has no such frame";
+        result.reason = ReasonId::NoSuchFrame;
         result.failure = ConversionFailure::Picture;
         return result;
     }
@@ -110,9 +109,9 @@ ConversionResult FakeConverter::Convert(const std::filesystem::path& source, con
     if (fd >= 0)
         close(fd);
     if (!written) {
-        result.reason = "cannot be staged";
-        result.failure = ConversionFailure::Environment;
         result.error = errno;
+        result.reason = Reason(ReasonId::CopyNotWritten, result.error);
+        result.failure = ConversionFailure::Environment;
         return result;
     }
     result.ok = true;

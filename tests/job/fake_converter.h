@@ -16,7 +16,7 @@
 
 namespace quirelle::testing {
 
-inline constexpr const char* kFakeUnreadableReason = "is not a picture this program can read";
+inline const Reason kFakeUnreadable{ReasonId::UnknownFormat};
 
 // Writes a stand-in for a non-JPEG picture of the given size.
 void WriteFakePicture(const std::filesystem::path& file, int width, int height);

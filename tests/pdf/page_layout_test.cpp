@@ -158,7 +158,7 @@ TEST(PlacePicture, PagesMatricesAndClips) {
     };
     for (const PlacementCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(CheckLayout(c.layout), "");
+        ASSERT_TRUE(CheckLayout(c.layout).ok());
         const PagePlacement placement = PlacePicture(c.layout, c.picture);
         EXPECT_DOUBLE_EQ(placement.widthPt, c.width);
         EXPECT_DOUBLE_EQ(placement.heightPt, c.height);
@@ -277,60 +277,83 @@ TEST(PlacePicture, QuarterTurnsTurnTheUprightPicture) {
 }
 
 TEST(CheckLayout, RefusesSizesAndMarginsThatCannotWork) {
+    using Kind = LayoutProblem::Kind;
     struct Refusal {
         const char* name;
         PageLayout layout;
-        const char* says;
+        LayoutProblem says;
     };
     const Refusal refusals[] = {
-        {"custom too narrow", Custom(2, 300, kPortrait), "each side must be 3 to 14400 points"},
-        {"custom too long", Custom(300, 14401, kPortrait), "each side must be 3 to 14400 points"},
-        {"negative margin", Layout(Paper::A4, kPortrait, Fit::Fit, -1), "0 or more"},
-        {"margin eats the page", Layout(Paper::A5, kPortrait, Fit::Fit, 210),
-         "leaves no room for the picture on a page of 420 x 595 points"},
-        {"margin past the largest page", Layout(Paper::Picture, kPortrait, Fit::Fit, 7200),
-         "at most 14400 points"},
+        {"custom too narrow", Custom(2, 300, kPortrait), {Kind::PaperSide, 2, 300, 0}},
+        {"custom too long", Custom(300, 14401, kPortrait), {Kind::PaperSide, 300, 14401, 0}},
+        {"negative margin", Layout(Paper::A4, kPortrait, Fit::Fit, -1), {Kind::NegativeMargin}},
+        {"margin eats the page",
+         Layout(Paper::A5, kPortrait, Fit::Fit, 210),
+         {Kind::MarginNoRoom, 420, 595, 210}},
+        {"margin past the largest page",
+         Layout(Paper::Picture, kPortrait, Fit::Fit, 7200),
+         {Kind::MarginTooWide, 0, 0, 7200}},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);
-        const std::string message = CheckLayout(r.layout);
-        EXPECT_NE(message.find(r.says), std::string::npos) << message;
+        const LayoutProblem problem = CheckLayout(r.layout);
+        EXPECT_EQ(problem.kind, r.says.kind);
+        EXPECT_DOUBLE_EQ(problem.pageWidth, r.says.pageWidth);
+        EXPECT_DOUBLE_EQ(problem.pageHeight, r.says.pageHeight);
+        EXPECT_DOUBLE_EQ(problem.margin, r.says.margin);
     }
-    EXPECT_EQ(CheckLayout(Custom(3, 14400, kPortrait)), "");
-    EXPECT_EQ(CheckLayout(Layout(Paper::A5, kPortrait, Fit::Stretch, 210)), "");
-    EXPECT_EQ(CheckLayout(Layout(Paper::A5, kPortrait, Fit::None, 209)), "");
+    EXPECT_TRUE(CheckLayout(Custom(3, 14400, kPortrait)).ok());
+    EXPECT_TRUE(CheckLayout(Layout(Paper::A5, kPortrait, Fit::Stretch, 210)).ok());
+    EXPECT_TRUE(CheckLayout(Layout(Paper::A5, kPortrait, Fit::None, 209)).ok());
+}
+
+// Figures are told in the unit the user gave, to a sensible precision,
+// with a point whatever the locale.
+TEST(LengthText, InTheUnitGiven) {
+    struct Case {
+        double points;
+        LengthUnit unit;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{850.3937007874017, LengthUnit::Mm, "300"}, Case{595, LengthUnit::Mm, "209.9"},
+          Case{842, LengthUnit::Mm, "297"}, Case{612, LengthUnit::In, "8.5"},
+          Case{3, LengthUnit::Mm, "1.1"}, Case{14400, LengthUnit::Cm, "508"},
+          Case{850.3937, LengthUnit::Pt, "850.4"}, Case{0, LengthUnit::In, "0"},
+          Case{0.001, LengthUnit::Pt, "0"}}) {
+        EXPECT_EQ(LengthText(c.points, c.unit), c.text) << c.points << " " << UnitWord(c.unit);
+    }
 }
 
 TEST(LayoutWords, RoundTripsAndRefusals) {
     for (const char* word :
          {"classic", "a3", "a4", "a5", "letter", "legal", "tabloid", "picture"}) {
         PageLayout layout;
-        std::string error;
-        ASSERT_TRUE(ParsePaper(word, layout, error)) << word;
+        ASSERT_TRUE(ParsePaper(word, layout)) << word;
         EXPECT_EQ(PaperWord(layout), word);
     }
     PageLayout layout;
-    std::string error;
-    ASSERT_TRUE(ParsePaper("210x297mm", layout, error));
+    LengthUnit unit = LengthUnit::Pt;
+    ASSERT_TRUE(ParsePaper("210x297mm", layout, &unit));
+    EXPECT_EQ(unit, LengthUnit::Mm);
     EXPECT_EQ(layout.paper, Paper::Custom);
     EXPECT_NEAR(layout.customWidthPt, 595.2756, 1e-4);
     EXPECT_NEAR(layout.customHeightPt, 841.8898, 1e-4);
     PageLayout again;
-    ASSERT_TRUE(ParsePaper(PaperWord(layout), again, error)) << PaperWord(layout);
+    ASSERT_TRUE(ParsePaper(PaperWord(layout), again)) << PaperWord(layout);
     EXPECT_EQ(again, layout) << "the word must give back the very same points";
-    ASSERT_TRUE(ParsePaper("8.5X11in", layout, error));
+    ASSERT_TRUE(ParsePaper("8.5X11in", layout, &unit));
     EXPECT_DOUBLE_EQ(layout.customWidthPt, 612);
     EXPECT_DOUBLE_EQ(layout.customHeightPt, 792);
-    ASSERT_TRUE(ParsePaper("A4", layout, error));
+    EXPECT_EQ(unit, LengthUnit::In);
+    ASSERT_TRUE(ParsePaper("A4", layout));
     EXPECT_EQ(layout.paper, Paper::A4);
 
     for (const char* bad : {"", "a6", "210x", "x297", "210x297furlongs", "210mmx297mm", "-2x3"}) {
         SCOPED_TRACE(bad);
-        error.clear();
-        EXPECT_FALSE(ParsePaper(bad, layout, error));
-        EXPECT_NE(error.find("\"" + std::string(bad) + "\""), std::string::npos) << error;
-        EXPECT_NE(error.find("a4"), std::string::npos) << error;
-        EXPECT_NE(error.find("210x297mm"), std::string::npos) << error;
+        const PageLayout before = layout;
+        EXPECT_FALSE(ParsePaper(bad, layout));
+        EXPECT_EQ(layout, before);
     }
 
     struct Length {
@@ -341,34 +364,35 @@ TEST(LayoutWords, RoundTripsAndRefusals) {
          {Length{"12", 12}, Length{"12pt", 12}, Length{"0.5in", 36}, Length{"25.4mm", 72},
           Length{"1cm", 720 / 25.4}, Length{".5IN", 36}}) {
         double points = -1;
-        ASSERT_TRUE(ParseLength(length.text, points, error)) << length.text;
+        ASSERT_TRUE(ParseLength(length.text, points)) << length.text;
         EXPECT_NEAR(points, length.points, 1e-9) << length.text;
     }
+    double centimetres = 0;
+    ASSERT_TRUE(ParseLength("2CM", centimetres, &unit));
+    EXPECT_EQ(unit, LengthUnit::Cm);
     for (const char* bad : {"", "mm", "-3mm", "1e3", "3 mm", "3km", "1.2.3"}) {
-        error.clear();
         double points = -1;
-        EXPECT_FALSE(ParseLength(bad, points, error)) << bad;
+        EXPECT_FALSE(ParseLength(bad, points)) << bad;
         EXPECT_EQ(points, -1);
-        EXPECT_NE(error.find("pt, mm, cm or in"), std::string::npos) << error;
     }
 
     for (PageOrientation value : {kPortrait, kLandscape, kAuto}) {
         PageOrientation parsed = value == kAuto ? kPortrait : kAuto;
-        ASSERT_TRUE(ParseOrientation(OrientationWord(value), parsed, error));
+        ASSERT_TRUE(ParseOrientation(OrientationWord(value), parsed));
         EXPECT_EQ(parsed, value);
     }
     PageOrientation orientation = kPortrait;
-    EXPECT_FALSE(ParseOrientation("sideways", orientation, error));
-    EXPECT_EQ(error, "Unknown orientation \"sideways\": use portrait, landscape or auto.");
+    EXPECT_FALSE(ParseOrientation("sideways", orientation));
+    EXPECT_EQ(orientation, kPortrait);
 
     for (Fit value : {Fit::Stretch, Fit::Fit, Fit::Fill, Fit::None}) {
         Fit parsed = value == Fit::None ? Fit::Fit : Fit::None;
-        ASSERT_TRUE(ParseFit(FitWord(value), parsed, error));
+        ASSERT_TRUE(ParseFit(FitWord(value), parsed));
         EXPECT_EQ(parsed, value);
     }
     Fit fit = Fit::Stretch;
-    EXPECT_FALSE(ParseFit("zoom", fit, error));
-    EXPECT_EQ(error, "Unknown fit \"zoom\": use stretch, fit, fill or none.");
+    EXPECT_FALSE(ParseFit("zoom", fit));
+    EXPECT_EQ(fit, Fit::Stretch);
 }
 
 }  // namespace

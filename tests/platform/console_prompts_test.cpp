@@ -7,26 +7,10 @@
 namespace quirelle {
 namespace {
 
-TEST(OneLine, JoinsLinesSoThatScriptsReadOneMessagePerLine) {
-    struct Case {
-        const char* text;
-        const char* line;
-    } cases[] = {
-        {"PDF Saved in File:\n/tmp/a.pdf", "PDF Saved in File: /tmp/a.pdf"},
-        {"Can't Create\nquirelle-x", "Can't Create: quirelle-x"},
-        {"Ends with a break\n", "Ends with a break"},
-        {"Windows\r\nbreaks", "Windows: breaks"},
-        {"Left out.\n\na.png: missing", "Left out. a.png: missing"},
-        {"2 left out\na.png: missing\nb.png: unreadable\nFix them.",
-         "2 left out: a.png: missing; b.png: unreadable. Fix them."},
-        {"Can't Create\nQuirelle-XXXXXX\n\nNo folder.",
-         "Can't Create: Quirelle-XXXXXX. No folder."},
-        {"\nleading", "leading"},
-        {"plain", "plain"},
-        {"", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(OneLine(c.text), c.line) << c.text;
+Message Saved(const char* path) {
+    Message saved(MessageId::Saved, MessageKind::Information);
+    saved.file = path;
+    return saved;
 }
 
 TEST(EscapeControls, ShowsWhatATerminalWouldActOn) {
@@ -57,13 +41,17 @@ TEST(EscapeControls, ShowsWhatATerminalWouldActOn) {
 TEST(ConsolePrompts, ListsEveryItemOnItsOwnLineWithNamesEscaped) {
     std::ostringstream out, err;
     ConsolePrompts prompts(out, err);
-    prompts.ListMessage("2 pictures were left out of the PDF.",
-                        {"dir/a.png is missing", "dir/new\nline\x1b.png is damaged"},
-                        MessageKind::Warning);
+    Message leftOut(MessageId::LeftOut, MessageKind::Warning);
+    leftOut.counts[0] = 2;
+    leftOut.items = {{"dir/a.png", ReasonId::Missing},
+                     {"dir/new\nline\x1b.png", ReasonId::Damaged}};
+    prompts.Report(leftOut);
     EXPECT_EQ(err.str(),
-              "quirelle-cli: warning: 2 pictures were left out of the PDF.\n"
-              "quirelle-cli: warning: dir/a.png is missing.\n"
-              "quirelle-cli: warning: dir/new\\nline\\x1b.png is damaged.\n");
+              "quirelle-cli: warning: 2 pictures were left out of the PDF. The other pages keep "
+              "their order.\n"
+              "quirelle-cli: warning: dir/a.png cannot be read: the file is missing.\n"
+              "quirelle-cli: warning: dir/new\\nline\\x1b.png cannot be decoded: the picture is "
+              "damaged or incomplete.\n");
     EXPECT_EQ(out.str(), "");
 }
 
@@ -71,8 +59,8 @@ TEST(ConsolePrompts, AStreamThatFailedIsLeftAlone) {
     std::ostringstream out, err;
     err.setstate(std::ios::badbit);
     ConsolePrompts prompts(out, err);
-    prompts.Message("a problem", MessageKind::Error);
-    prompts.Message("PDF Saved in File:\n/tmp/a.pdf", MessageKind::Information);
+    prompts.Report(Message(MessageId::NotWritten, MessageKind::Error));
+    prompts.Report(Saved("/tmp/a.pdf"));
     EXPECT_EQ(prompts.errorCount(), 1);
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(out.str(), "PDF Saved in File: /tmp/a.pdf\n");
@@ -81,13 +69,16 @@ TEST(ConsolePrompts, AStreamThatFailedIsLeftAlone) {
 TEST(ConsolePrompts, SendsProblemsToStandardErrorAndConfirmationsToStandardOutput) {
     std::ostringstream out, err;
     ConsolePrompts prompts(out, err);
-    prompts.Message("PDF Saved in File:\n/tmp/a.pdf", MessageKind::Information, "Saved:");
-    prompts.Message("1 picture was left out.\nb.png: is missing\n", MessageKind::Warning);
-    prompts.Message("No page could be made.\n", MessageKind::Error);
+    prompts.Report(Saved("/tmp/a.pdf"));
+    Message empty(MessageId::FolderEmpty, MessageKind::Warning);
+    empty.file = "shots";
+    prompts.Report(empty);
+    prompts.Tell("a text of the caller's own\nwith a break", MessageKind::Error);
     EXPECT_EQ(out.str(), "PDF Saved in File: /tmp/a.pdf\n");
     EXPECT_EQ(err.str(),
-              "quirelle-cli: warning: 1 picture was left out. b.png: is missing\n"
-              "quirelle-cli: error: No page could be made.\n");
+              "quirelle-cli: warning: The folder shots holds no pictures this program reads, so "
+              "nothing was taken from it.\n"
+              "quirelle-cli: error: a text of the caller's own\\nwith a break\n");
     EXPECT_EQ(prompts.warningCount(), 1);
     EXPECT_EQ(prompts.errorCount(), 1);
 }
@@ -98,11 +89,30 @@ TEST(ConsolePrompts, QuietKeepsOnlyProblemsAndClearsTheLineFirst) {
     prompts.SetQuiet(true);
     int cleared = 0;
     prompts.SetBeforeLine([&] { ++cleared; });
-    prompts.Message("PDF Saved in File:\n/tmp/a.pdf", MessageKind::Information);
-    prompts.Message("careful", MessageKind::Warning);
+    prompts.Report(Saved("/tmp/a.pdf"));
+    prompts.Tell("careful", MessageKind::Warning);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "quirelle-cli: warning: careful\n");
     EXPECT_EQ(cleared, 1);
+}
+
+// Details are for --verbose, and go to standard error beside the
+// warnings, named by the program, so that the output stays the PDF's.
+TEST(ConsolePrompts, DetailsOnlyWhenVerboseOnStandardError) {
+    Message skipped(MessageId::FileSkipped, MessageKind::Detail);
+    skipped.file = "shots/notes.txt";
+    for (bool verbose : {false, true}) {
+        std::ostringstream out, err;
+        ConsolePrompts prompts(out, err);
+        prompts.SetVerbose(verbose);
+        prompts.SetQuiet(true);  // quiet silences confirmations, not what was asked for
+        prompts.Report(skipped);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.str(), verbose ? "quirelle-cli: Skipped shots/notes.txt: its name is not "
+                                       "that of a picture this program reads.\n"
+                                     : "");
+        EXPECT_EQ(prompts.warningCount() + prompts.errorCount(), 0);
+    }
 }
 
 TEST(ConsolePrompts, AnswersDialogsFromTheCommandLine) {

@@ -2,6 +2,7 @@
 #include <QColorSpace>
 #include <QTransform>
 
+#include "platform/message_texts.h"
 #include "tests/platform/decode_test_support.h"
 #include "tests/support/jpeg_fixtures.h"
 
@@ -84,7 +85,9 @@ TEST(DecodeJxl, RefusesDamagedFiles) {
     for (const qsizetype keep : {qsizetype{8}, jxl.size() / 2, jxl.size() - 4}) {
         const DecodeResult result = DecodeBytes(jxl.left(keep));
         EXPECT_FALSE(result.ok) << keep;
-        EXPECT_EQ(result.reason, "cannot be decoded: the picture is damaged or incomplete") << keep;
+        EXPECT_EQ(ReasonText(result.reason),
+                  "cannot be decoded: the picture is damaged or incomplete")
+            << keep;
     }
     EXPECT_FALSE(DecodeBytes(jxl, 1).ok);
 }

@@ -1,4 +1,5 @@
 #include "platform/decode/picture_decoder.h"
+#include "platform/message_texts.h"
 
 #include <gtest/gtest.h>
 #include <QTransform>
@@ -116,7 +117,7 @@ TEST(DecodePicture, RefusesWithAReasonForTheUser) {
     for (const Case& c : cases) {
         const DecodeResult result = DecodeBytes(c.bytes, 0, c.limit);
         EXPECT_FALSE(result.ok) << c.what;
-        EXPECT_EQ(result.reason, c.reason) << c.what;
+        EXPECT_EQ(ReasonText(result.reason), c.reason) << c.what;
         EXPECT_EQ(result.failure, DecodeFailure::Picture) << c.what;
     }
 }

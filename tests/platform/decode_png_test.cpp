@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include "platform/message_texts.h"
 #include "tests/platform/decode_test_support.h"
 #include "tests/support/jpeg_fixtures.h"
 
@@ -237,7 +238,7 @@ TEST(DecodePng, RefusesDamagedAndOversizedPictures) {
     for (const Case& c : cases) {
         const DecodeResult result = DecodeBytes(c.png, 0, c.limit);
         EXPECT_FALSE(result.ok) << c.what;
-        EXPECT_EQ(result.reason, c.reason) << c.what;
+        EXPECT_EQ(ReasonText(result.reason), c.reason) << c.what;
         EXPECT_EQ(result.failure, DecodeFailure::Picture) << c.what;
     }
     EXPECT_FALSE(DecodeBytes(good, 1).ok) << "a PNG has one frame";

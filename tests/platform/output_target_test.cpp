@@ -1,4 +1,5 @@
 #include "platform/output_target.h"
+#include "platform/message_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,11 @@ TEST(ResolveOutput, TellsFilesFromNodesAndRefusesLinksThatLeadNowhere) {
         const OutputTarget target = ResolveOutput(c.output);
         ASSERT_EQ(target.kind, c.kind) << target.reason;
         if (c.kind == Kind::Refused) {
-            EXPECT_EQ(target.error, c.error);
-            EXPECT_EQ(target.reason.rfind(c.output.string() + " ", 0), 0u) << target.reason;
+            EXPECT_EQ(target.reason.error, c.error);
+            EXPECT_EQ(target.reason.path, c.output);
+            // It is told starting with the path given.
+            EXPECT_EQ(ReasonText(target.reason).rfind(c.output.string() + " ", 0), 0u)
+                << target.reason;
             continue;
         }
         EXPECT_EQ(target.path, c.path);

@@ -1,4 +1,5 @@
 #include "platform/qt_image_converter.h"
+#include "platform/message_texts.h"
 #include "platform/readable_formats.h"
 
 #include <gtest/gtest.h>
@@ -271,34 +272,32 @@ TEST_F(ConverterTest, RefusesWhatItCannotReadAndLeavesNothing) {
     ASSERT_EQ(mkfifo((dir / "pipe.png").c_str(), 0600), 0);
     struct Case {
         std::filesystem::path source;
-        const char* reason;
+        ReasonId reason;
     } cases[] = {
-        {dir / "missing.png", "cannot be read: the file is missing"},
-        {dir / "folder.png", "cannot be read: it is not a regular file"},
-        {dir / "pipe.png", "cannot be read: it is not a regular file"},
+        {dir / "missing.png", ReasonId::Missing},
+        {dir / "folder.png", ReasonId::NotRegularFile},
+        {dir / "pipe.png", ReasonId::NotRegularFile},
         {Source("notes.png", Bytes{'J', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'}),
-         "is not a picture format this program can read"},
-        {Source("empty.bmp", {}), "is not a picture format this program can read"},
+         ReasonId::UnknownFormat},
+        {Source("empty.bmp", {}), ReasonId::UnknownFormat},
         {Source("cut.png",
                 [] {
                     Bytes png = Encoded(Solid(40, 30, Qt::red), "PNG");
                     png.resize(png.size() / 2);
                     return png;
                 }()),
-         "cannot be decoded"},
+         ReasonId::Damaged},
         // Headers claiming more pixels than their few bytes could hold:
         // refused as damaged before any pixel memory is taken.
-        {Source("huge.png", PngHeaderOnly(100000, 100000)),
-         "cannot be decoded: the picture is damaged"},
-        {Source("huge.bmp", Bmp8(16000, 16000, {}, false)),
-         "cannot be decoded: the picture is damaged"},
+        {Source("huge.png", PngHeaderOnly(100000, 100000)), ReasonId::Damaged},
+        {Source("huge.bmp", Bmp8(16000, 16000, {}, false)), ReasonId::Damaged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source.filename().string());
         ConversionResult result = converter.Convert(c.source, target, {});
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.failure, ConversionFailure::Picture);
-        EXPECT_EQ(result.reason.rfind(c.reason, 0), 0u) << result.reason;
+        EXPECT_EQ(result.reason.id, c.reason) << result.reason;
         EXPECT_TRUE(Entries().empty());
     }
 }
@@ -311,7 +310,10 @@ TEST_F(ConverterTest, HonoursItsPixelLimit) {
     source = Source("b.png", Encoded(Solid(40, 26, Qt::red), "PNG"));
     ConversionResult result = small.Convert(source, target, {});
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.reason.rfind("is too large: 40 x 26 pixels, the limit is 1000 pixels", 0), 0u)
+    EXPECT_EQ(result.reason.id, ReasonId::TooLarge);
+    EXPECT_EQ(ReasonText(result.reason)
+                  .rfind("is too large: 40 x 26 pixels, the limit is 1000 pixels", 0),
+              0u)
         << result.reason;
     EXPECT_TRUE(Entries().empty());
     const PictureProbe probe = small.Probe(source);
@@ -325,8 +327,9 @@ TEST_F(ConverterTest, ReportsATargetThatCannotBeWritten) {
     testing::WriteFileBytes(outDir / "file", {'x'});
     ConversionResult result = converter.Convert(source, outDir / "file" / "001.jpg", {});
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.reason.find("cannot be created in"), std::string::npos) << result.reason;
-    EXPECT_NE(result.reason.find("Not a directory"), std::string::npos) << result.reason;
+    EXPECT_EQ(result.reason.id, ReasonId::CopyNotCreated);
+    EXPECT_EQ(result.reason.error, ENOTDIR);
+    EXPECT_EQ(result.reason.folder, outDir / "file");
     EXPECT_EQ(result.failure, ConversionFailure::Environment);
     EXPECT_EQ(result.error, ENOTDIR);
     EXPECT_EQ(Entries(), std::vector<std::filesystem::path>{"file"});
@@ -375,7 +378,7 @@ TEST_F(ConverterTest, AJpegCutBeforeItsPictureDataIsRefusedByProbeAndConversion)
     for (int round = 0; round < 20; ++round) {
         const PictureProbe probe = converter.Probe(source);
         EXPECT_FALSE(probe.ok);
-        EXPECT_EQ(probe.reason, "cannot be decoded: the picture is damaged or incomplete");
+        EXPECT_EQ(probe.reason.id, ReasonId::Damaged);
     }
     const ConversionResult converted = converter.Convert(source, target, {});
     EXPECT_FALSE(converted.ok);
@@ -405,7 +408,7 @@ TEST_F(ConverterTest, ProbesTheHeaderOnly) {
         EXPECT_EQ(probe.ok, c.ok) << probe.reason;
         if (!c.ok) {
             // The probe refuses with the words the conversion would use.
-            EXPECT_FALSE(probe.reason.empty());
+            EXPECT_TRUE(probe.reason);
             EXPECT_EQ(probe.reason, converter.Convert(source, target, {}).reason);
             continue;
         }

@@ -1,5 +1,6 @@
 // A Prompts for tests: answers the file dialogs from queues and records
-// every message. No test opens a real modal box.
+// every message, as data and as the text a message box would show (in
+// English: no translator is installed). No test opens a real modal box.
 #pragma once
 
 #include <deque>
@@ -9,12 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/message_texts.h"
 #include "platform/prompts.h"
 
 namespace quirelle::testing {
 
 struct RecordedMessage {
-    std::string text;
+    std::string text;  // with its items, one a line after it
     MessageKind kind;
     std::string caption;
 };
@@ -30,10 +32,21 @@ public:
     std::vector<std::string> questions;
 
     std::vector<RecordedMessage> messages;
+    // Every Report as it was given (Tell texts are only in `messages`).
+    std::vector<Message> reports;
     std::vector<SaveDialogOptions> saveRequests;
     std::vector<OpenDialogOptions> openRequests;
 
-    void Message(const std::string& text, MessageKind kind, const std::string& caption) override {
+    void Report(const Message& message) override {
+        reports.push_back(message);
+        const MessageText laid = LayOutMessage(message, MessageLayout::Box);
+        std::string text = laid.text;
+        for (const auto& item : laid.items)
+            text += (text.empty() ? "" : "\n") + item;
+        messages.push_back({text, message.kind, laid.caption});
+        messageThreads.push_back(std::this_thread::get_id());
+    }
+    void Tell(const std::string& text, MessageKind kind, const std::string& caption) override {
         messages.push_back({text, kind, caption});
         messageThreads.push_back(std::this_thread::get_id());
     }

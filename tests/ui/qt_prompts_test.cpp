@@ -37,7 +37,7 @@ private slots:
                 icon = message->icon();
                 text = message->text();
             });
-            prompts.Message("Line one\nline two", c.kind, c.caption);
+            prompts.Tell("Line one\nline two", c.kind, c.caption);
             QCOMPARE(watcher.opened, 1);
             QCOMPARE(watcher.titles.front(), c.title);
             QCOMPARE(icon, c.icon);
@@ -48,27 +48,33 @@ private slots:
     void longListsShowTheirStartAndKeepTheRestInTheDetails() {
         QtPrompts prompts;
         for (const std::size_t count : {std::size_t(3), kListShown, std::size_t(300)}) {
-            std::vector<std::string> items;
+            Message leftOut(MessageId::LeftOut, MessageKind::Warning);
+            leftOut.counts[0] = count;
             for (std::size_t i = 0; i < count; ++i)
-                items.push_back("/pictures/p" + std::to_string(i) + ".png: cannot be read");
+                leftOut.items.push_back(
+                    {"/pictures/p" + std::to_string(i) + ".png", ReasonId::Missing});
             QString text, details;
             ModalWatcher watcher("QMessageBox", [&](QWidget* box) {
                 auto* message = qobject_cast<QMessageBox*>(box);
                 text = message->text();
                 details = message->detailedText();
             });
-            prompts.ListMessage("Left out:", items, MessageKind::Warning);
+            prompts.Report(leftOut);
             QCOMPARE(watcher.opened, 1);
-            QVERIFY(text.startsWith("Left out:\n/pictures/p0.png: cannot be read\n"));
+            QVERIFY2(text.startsWith(QString::number(count) +
+                                     " pictures were left out of the PDF. The other pages keep "
+                                     "their order.\n/pictures/p0.png cannot be read: the file is "
+                                     "missing\n"),
+                     qPrintable(text));
             const QStringList lines = text.split('\n');
             if (count <= kListShown) {
                 QCOMPARE(lines.size(), qsizetype(count + 1));
                 QVERIFY(details.isEmpty());
             } else {
                 QCOMPARE(lines.size(), qsizetype(kListShown + 2));
-                QVERIFY(lines.back().contains("290 more"));
+                QCOMPARE(lines.back(), QString("... and 290 more (see Show Details)"));
                 QCOMPARE(details.split('\n').size(), qsizetype(300));
-                QVERIFY(details.endsWith("p299.png: cannot be read"));
+                QVERIFY(details.endsWith("p299.png cannot be read: the file is missing"));
             }
         }
     }
