@@ -23,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (quirelle::IsEmbeddableJpeg(frame) &&
         (frame.precision != 8 || frame.width == 0 || frame.height == 0))
         __builtin_trap();
+    // Two bits for each of at most 255 components' 8192 x 8192 blocks.
+    if (frame.sampling.size() != static_cast<std::size_t>(frame.components) ||
+        quirelle::JpegLeastScanBytes(frame) > 255ull * 8192 * 8192 / 4)
+        __builtin_trap();
 
     quirelle::JpegFrame prefix;
     const std::size_t cut = frame.scanStart / 2;

@@ -39,6 +39,16 @@ JpegSource ReadJpegSource(SourceFile& file) {
             case JpegFrameStatus::Found:
                 source.kind = IsEmbeddableJpeg(source.frame) ? JpegSourceKind::Embeddable
                                                              : JpegSourceKind::OtherJpeg;
+                if (source.kind == JpegSourceKind::Embeddable &&
+                    file.size() - source.frame.scanStart < JpegLeastScanBytes(source.frame)) {
+                    // Kept as it is, it would hand every reader a picture
+                    // of that size to allocate and fill from next to nothing.
+                    source.kind = JpegSourceKind::Damaged;
+                    source.reason = "is damaged: its header declares " +
+                                    std::to_string(source.frame.width) + " x " +
+                                    std::to_string(source.frame.height) +
+                                    " pixels, more than its data can hold";
+                }
                 return source;
             case JpegFrameStatus::NotJpeg:
                 source.kind = JpegSourceKind::NotJpeg;

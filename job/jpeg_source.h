@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "pdf/jpeg_frame.h"
@@ -13,6 +14,7 @@ namespace quirelle {
 
 enum class JpegSourceKind {
     Embeddable,  // a JPEG a PDF holds as it is; frame and prefix are filled
+    Damaged,     // such a JPEG whose data is too short for its frame (see reason)
     OtherJpeg,   // a JPEG of a kind a PDF cannot hold (12-bit, arithmetic, ...): convert it
     NotJpeg,     // not a JPEG at all: for the converter
     ReadFailed,  // the file could not be read (error() of the source)
@@ -23,6 +25,7 @@ struct JpegSource {
     JpegFrame frame;
     // The bytes that were read and parsed, from the start of the file.
     std::vector<unsigned char> prefix;
+    std::string reason;  // Damaged: why, for the user
 };
 
 // Reads and parses the header of the open file.

@@ -24,6 +24,10 @@ PictureClass ClassifyPicture(const std::filesystem::path& picture, bool lossless
             found.dpiY = jpeg.frame.dpiY;
             return found;
         }
+        if (jpeg.kind == JpegSourceKind::Damaged) {
+            found.reason = jpeg.reason;
+            return found;
+        }
     }
     const PictureProbe probe = converter.Probe(picture);
     if (!probe.ok) {

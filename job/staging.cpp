@@ -85,6 +85,10 @@ Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
             PrepareJpeg(file, std::move(jpeg), picture);
             return outcome;
         }
+        if (jpeg.kind == JpegSourceKind::Damaged) {
+            picture.reason = std::move(jpeg.reason);
+            return outcome;
+        }
     }
     const PictureProbe probe = m_converter.Probe(source);
     const std::uint64_t need =

@@ -225,6 +225,10 @@ JpegFrameStatus ReadJpegFrame(const unsigned char* bytes, std::size_t count, Jpe
             found.height = Read16(data + 1);
             found.width = Read16(data + 3);
             found.components = data[5];
+            for (int c = 0; c < found.components; ++c) {
+                const unsigned char factors = data[6 + 3 * c + 1];
+                found.sampling.emplace_back(factors >> 4, factors & 0x0F);
+            }
             haveFrame = true;
         } else if (marker == kApp0 && StartsWith(data, size, kJfif, sizeof kJfif)) {
             found.jfif = true;
@@ -272,6 +276,36 @@ bool IsEmbeddableJpeg(const JpegFrame& frame) {
     const bool sof = frame.sofMarker == 0xC0 || frame.sofMarker == 0xC1 || frame.sofMarker == 0xC2;
     const bool components = frame.components == 1 || frame.components == 3 || frame.components == 4;
     return sof && frame.precision == 8 && components && frame.width > 0 && frame.height > 0;
+}
+
+std::uint64_t JpegLeastScanBytes(const JpegFrame& frame) {
+    // Huffman-coded frames: sequential (C0, C1) and progressive (C2).
+    std::uint64_t bitsPerBlock = 0;
+    if (frame.sofMarker == 0xC0 || frame.sofMarker == 0xC1)
+        bitsPerBlock = 2;
+    else if (frame.sofMarker == 0xC2)
+        bitsPerBlock = 1;
+    if (bitsPerBlock == 0)
+        return 0;
+    unsigned maxH = 0;
+    unsigned maxV = 0;
+    for (const auto& [h, v] : frame.sampling) {
+        maxH = std::max<unsigned>(maxH, h);
+        maxV = std::max<unsigned>(maxV, v);
+    }
+    const auto ceilDiv = [](std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; };
+    // Each component's own blocks, without the padding an interleaved
+    // scan adds: the smaller count, so the bound holds for every layout.
+    std::uint64_t blocks = 0;
+    for (const auto& [h, v] : frame.sampling) {
+        if (h < 1 || h > 4 || v < 1 || v > 4)
+            continue;  // a decoder refuses it; no bound from it
+        const std::uint64_t columns = ceilDiv(std::uint64_t{frame.width} * h, maxH);
+        const std::uint64_t rows = ceilDiv(std::uint64_t{frame.height} * v, maxV);
+        blocks += ceilDiv(columns, 8) * ceilDiv(rows, 8);
+    }
+    // At most 255 components of 8192 x 8192 blocks: no overflow.
+    return ceilDiv(blocks * bitsPerBlock, 8);
 }
 
 bool JpegHasEndMarker(const JpegFrame& frame, const unsigned char* tail, std::size_t count,

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace quirelle {
@@ -17,6 +18,9 @@ struct JpegFrame {
     std::uint16_t width = 0;
     std::uint16_t height = 0;
     int components = 0;
+    // Horizontal and vertical sampling factor of each component (1..4 in
+    // a sound file), in frame order.
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> sampling;
 
     bool jfif = false;        // an APP0 "JFIF" segment was met
     bool adobe = false;       // an APP14 "Adobe" segment was met
@@ -55,6 +59,14 @@ JpegFrameStatus ReadJpegFrame(const unsigned char* bytes, std::size_t count, Jpe
 // True when a PDF can hold the JPEG as it is: an SOF0, SOF1 or SOF2 frame,
 // 8-bit samples, 1, 3 or 4 components, a non-zero size.
 bool IsEmbeddableJpeg(const JpegFrame& frame);
+
+// The fewest bytes the coded data of the frame's scans can take, whatever
+// is in the picture: Huffman coding gives every 8 x 8 block of every
+// component at least one bit for its DC coefficient, and a sequential scan
+// another one for the rest of the block (its end-of-block code, or an AC
+// coefficient). A file holding less after its first scan header cannot
+// hold its picture. 0 for coding it does not bound (arithmetic, lossless).
+std::uint64_t JpegLeastScanBytes(const JpegFrame& frame);
 
 // True when the end-of-image marker follows the scans: `tail` holds the
 // last bytes of the file, starting at byte `tailStart` of it. Only the

@@ -15,6 +15,8 @@ namespace quirelle::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+const Bytes kSof0 = {0xFF, 0xC0};
 using Sizes = std::vector<std::pair<int, int>>;
 using Step = JobTest::Step;
 
@@ -252,6 +254,32 @@ TEST_F(JobTest, ATruncatedJpegKeepsItsPageAndIsNamedAsDamaged) {
               std::string::npos)
         << warnings[0].text;
     EXPECT_EQ(warnings[0].text.find("fine.jpg"), std::string::npos);
+}
+
+TEST_F(JobTest, AJpegDeclaringMorePixelsThanItsDataHoldsIsLeftOut) {
+    // A small picture whose frame header says 65500 x 65500: kept as it is,
+    // it would hand every reader four gigapixels to make from 1 KB.
+    Bytes liar = MakeJfifJpeg(16, 16);
+    const auto sof = std::search(liar.begin(), liar.end(), kSof0.begin(), kSof0.end());
+    ASSERT_NE(sof, liar.end());
+    for (int i : {5, 6, 7, 8})
+        sof[i] = i % 2 ? 0xFF : 0xDC;  // 0xFFDC = 65500
+    fs::path declared = pictures() / "declared.jpg";
+    WriteFileBytes(declared, liar);
+    fs::path fine = Jpeg("fine.jpg", 16, 16);
+
+    CreatePdfResult result = Run({declared, fine});
+
+    ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
+    EXPECT_EQ(result.pageCount, 1u);
+    EXPECT_FALSE(result.pictures[0].hasPage);
+    EXPECT_EQ(result.pictures[0].reason,
+              "is damaged: its header declares 65500 x 65500 pixels, more than its data can hold");
+    EXPECT_TRUE(result.pictures[1].hasPage);
+    EXPECT_TRUE(converter.Sources().empty()) << "no decoder is asked to make that size";
+    std::vector<RecordedMessage> warnings = MessagesOf(MessageKind::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].text.find(declared.string() + " is damaged"), std::string::npos);
 }
 
 TEST_F(JobTest, DataAfterTheEndMarkerIsNoDamage) {

@@ -317,5 +317,58 @@ TEST(JpegHasEndMarker, CutAndPaddedFiles) {
     EXPECT_FALSE(hasEnd(header, 64 * 1024));
 }
 
+// A frame header with the given sampling factor byte for each component.
+JpegFrame ParsedFrame(unsigned char marker, int width, int height, const Bytes& factors) {
+    Bytes payload = {8,
+                     static_cast<unsigned char>(height >> 8),
+                     static_cast<unsigned char>(height & 0xFF),
+                     static_cast<unsigned char>(width >> 8),
+                     static_cast<unsigned char>(width & 0xFF),
+                     static_cast<unsigned char>(factors.size())};
+    for (std::size_t c = 0; c < factors.size(); ++c)
+        payload.insert(payload.end(), {static_cast<unsigned char>(c + 1), factors[c], 0x00});
+    const Bytes jpeg = Join({kSoi, JpegSegment(marker, payload), kScan});
+    JpegFrame frame;
+    EXPECT_EQ(ReadJpegFrame(jpeg.data(), jpeg.size(), frame), JpegFrameStatus::Found);
+    return frame;
+}
+
+TEST(JpegLeastScanBytes, EveryBlockCostsABitOrTwo) {
+    struct Case {
+        const char* name;
+        JpegFrame frame;
+        std::uint64_t bytes;
+    };
+    const Case cases[] = {
+        // 8 x 6 luma blocks and 4 x 3 for each half-size chroma: 72, at 2 bits.
+        {"4:2:0 baseline", ParsedFrame(0xC0, 64, 48, {0x22, 0x11, 0x11}), 18},
+        {"4:2:0 extended", ParsedFrame(0xC1, 64, 48, {0x22, 0x11, 0x11}), 18},
+        {"4:2:0 progressive", ParsedFrame(0xC2, 64, 48, {0x22, 0x11, 0x11}), 9},
+        // Partial blocks count whole: 3 x 2 blocks, 12 bits.
+        {"odd grey", ParsedFrame(0xC0, 17, 9, {0x11}), 2},
+        {"the largest grey frame", ParsedFrame(0xC0, 65500, 65500, {0x11}), 8188ull * 8188 / 4},
+        {"a bogus factor counts nothing", ParsedFrame(0xC0, 64, 64, {0x11, 0x01}), 16},
+        {"arithmetic", ParsedFrame(0xC9, 64, 48, {0x22, 0x11, 0x11}), 0},
+        {"lossless", ParsedFrame(0xC3, 64, 48, {0x11}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JpegLeastScanBytes(c.frame), c.bytes);
+    }
+    // Encoders' output, at the lowest quality where they say least.
+    const Bytes reals[] = {
+        testing::MakeJfifJpeg(96, 80, testing::FixtureColor::Rgb, 1),
+        testing::MakeJfifJpeg(96, 80, testing::FixtureColor::Gray, 1),
+        testing::MakeProgressiveJpeg(96, 80),
+        testing::MakeAdobeCmykJpeg(96, 80),
+    };
+    for (const Bytes& real : reals) {
+        JpegFrame frame;
+        ASSERT_EQ(ReadJpegFrame(real.data(), real.size(), frame), JpegFrameStatus::Found);
+        EXPECT_GT(JpegLeastScanBytes(frame), 0u);
+        EXPECT_GE(real.size() - frame.scanStart, JpegLeastScanBytes(frame));
+    }
+}
+
 }  // namespace
 }  // namespace quirelle
