@@ -44,10 +44,9 @@ JpegSource ReadJpegSource(SourceFile& file) {
                     // Kept as it is, it would hand every reader a picture
                     // of that size to allocate and fill from next to nothing.
                     source.kind = JpegSourceKind::Damaged;
-                    source.reason = "is damaged: its header declares " +
-                                    std::to_string(source.frame.width) + " x " +
-                                    std::to_string(source.frame.height) +
-                                    " pixels, more than its data can hold";
+                    source.reason = ReasonId::DataTooShort;
+                    source.reason.width = source.frame.width;
+                    source.reason.height = source.frame.height;
                 }
                 return source;
             case JpegFrameStatus::NotJpeg:

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "pdf/jpeg_frame.h"
+#include "platform/message.h"
 #include "platform/output_file.h"
 
 namespace quirelle {
@@ -25,7 +25,7 @@ struct JpegSource {
     JpegFrame frame;
     // The bytes that were read and parsed, from the start of the file.
     std::vector<unsigned char> prefix;
-    std::string reason;  // Damaged: why, for the user
+    Reason reason;  // Damaged: why
 };
 
 // Reads and parses the header of the open file.

@@ -52,6 +52,7 @@ enum class ReasonId {
     PdfTooLarge,      // would make the PDF larger than its format allows
     NotDeclarable,    // cannot be declared as a PDF image
     PartlyDamaged,    // is damaged: only part of it may show
+    DataTooShort,     // is damaged: its header declares {width} x {height}, more than its data
     // The output and the working files.
     System,             // {error} alone, the system's words
     OutputNotOpened,    // the output could not be opened ({error})

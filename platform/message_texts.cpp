@@ -224,6 +224,8 @@ constexpr ReasonRow kReasonRows[] = {
                                             "(10 GB); put it in a second PDF")},
     {ReasonId::NotDeclarable, QUIRELLE_REASON("cannot be declared as a PDF image")},
     {ReasonId::PartlyDamaged, QUIRELLE_REASON("is damaged: only part of it may show")},
+    {ReasonId::DataTooShort, QUIRELLE_REASON("is damaged: its header declares {width} x {height} "
+                                             "pixels, more than its data can hold")},
     {ReasonId::System, "{error}"},
     {ReasonId::OutputNotOpened, QUIRELLE_REASON("the output could not be opened ({error})")},
     {ReasonId::FileNotCreated,

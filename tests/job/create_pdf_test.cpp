@@ -273,13 +273,18 @@ TEST_F(JobTest, AJpegDeclaringMorePixelsThanItsDataHoldsIsLeftOut) {
     ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
     EXPECT_EQ(result.pageCount, 1u);
     EXPECT_FALSE(result.pictures[0].hasPage);
-    EXPECT_EQ(result.pictures[0].reason,
-              "is damaged: its header declares 65500 x 65500 pixels, more than its data can hold");
+    EXPECT_EQ(result.pictures[0].reason.id, ReasonId::DataTooShort);
+    EXPECT_EQ(result.pictures[0].reason.width, 65500u);
+    EXPECT_EQ(result.pictures[0].reason.height, 65500u);
     EXPECT_TRUE(result.pictures[1].hasPage);
     EXPECT_TRUE(converter.Sources().empty()) << "no decoder is asked to make that size";
     std::vector<RecordedMessage> warnings = MessagesOf(MessageKind::Warning);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].text.find(declared.string() + " is damaged"), std::string::npos);
+    EXPECT_NE(warnings[0].text.find(declared.string() +
+                                    " is damaged: its header declares 65500 x 65500 pixels, "
+                                    "more than its data can hold"),
+              std::string::npos)
+        << warnings[0].text;
 }
 
 TEST_F(JobTest, DataAfterTheEndMarkerIsNoDamage) {
