@@ -8,18 +8,20 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QListWidget>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/qt_image_converter.h"
 #include "platform/widgets/desktop_shell.h"
 #include "platform/widgets/qt_prompts.h"
+#include "ui/picture_list.h"
+#include "ui/picture_list_model.h"
 #include "ui/picture_preview.h"
 #include "ui/picture_status.h"
 #include "ui/preview_pane.h"
@@ -57,9 +59,9 @@ struct Steps {
     }
 };
 
-bool AllMarked(const QListWidget& list, const quirelle::PictureStatusCache& cache) {
-    for (int row = 0; row < list.count(); ++row)
-        if (!cache.Known(list.item(row)->data(Qt::UserRole).toString()))
+bool AllMarked(const quirelle::PictureListModel& pictures) {
+    for (int row = 0; row < pictures.count(); ++row)
+        if (!pictures.Row(row).status)
             return false;
     return true;
 }
@@ -70,14 +72,17 @@ int main(int argc, char** argv) {
     g_clock.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quirelle");
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quirelle_dialog_bench FOLDER\n");
+    const bool thumbnails = argc == 3 && std::string(argv[2]) == "thumbnails";
+    if (argc < 2 || argc > 3 || (argc == 3 && !thumbnails && std::string(argv[2]) != "list")) {
+        std::fprintf(stderr, "usage: quirelle_dialog_bench FOLDER [list|thumbnails]\n");
         return 2;
     }
     // The user's remembered settings are neither read nor changed.
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    QSettings(quirelle::kSettingsOrganisation, quirelle::kSettingsApplication)
+        .setValue(quirelle::kKeyThumbnails, thumbnails);
     QDir::setCurrent(QString::fromLocal8Bit(argv[1]));
     quirelle::InstallImageChatterFilter();
 
@@ -88,7 +93,8 @@ int main(int argc, char** argv) {
     quirelle::CQuirelleDlg dlg(prompts, converter, shell);
     quirelle::AfxGetApp()->m_pMainWnd = &dlg;
     const double built = Ms();
-    QListWidget* list = dlg.m_listImages;
+    auto* list = dlg.findChild<quirelle::PictureList*>("IDC_LIST_IMAGES");
+    const quirelle::PictureListModel& pictures = dlg.Pictures();
     FirstPaint paint;
     list->viewport()->installEventFilter(&paint);
     dlg.show();
@@ -96,10 +102,9 @@ int main(int argc, char** argv) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double painted = Ms();
 
-    quirelle::PictureStatusCache& cache = *dlg.Preview().statuses();
     quirelle::PreviewPane& pane = *dlg.Preview().pane();
     double previewAt = -1;
-    while (!AllMarked(*list, cache) || previewAt < 0) {
+    while (!AllMarked(pictures) || previewAt < 0) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         if (previewAt < 0 && pane.IsReady())
             previewAt = Ms();
@@ -111,7 +116,8 @@ int main(int argc, char** argv) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     const double marked = Ms();
 
-    std::printf("pictures in the list                %d\n", list->count());
+    std::printf("pictures in the list                %d (%s)\n", pictures.count(),
+                thumbnails ? "thumbnails" : "names");
     std::printf("QApplication up                     %8.1f ms\n", appReady);
     std::printf("dialog built (list filled)          %8.1f ms\n", built);
     std::printf("first paint of the list             %8.1f ms\n", painted);
@@ -146,10 +152,10 @@ int main(int argc, char** argv) {
     // The selection: the current row moves down one at a time (the preview
     // follows it), then everything is highlighted at once.
     Steps select;
-    for (int row = 0; row < std::min(400, list->count()); ++row) {
+    for (int row = 0; row < std::min(400, pictures.count()); ++row) {
         QElapsedTimer step;
         step.start();
-        list->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+        list->setCurrentRow(row);
         list->viewport()->repaint();
         pane.repaint();
         QApplication::processEvents();

@@ -10,48 +10,49 @@
 namespace quirelle::res {
 
 // One line of a menu: a popup title (command 0, not a separator) starts a
-// new popup; command 0 with empty text is a separator.
+// new popup; command 0 with empty text is a separator; any other line is
+// the command of that id, with the text of its entry in the command table.
 struct MenuLine {
     bool popup;
     int command;
-    std::string_view text;  // '&' marks the mnemonic; text after '\t' is the key shown
+    std::string_view text;  // popup titles only; '&' marks the mnemonic
 };
 
-inline constexpr std::array<MenuLine, 20> kMenuMain = {{
+inline constexpr MenuLine kMenuMain[] = {
     {true, 0, "&File"},
-    {false, ID_FILE_APPEND_IMAGES, "&Append  Image(s)..."},
-    {false, ID_FILE_INSERT_IMAGES, "&Insert Image(s)..."},
-    {false, 0, ""},
-    {false, ID_FILE_DELETE_IMAGE, "&Delete Image"},
-    {false, ID_FILE_CLEAR_ALL, "&Clear All"},
-    {false, 0, ""},
-    {false, ID_FILE_CREATE_PDF, "Create Pd&f\tOK Button "},
-    {false, ID_FILE_PAGE_SETUP, "Pa&ge Setup..."},
-    {false, ID_FILE_PLAY, "&Play"},
-    {false, 0, ""},
-    {false, ID_APP_EXIT, "E&xit\tAlt+F4"},
-    {false, 0, ""},
-    {false, ID_FILE_MOVE_UP, "Move &Up\tCtrl+Up"},
-    {false, ID_FILE_MOVE_DOWN, "Move Do&wn\tCtrl+Down"},
-    {false, ID_FILE_SHOW_PREVIEW, "Show Pre&view"},
+    {false, ID_FILE_APPEND_IMAGES, {}},
+    {false, ID_FILE_INSERT_IMAGES, {}},
+    {false, 0, {}},
+    {false, ID_FILE_DELETE_IMAGE, {}},
+    {false, ID_FILE_CLEAR_ALL, {}},
+    {false, 0, {}},
+    {false, ID_FILE_CREATE_PDF, {}},
+    {false, ID_FILE_PAGE_SETUP, {}},
+    {false, ID_FILE_PLAY, {}},
+    {false, 0, {}},
+    {false, ID_APP_EXIT, {}},
+    {true, 0, "&Edit"},
+    {false, ID_EDIT_UNDO, {}},
+    {false, ID_EDIT_REDO, {}},
+    {false, 0, {}},
+    {false, ID_EDIT_TURN_RIGHT, {}},
+    {false, ID_EDIT_TURN_LEFT, {}},
+    {false, 0, {}},
+    {false, ID_FILE_MOVE_UP, {}},
+    {false, ID_FILE_MOVE_DOWN, {}},
+    {false, 0, {}},
+    {false, ID_EDIT_SORT_NAME, {}},
+    {false, ID_EDIT_SORT_DATE_TAKEN, {}},
+    {false, ID_EDIT_SORT_FILE_TIME, {}},
+    {false, ID_EDIT_REVERSE, {}},
+    {true, 0, "&View"},
+    {false, ID_VIEW_THUMBNAILS, {}},
+    {false, ID_FILE_SHOW_PREVIEW, {}},
     {true, 0, "&Help"},
-    {false, ID_HELP, "Help\tF1"},
-    {false, ID_APP_ABOUT, "&About Quirelle..."},
-}};
+    {false, ID_HELP, {}},
+    {false, ID_APP_ABOUT, {}},
+};
 
 inline constexpr std::string_view kStringAboutBox = "&О проекте QuirelleDlg...";
-
-// F1, and the keys of the list: Delete removes, Ctrl+Up and Ctrl+Down move
-// the highlighted rows.
-struct Accelerator {
-    std::string_view key;  // in QKeySequence's portable text form
-    int command;
-};
-inline constexpr std::array<Accelerator, 4> kAcceleratorMain = {{
-    {"F1", ID_HELP},
-    {"Del", ID_FILE_DELETE_IMAGE},
-    {"Ctrl+Up", ID_FILE_MOVE_UP},
-    {"Ctrl+Down", ID_FILE_MOVE_DOWN},
-}};
 
 }  // namespace quirelle::res

@@ -9,6 +9,7 @@ QUIRELLE_PACKAGES=(
   qt6-base-dev qt6-image-formats-plugins qt6-svg-dev librsvg2-bin
   libturbojpeg0-dev
   libpng-dev libdeflate-dev libheif-dev libjxl-dev libtiff-dev zlib1g-dev
+  libexiv2-dev
   libheif-examples libavif-bin libjxl-tools imagemagick mupdf-tools
   qpdf poppler-utils
   clang libclang-rt-14-dev

@@ -22,8 +22,8 @@ void SetLink(QLabel* label, const QString& url, const QString& text) {
 
 }  // namespace
 
-CAboutDlg::CAboutDlg(Shell& shell, QWidget* parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::AboutDlg>()), m_shell(shell) {
+CAboutDlg::CAboutDlg(Shell& shell, Prompts& prompts, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::AboutDlg>()), m_shell(shell), m_prompts(prompts) {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -33,9 +33,16 @@ CAboutDlg::CAboutDlg(Shell& shell, QWidget* parent)
     SetLink(m_ui->IDC_LINK_LICENCE, kLicenceUrl, "MIT");
     SetLink(m_ui->IDC_LINK_ARTICLE, PdfExplainerUrl(), "How a PDF is made from JPEG pictures");
     for (QLabel* link : {m_ui->IDC_LINK_WEBSITE, m_ui->IDC_LINK_LICENCE, m_ui->IDC_LINK_ARTICLE}) {
-        // The box stays open; a link the desktop cannot open changes nothing.
-        connect(link, &QLabel::linkActivated, this,
-                [this](const QString& url) { m_shell.OpenUrl(url.toStdString()); });
+        // The box stays open; a link the desktop cannot open is told, as
+        // Play tells a PDF it cannot open.
+        connect(link, &QLabel::linkActivated, this, [this](const QString& url) {
+            if (!m_shell.OpenUrl(url.toStdString()))
+                m_prompts.Tell(tr("No program could open the address:\n%1\nInstall a web "
+                                     "browser, or open the address in one yourself.")
+                                      .arg(url)
+                                      .toStdString(),
+                                  MessageKind::Warning);
+        });
     }
     for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!control->isWindow())

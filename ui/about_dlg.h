@@ -1,11 +1,13 @@
 // The About box: icon, name and version, rights notice, credit line and
-// three links that open through the desktop. Modal; OK, Enter, Esc and the
-// close box end it.
+// three links that open through the desktop (a link the desktop cannot
+// open is told through the prompts). Modal; OK, Enter, Esc and the close
+// box end it.
 #pragma once
 
 #include <QDialog>
 #include <memory>
 
+#include "platform/prompts.h"
 #include "platform/shell.h"
 
 namespace Ui {
@@ -18,12 +20,14 @@ class CAboutDlg : public QDialog {
     Q_OBJECT
 
 public:
-    CAboutDlg(Shell& shell, QWidget* parent = nullptr);
+    // Both stay owned by the caller.
+    CAboutDlg(Shell& shell, Prompts& prompts, QWidget* parent = nullptr);
     ~CAboutDlg() override;
 
 private:
     std::unique_ptr<Ui::AboutDlg> m_ui;
     Shell& m_shell;
+    Prompts& m_prompts;
 };
 
 }  // namespace quirelle

@@ -2,6 +2,7 @@
 #include "platform/qt_paths.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -60,15 +61,23 @@ bool CommandMap::Route(int id) const {
     return true;
 }
 
+bool CommandMap::Run(int id) const {
+    const CommandMap* owner = Owner(id);
+    if (!owner)
+        return false;
+    owner->m_handlers.at(id)();
+    return true;
+}
+
 QMenuBar* BuildMenuBar(std::span<const res::MenuLine> lines, const CommandMap& map,
-                       QWidget* parent) {
+                       const std::map<int, QAction*>& actions, QWidget* parent) {
     auto* bar = new QMenuBar(parent);
     bar->setObjectName("IDR_MENU_MAIN");
     QMenu* popup = nullptr;
     for (const auto& line : lines) {
-        const QString text = FromUtf8(line.text);
         if (line.popup) {
-            popup = bar->addMenu(text);
+            popup = bar->addMenu(
+                QCoreApplication::translate("CQuirelleDlg", std::string(line.text).c_str()));
             QObject::connect(popup, &QMenu::aboutToShow, popup, [popup, &map] {
                 for (QAction* action : popup->actions()) {
                     if (action->isSeparator())
@@ -88,11 +97,9 @@ QMenuBar* BuildMenuBar(std::span<const res::MenuLine> lines, const CommandMap& m
             popup->addSeparator();
             continue;
         }
-        QAction* action = popup->addAction(text);
-        action->setData(line.command);
-        action->setObjectName(QString("command_%1").arg(line.command));
-        const int id = line.command;
-        QObject::connect(action, &QAction::triggered, popup, [&map, id] { map.Route(id); });
+        const auto action = actions.find(line.command);
+        if (action != actions.end())
+            popup->addAction(action->second);
     }
     return bar;
 }

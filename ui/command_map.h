@@ -10,6 +10,7 @@
 
 #include "res/resource_tables.h"
 
+class QAction;
 class QMenuBar;
 class QWidget;
 
@@ -53,6 +54,9 @@ public:
     CCmdUI State(int id) const;
     // Runs the command when it is enabled; true when a handler ran.
     bool Route(int id) const;
+    // Runs the command whatever its rule says (as the help window does);
+    // true when some map handles it.
+    bool Run(int id) const;
 
 private:
     const CommandMap* Owner(int id) const;
@@ -62,11 +66,12 @@ private:
     std::map<int, UpdateHandler> m_updates;
 };
 
-// The dialog's menu bar from a menu table. Each action carries its command
-// id as data and routes through `map`; the items' enabled states are
-// refreshed from the update handlers every time a popup opens; an item
-// whose handler sets a check shows it.
+// The dialog's menu bar from a menu table, with the commands' actions
+// (each carries its command id as data and routes through `map`); the
+// items' enabled states are refreshed from the update handlers every time
+// a popup opens; an item whose handler sets a check shows it. A command
+// without an action is left out.
 QMenuBar* BuildMenuBar(std::span<const res::MenuLine> lines, const CommandMap& map,
-                       QWidget* parent);
+                       const std::map<int, QAction*>& actions, QWidget* parent);
 
 }  // namespace quirelle

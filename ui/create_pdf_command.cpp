@@ -1,24 +1,21 @@
-// Create PDF from the main dialog: asks for the output file, then runs the
-// job on a worker thread while the dialog keeps painting and the progress
-// bar moves. Cancel (the button or Esc) stops the job between pictures.
-// The job itself tells the user everything that happened; its messages
-// are shown on the interface thread.
+// Create PDF from the main dialog: asks for the output file, then starts
+// the job on its worker and returns; the window keeps painting, the
+// progress bar moves, and Cancel (the button or Esc) stops the job between
+// pictures. The job itself tells the user everything that happened.
 #include "ui/quirelle_dlg.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
-#include <QThread>
 
 #include "job/create_pdf.h"
 #include "platform/qt_paths.h"
+#include "ui/create_pdf_run.h"
 #include "ui/dlg_help.h"
-#include "ui/interface_thread_prompts.h"
+#include "ui/picture_list_model.h"
 #include "ui_quirelle_dlg.h"
 
 namespace quirelle {
@@ -27,10 +24,10 @@ namespace {
 
 // While the job runs the window keeps painting and only Cancel takes
 // input: the other controls and the help window are disabled and the busy
-// cursor is up, until the scope ends on whatever path.
-class BusyScope {
+// cursor is up, until the scope ends.
+class BusyScope : public QObject {
 public:
-    explicit BusyScope(const QList<QWidget*>& controls) {
+    BusyScope(const QList<QWidget*>& controls, QObject* parent) : QObject(parent) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         for (QWidget* control : controls) {
             if (!control->isEnabled())
@@ -39,22 +36,32 @@ public:
             m_disabled << control;
         }
     }
-    ~BusyScope() {
+    ~BusyScope() override {
         for (QWidget* control : m_disabled)
             control->setEnabled(true);
         QApplication::restoreOverrideCursor();
     }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
 
 private:
     QList<QWidget*> m_disabled;
 };
 
+QString ProgressText(ProgressPass pass, int position, int range) {
+    switch (pass) {
+        case ProgressPass::Staging:
+            return QObject::tr("Reading picture %1 of %2").arg(position).arg(range);
+        case ProgressPass::Pages:
+            return QObject::tr("Page %1 of %2").arg(position).arg(range);
+        case ProgressPass::Writing:
+            break;
+    }
+    return QObject::tr("Finishing the PDF");
+}
+
 }  // namespace
 
 void CQuirelleDlg::OnCreatePdf() {
-    if (m_strImageFolder.isEmpty() || m_bCreatingPdf)
+    if (m_strImageFolder.isEmpty() || m_run)
         return;
 
     SaveDialogOptions save;
@@ -73,57 +80,52 @@ void CQuirelleDlg::OnCreatePdf() {
     m_bPdfChosen = true;
     m_settings->setValue(kKeyPdfFolder, FromPath(chosen->parent_path()));
 
+    CreatePdfRequest request;
+    request.pictures = m_pictures->RequestPictures();
+    ApplyPageSettings(m_page, request);
+    request.output = *chosen;
+
     QList<QWidget*> controls;
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!child->isWindow() && child != m_progress && child != m_ui->IDCANCEL)
             controls << child;
     if (m_pHelpDlg)
         controls << m_pHelpDlg;
-    BusyScope busy(controls);
-    m_bCreatingPdf = true;
+    m_run = std::make_unique<CreatePdfRun>(std::move(request), m_prompts, m_converter);
+    m_busy = std::make_unique<BusyScope>(controls, nullptr);
+    UpdateCommands();
 
-    CreatePdfRequest request;
-    for (const QString& path : m_arrImagePaths)
-        request.pictures.push_back(ToPath(path));
-    ApplyPageSettings(m_page, request);
-    request.output = *chosen;
-    CancelToken cancel;
-    request.cancel = &cancel;
-    m_cancel = &cancel;
-
-    m_progress->setRange(0, std::max(1, int(request.pictures.size())));
+    m_progress->setRange(0, std::max(1, int(m_run->request().pictures.size())));
     m_progress->setValue(0);
-    // The worker only posts its progress; the bar changes on this thread.
-    const ProgressFn progress = [this](ProgressPass, int position, int range) {
-        QMetaObject::invokeMethod(
-            m_progress,
-            [bar = m_progress, position, range] {
-                bar->setRange(0, std::max(1, range));
-                bar->setValue(position);
-            },
-            Qt::QueuedConnection);
-    };
-    InterfaceThreadPrompts prompts(m_prompts, this);
-    QThread* worker = QThread::create([&] { CreatePdf(request, prompts, m_converter, progress); });
-    QEventLoop loop;
-    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    // Until the job ends, the dialog's own events (Cancel, painting, the
-    // job's messages) are handled here.
-    loop.exec();
-    worker->wait();
-    delete worker;
-    // Progress posted last must not move the bar after the run.
-    QCoreApplication::sendPostedEvents(m_progress, QEvent::MetaCall);
+    m_progress->setTextVisible(true);
+    m_progress->setFormat(ProgressText(ProgressPass::Staging, 0, m_progress->maximum()));
+    connect(m_run.get(), &CreatePdfRun::Progress, this, [this](int pass, int position, int range) {
+        m_progress->setRange(0, std::max(1, range));
+        m_progress->setValue(position);
+        m_progress->setFormat(ProgressText(ProgressPass(pass), position, range));
+    });
+    connect(m_run.get(), &CreatePdfRun::Finished, this, &CQuirelleDlg::CreatePdfEnded);
+    m_run->Start();
+}
 
-    m_cancel = nullptr;
-    m_bCreatingPdf = false;
+void CQuirelleDlg::CreatePdfEnded(const CreatePdfResult& result) {
+    const CreatePdfStatus status = result.status;
+    // The run's thread has ended; the run goes once this signal is done.
+    m_run.release()->deleteLater();
+    m_busy.reset();
     m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    UpdateCommands();
+    emit CreatePdfFinished(status);
+    if (m_closeWhenStopped) {
+        m_closeWhenStopped = false;
+        done(QDialog::Rejected);
+    }
 }
 
 void CQuirelleDlg::CancelCreatePdf() {
-    if (m_cancel)
-        m_cancel->Cancel();
+    if (m_run)
+        m_run->Cancel();
 }
 
 }  // namespace quirelle

@@ -3,13 +3,12 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <cmath>
-#include <functional>
 
 #include "ui/dialog_units.h"
 #include "ui/help_entries.h"
-#include "ui/quirelle_app.h"
 #include "ui/quirelle_dlg.h"
 #include "ui_dlg_help.h"
 
@@ -23,7 +22,8 @@ constexpr int kActionColumnMargin = 235;
 
 }  // namespace
 
-CDlgHelp::CDlgHelp(QWidget* owner) : QDialog(owner), m_ui(std::make_unique<Ui::DlgHelp>()) {
+CDlgHelp::CDlgHelp(QWidget* owner, const std::vector<HelpRow>& rows)
+    : QDialog(owner), m_ui(std::make_unique<Ui::DlgHelp>()) {
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -31,12 +31,12 @@ CDlgHelp::CDlgHelp(QWidget* owner) : QDialog(owner), m_ui(std::make_unique<Ui::D
     m_listCommands = m_ui->IDC_LIST_COMMANDS;
     connect(m_btnRun, &QPushButton::clicked, this, &CDlgHelp::OnBnClickedOk);
     connect(m_ui->IDCANCEL, &QPushButton::clicked, this, &QDialog::reject);
-    OnInitDialog();
+    OnInitDialog(rows);
 }
 
 CDlgHelp::~CDlgHelp() = default;
 
-void CDlgHelp::OnInitDialog() {
+void CDlgHelp::OnInitDialog(const std::vector<HelpRow>& rows) {
     const double scale = ScaleFormToFont(this);
     WidenToFit(m_btnRun);
     m_ui->IDC_STATIC_ICON->setPixmap(ProgramIcon().pixmap(32, 32));
@@ -51,13 +51,13 @@ void CDlgHelp::OnInitDialog() {
     m_listCommands->setColumnWidth(1, listWidth - int(std::lround(kActionColumnMargin * scale)));
     m_listCommands->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 
-    int row = 0;
-    for (; !g_helpEntries[row].empty(); ++row) {
-        const HelpRow split = SplitHelpEntry(g_helpEntries[row]);
+    for (int row = 0; row < int(rows.size()); ++row) {
+        const HelpRow& help = rows[std::size_t(row)];
         m_listCommands->insertRow(row);
         for (int column = 0; column < 2; ++column) {
-            auto* item = new QTableWidgetItem(column == 0 ? split.control : split.action);
+            auto* item = new QTableWidgetItem(column == 0 ? help.control : help.action);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            item->setData(Qt::UserRole, help.command);
             m_listCommands->setItem(row, column, item);
         }
     }
@@ -87,7 +87,15 @@ void CDlgHelp::FitToRows() {
     const int rows = m_listCommands->rowCount();
     const int rowHeight = rows > 0 ? m_listCommands->rowHeight(0) : 0;
     // Two rows more than the table holds: room for the header and frame.
-    m_listCommands->setGeometry(list.left(), list.top(), list.width(), rowHeight * (rows + 2));
+    int height = rowHeight * (rows + 2);
+    // Only as much as the screen holds; the rest scrolls.
+    if (const QScreen* screen = this->screen()) {
+        const int frame = frameGeometry().height() - geometry().height();
+        const int room =
+            screen->availableGeometry().height() - frame - list.top() - m_btnRun->height() - 3 - 10;
+        height = std::max(rowHeight * 4, std::min(height, room));
+    }
+    m_listCommands->setGeometry(list.left(), list.top(), list.width(), height);
     const QRect listNow = m_listCommands->geometry();
     m_btnRun->move(m_btnRun->x(), listNow.y() + listNow.height() + 3);
     // A dialog frame: the window keeps the size that fits its rows.
@@ -104,33 +112,18 @@ void CDlgHelp::OnNmDblclkCommands() {
 }
 
 void CDlgHelp::OnBnClickedOk() {
-    if (m_nSelItem < 0 || !m_pMainDlg)
+    if (m_nSelItem < 0)
         return;
     const QTableWidgetItem* item = m_listCommands->item(m_nSelItem, 0);
     if (!item)
         return;
-    const QString text = item->text();
-    CQuirelleDlg* main = m_pMainDlg;
-    // "Apout" is tried before "Help": the About row's text holds both.
-    const std::pair<const char*, std::function<void()>> keywords[] = {
-        {"Append", [main] { main->OnAppendImages(); }},
-        {"Insert", [main] { main->OnInsertImages(); }},
-        {"Delete", [main] { main->OnDeleteImage(); }},
-        {"Clear", [main] { main->OnClearAll(); }},
-        {"Create", [main] { main->OnCreatePdf(); }},
-        {"Play", [main] { main->OnPlay(); }},
-        {"Exit", [] { AfxGetApp()->OnAppExit(); }},
-        {"Apout", [main] { main->OnAppAbout(); }},
-        {"Help", [main] { main->OnShowHelp(); }},
-        {"Portrait", [main] { main->OnPortrait(); }},
-        {"Landscape", [main] { main->OnLandscape(); }},
-    };
-    for (const auto& [keyword, command] : keywords) {
-        if (text.contains(QLatin1String(keyword), Qt::CaseSensitive)) {
-            command();
-            return;
-        }
-    }
+    // The first eleven rows are found by their words, as always; the rows
+    // added since name their command.
+    int command = HelpKeywordCommand(item->text());
+    if (command == 0)
+        command = item->data(Qt::UserRole).toInt();
+    if (command != 0)
+        emit CommandChosen(command);
 }
 
 }  // namespace quirelle

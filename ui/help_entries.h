@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace quirelle {
 
@@ -35,10 +36,21 @@ static_assert([] {
 struct HelpRow {
     QString control;  // column 0
     QString action;   // column 1
+    int command = 0;  // the command of a row after the first eleven; 0: found by keyword
 };
 
 // Column 0 is the text before the first ':', column 1 everything after it
 // (a further ':' stays); trailing blanks (U+0020 only) are cut from both.
 HelpRow SplitHelpEntry(std::string_view entry);
+
+// The command the text of a row's column 0 names: the first keyword of the
+// help table ("Append", ..., "Apout" before "Help", ...) found in it,
+// case-sensitive; 0 when none is.
+int HelpKeywordCommand(const QString& control);
+
+// Every row of the help window: the eleven entries of the table, then a
+// row for each command of the dialog's command table added since, in its
+// order.
+std::vector<HelpRow> HelpRows();
 
 }  // namespace quirelle

@@ -1,7 +1,6 @@
 #include "ui/picture_list.h"
 
 #include <QApplication>
-#include <QDataStream>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -10,82 +9,119 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "ui/picture_list_model.h"
+
 namespace quirelle {
 
-namespace {
-
-// Rows travel with the process and the address of the list they come
-// from, so rows of another window or of another Quirelle are never taken
-// for this list's own.
-constexpr const char* kRowsMimeType = "application/x-quirelle-rows";
-
-}  // namespace
-
-PictureList::PictureList(QWidget* parent) : QListWidget(parent) {
+PictureList::PictureList(QWidget* parent) : QListView(parent) {
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(true);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
     setDropIndicatorShown(false);  // this list draws its own line
+    setUniformItemSizes(true);     // thousands of rows are laid out at once
     m_scrollTimer.setInterval(40);
     connect(&m_scrollTimer, &QTimer::timeout, this, &PictureList::ScrollTowardsEdge);
 }
 
-QMimeData* PictureList::RowsMimeData(const QList<int>& rows) const {
-    auto* data = new QMimeData;
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << quint64(QCoreApplication::applicationPid()) << quint64(reinterpret_cast<quintptr>(this))
-        << rows;
-    data->setData(kRowsMimeType, bytes);
-    // A file manager given the drag gets the files themselves.
-    QList<QUrl> urls;
-    for (int row : rows)
-        if (const QListWidgetItem* it = item(row))
-            urls << QUrl::fromLocalFile(it->data(Qt::UserRole).toString());
-    data->setUrls(urls);
-    return data;
+PictureListModel* PictureList::pictures() const {
+    return qobject_cast<PictureListModel*>(model());
 }
 
-QList<int> PictureList::OwnRows(const QMimeData* data) const {
-    if (!data || !data->hasFormat(kRowsMimeType))
-        return {};
-    QDataStream in(data->data(kRowsMimeType));
-    quint64 process = 0;
-    quint64 list = 0;
+int PictureList::currentRow() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void PictureList::setCurrentRow(int row) {
+    if (!model() || row < 0 || row >= model()->rowCount()) {
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+        return;
+    }
+    selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+}
+
+QList<int> PictureList::selectedRows() const {
     QList<int> rows;
-    in >> process >> list >> rows;
-    if (in.status() != QDataStream::Ok || process != quint64(QCoreApplication::applicationPid()) ||
-        list != quint64(reinterpret_cast<quintptr>(this)))
-        return {};
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [this](int row) { return row < 0 || row >= count(); }),
-               rows.end());
+    if (!selectionModel())
+        return rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows << index.row();
     std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
+void PictureList::selectRows(const QList<int>& rows) {
+    QItemSelection selection;
+    for (int row : rows) {
+        const QModelIndex index = model()->index(row, 0);
+        selection.select(index, index);
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (!rows.isEmpty()) {
+        selectionModel()->setCurrentIndex(model()->index(rows.front(), 0),
+                                          QItemSelectionModel::NoUpdate);
+        scrollTo(currentIndex());
+    }
+}
+
+QMimeData* PictureList::RowsMimeData(const QList<int>& rows) const {
+    QModelIndexList indexes;
+    for (int row : rows)
+        indexes << model()->index(row, 0);
+    return model()->mimeData(indexes);
+}
+
 bool PictureList::Accepts(const QMimeData* data) const {
-    if (!OwnRows(data).isEmpty())
-        return true;
-    if (!data || !data->hasUrls())
-        return false;
-    const QList<QUrl> urls = data->urls();
-    return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+    return model() && model()->canDropMimeData(data, Qt::CopyAction, -1, 0, {});
 }
 
 int PictureList::DropRow(const QPoint& pos) const {
     const QModelIndex under = indexAt(pos);
-    return under.isValid() ? under.row() : count();
+    if (!under.isValid())
+        return model()->rowCount();
+    // In the grid a picture's right half takes the drop after it.
+    if (ShowsThumbnails() && pos.x() > visualRect(under).center().x())
+        return under.row() + 1;
+    return under.row();
+}
+
+void PictureList::ShowThumbnails(bool thumbnails) {
+    if (thumbnails == ShowsThumbnails() && viewMode() == QListView::IconMode)
+        return;
+    if (thumbnails) {
+        setViewMode(QListView::IconMode);
+        setFlow(QListView::LeftToRight);
+        setMovement(QListView::Static);  // rows move through the model, not on a free canvas
+        setWrapping(true);
+        setResizeMode(QListView::Adjust);
+        setSpacing(4);
+    } else {
+        setViewMode(QListView::ListMode);
+        // Names run down and wrap into columns, as they always did.
+        setFlow(QListView::TopToBottom);
+        setMovement(QListView::Static);
+        setWrapping(true);
+        setResizeMode(QListView::Adjust);
+        setSpacing(0);
+        setGridSize({});
+    }
+    // A change of mode resets what the view takes; this list takes drops
+    // in either.
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setUniformItemSizes(true);
 }
 
 void PictureList::startDrag(Qt::DropActions) {
-    QList<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows())
-        rows << index.row();
-    // A row dragged without being highlighted moves alone.
+    QList<int> rows = selectedRows();
+    // A row dragged without being selected moves alone.
     if (rows.isEmpty() || !selectionModel()->isSelected(currentIndex())) {
         rows.clear();
         if (currentRow() >= 0)
@@ -93,11 +129,10 @@ void PictureList::startDrag(Qt::DropActions) {
     }
     if (rows.isEmpty())
         return;
-    std::sort(rows.begin(), rows.end());
     auto* drag = new QDrag(this);
     drag->setMimeData(RowsMimeData(rows));
-    // The drop handler has moved the rows already; whatever the target
-    // says, nothing is to be removed here afterwards.
+    // The drop has moved the rows already; whatever the target says,
+    // nothing is to be removed here afterwards.
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
 
@@ -158,36 +193,36 @@ void PictureList::dropEvent(QDropEvent* event) {
     const int row = DropRow(event->position().toPoint());
     m_dropRow = -1;
     viewport()->update();
-    const QList<int> rows = OwnRows(event->mimeData());
-    if (!rows.isEmpty()) {
-        // Copy, not Move: a Move would have the drag's source delete the
-        // dragged items once more.
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-        emit RowsDropped(rows, row);
-        return;
-    }
     if (!Accepts(event->mimeData())) {
         event->ignore();
         return;
     }
+    // Copy, not Move: a Move would have the drag's source delete the
+    // dragged rows once more.
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    emit UrlsDropped(row, event->mimeData()->urls());
+    model()->dropMimeData(event->mimeData(), Qt::CopyAction, row, 0, {});
 }
 
 void PictureList::paintEvent(QPaintEvent* event) {
-    QListWidget::paintEvent(event);
-    if (m_dropRow < 0 || count() == 0)
+    QListView::paintEvent(event);
+    const int count = model() ? model()->rowCount() : 0;
+    if (m_dropRow < 0 || count == 0)
         return;
-    // A line on the top edge of the row the drop goes before, or on the
-    // bottom edge of the last row.
-    const bool after = m_dropRow >= count();
-    const QRect rect = visualItemRect(item(after ? count() - 1 : m_dropRow));
-    const int y = after ? rect.bottom() : rect.top();
+    // A line on the leading edge of the row the drop goes before, or on
+    // the trailing edge of the last row: across the row in the list, down
+    // its side in the grid.
+    const bool after = m_dropRow >= count;
+    const QRect rect = visualRect(model()->index(after ? count - 1 : m_dropRow, 0));
     QPainter painter(viewport());
     painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-    painter.drawLine(rect.left(), y, rect.right(), y);
+    if (ShowsThumbnails()) {
+        const int x = after ? rect.right() : rect.left();
+        painter.drawLine(x, rect.top(), x, rect.bottom());
+    } else {
+        const int y = after ? rect.bottom() : rect.top();
+        painter.drawLine(rect.left(), y, rect.right(), y);
+    }
 }
 
 }  // namespace quirelle

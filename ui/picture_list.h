@@ -1,38 +1,50 @@
-// The main dialog's picture list: a list widget that takes pictures and
-// folders dropped from a file manager and lets the user drag its own rows
-// to another place. It changes no rows itself; it says what was dropped
-// where and the dialog edits the list and the path array together.
+// The main dialog's view of the picture list, as names or as thumbnails:
+// a list view over the PictureListModel with extended selection, that
+// takes pictures and folders dropped from a file manager and lets the user
+// drag its own rows to another place. The model does every change; the
+// view draws the line where a drop would go and scrolls near its edges
+// while a drag is over it.
 #pragma once
 
 #include <QList>
-#include <QListWidget>
+#include <QListView>
 #include <QPoint>
 #include <QTimer>
-#include <QUrl>
 
 class QMimeData;
 
 namespace quirelle {
 
-class PictureList : public QListWidget {
+class PictureListModel;
+
+class PictureList : public QListView {
     Q_OBJECT
 
 public:
     explicit PictureList(QWidget* parent = nullptr);
 
+    PictureListModel* pictures() const;
+
+    // The list's current row (the focused one), -1 when there is none.
+    int currentRow() const;
+    // Makes `row` current and the only row selected (-1: none current).
+    void setCurrentRow(int row);
+    // The selected rows in list order.
+    QList<int> selectedRows() const;
+    // Selects exactly `rows`, the first of them current.
+    void selectRows(const QList<int>& rows);
+
     // The drag data of rows of this list (what a drag of them carries).
     QMimeData* RowsMimeData(const QList<int>& rows) const;
 
     // The row a drop at `pos` (viewport coordinates) goes before: the row
-    // under the pointer, or count() past the last row.
+    // under the pointer (in the thumbnail grid, the one after it past its
+    // middle), or count past the last row.
     int DropRow(const QPoint& pos) const;
 
-signals:
-    // Local files or folders dropped from outside, to go before `row`.
-    void UrlsDropped(int row, const QList<QUrl>& urls);
-    // Rows of this list dragged to go before `row` (a row of the list as
-    // it was before the move), in list order.
-    void RowsDropped(const QList<int>& rows, int row);
+    // Thumbnails in a grid, or names.
+    void ShowThumbnails(bool thumbnails);
+    bool ShowsThumbnails() const { return viewMode() == QListView::IconMode; }
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
@@ -43,8 +55,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The rows a drop carries when it came from this list; empty otherwise.
-    QList<int> OwnRows(const QMimeData* data) const;
     bool Accepts(const QMimeData* data) const;
     // While a drag is over the list: scrolls when it is near an edge.
     void ScrollTowardsEdge();

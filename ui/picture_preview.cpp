@@ -1,10 +1,11 @@
 #include "ui/picture_preview.h"
 
 #include <QCoreApplication>
-#include <QListWidget>
 #include <QResizeEvent>
 #include <QSettings>
 
+#include "ui/picture_list.h"
+#include "ui/picture_list_model.h"
 #include "ui/picture_status.h"
 #include "ui/preview_pane.h"
 #include "ui/quirelle_dlg.h"
@@ -18,13 +19,14 @@ constexpr int kGap = 6;
 
 }  // namespace
 
-PicturePreview::PicturePreview(QListWidget* list, QWidget* window, ImageConverter& converter,
-                               QSettings& settings)
+PicturePreview::PicturePreview(PictureList* list, PictureListModel* model, QWidget* window,
+                               ImageConverter& converter, QSettings& settings)
     : m_list(list),
+      m_model(model),
       m_window(window),
       m_settings(settings),
       m_statuses(std::make_unique<PictureStatusCache>(converter)),
-      m_marks(std::make_unique<StatusMarks>(list, m_statuses.get())),
+      m_marks(std::make_unique<StatusMarks>(model, m_statuses.get())),
       m_loader(std::make_unique<ThumbnailLoader>(converter)),
       m_pane(new PreviewPane(m_loader.get(), window)),
       m_shown(settings.value(kKeyPreview, true).toBool()),
@@ -34,8 +36,10 @@ PicturePreview::PicturePreview(QListWidget* list, QWidget* window, ImageConverte
 
     connect(m_loader.get(), &ThumbnailLoader::FoundUnreadable, m_statuses.get(),
             &PictureStatusCache::LearnUnreadable);
-    connect(m_list, &QListWidget::currentItemChanged, this, &PicturePreview::FollowCurrent);
-    QAbstractItemModel* model = m_list->model();
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &PicturePreview::FollowCurrent);
+    connect(model, &QAbstractItemModel::dataChanged, this, &PicturePreview::FollowCurrent);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &PicturePreview::FollowCurrent);
     connect(model, &QAbstractItemModel::rowsInserted, this, &PicturePreview::FollowCurrent);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &PicturePreview::FollowCurrent);
     connect(model, &QAbstractItemModel::rowsMoved, this, &PicturePreview::FollowCurrent);
@@ -105,10 +109,13 @@ void PicturePreview::FollowCurrent() {
         m_pane->ShowPicture({});
         return;
     }
-    const QListWidgetItem* item = m_list->currentItem();
-    if (!item && m_list->count() > 0)
-        item = m_list->item(0);
-    m_pane->ShowPicture(item ? item->data(Qt::UserRole).toString() : QString());
+    int row = m_list->currentRow();
+    if (row < 0 && m_model->count() > 0)
+        row = 0;
+    if (row < 0)
+        m_pane->ShowPicture({});
+    else
+        m_pane->ShowPicture(m_model->Path(row), m_model->Row(row).quarterTurns);
 }
 
 }  // namespace quirelle

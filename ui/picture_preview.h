@@ -12,12 +12,13 @@
 #include "platform/image_converter.h"
 #include "ui/page_settings.h"
 
-class QListWidget;
 class QSettings;
 class QWidget;
 
 namespace quirelle {
 
+class PictureList;
+class PictureListModel;
 class PictureStatusCache;
 class PreviewPane;
 class StatusMarks;
@@ -27,11 +28,11 @@ class PicturePreview : public QObject {
     Q_OBJECT
 
 public:
-    // The list's items hold their full paths under Qt::UserRole. Nothing
-    // passed is owned; all must outlive this object. The pane is made a
-    // child of `window`, which grows wider for it when it shows.
-    PicturePreview(QListWidget* list, QWidget* window, ImageConverter& converter,
-                   QSettings& settings);
+    // The list shows `model`. Nothing passed is owned; all must outlive
+    // this object. The pane is made a child of `window`, which grows wider
+    // for it when it shows.
+    PicturePreview(PictureList* list, PictureListModel* model, QWidget* window,
+                   ImageConverter& converter, QSettings& settings);
     ~PicturePreview() override;
 
     void SetPage(const PageSettings& page);
@@ -53,7 +54,8 @@ private:
     void FitWindow(int change);
     int PaneRoom() const;
 
-    QListWidget* m_list;
+    PictureList* m_list;
+    PictureListModel* m_model;
     QWidget* m_window;
     QSettings& m_settings;
     std::unique_ptr<PictureStatusCache> m_statuses;

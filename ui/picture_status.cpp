@@ -1,6 +1,5 @@
 #include "ui/picture_status.h"
 
-#include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -8,6 +7,7 @@
 
 #include "platform/message_texts.h"
 #include "platform/qt_paths.h"
+#include "ui/picture_list_model.h"
 
 namespace quirelle {
 
@@ -195,42 +195,34 @@ QIcon StatusMark(const std::optional<PictureClass>& found) {
     return icon;
 }
 
-StatusMarks::StatusMarks(QListWidget* list, PictureStatusCache* cache, QObject* parent)
-    : QObject(parent), m_list(list), m_cache(cache) {
+StatusMarks::StatusMarks(PictureListModel* model, PictureStatusCache* cache, QObject* parent)
+    : QObject(parent), m_model(model), m_cache(cache) {
     m_batch.setSingleShot(true);
     m_batch.setInterval(kBatchMs);
     connect(&m_batch, &QTimer::timeout, this, &StatusMarks::ApplyArrived);
     connect(m_cache, &PictureStatusCache::Classified, this, &StatusMarks::Collect);
-    connect(m_list->model(), &QAbstractItemModel::rowsInserted, this,
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex& parent, int first, int last) {
                 if (!parent.isValid())
                     MarkRows(first, last);
             });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &StatusMarks::RefreshAll);
     RefreshAll();
 }
 
 void StatusMarks::RefreshAll() {
-    if (m_list->count() > 0)
-        MarkRows(0, m_list->count() - 1);
+    if (m_model->count() > 0)
+        MarkRows(0, m_model->count() - 1);
 }
-
-namespace {
-
-void SetMark(QListWidgetItem* item, const QString& path, const std::optional<PictureClass>& found) {
-    item->setIcon(StatusMark(found));
-    item->setToolTip(found ? path + '\n' + StatusText(*found) : path);
-}
-
-}  // namespace
 
 void StatusMarks::MarkRows(int first, int last) {
-    for (int row = first; row <= last; ++row) {
-        QListWidgetItem* item = m_list->item(row);
-        const QString path = item ? item->data(Qt::UserRole).toString() : QString();
-        if (path.isEmpty())
-            continue;
-        SetMark(item, path, m_cache->Request(path));
+    QHash<QString, std::optional<PictureClass>> found;
+    for (int row = first; row <= last && row < m_model->count(); ++row) {
+        const QString& path = m_model->Row(row).path;
+        if (!found.contains(path))
+            found.insert(path, m_cache->Request(path));
     }
+    m_model->SetStatuses(found);
 }
 
 void StatusMarks::Collect(const QString& path) {
@@ -240,15 +232,11 @@ void StatusMarks::Collect(const QString& path) {
 }
 
 void StatusMarks::ApplyArrived() {
-    if (m_arrived.isEmpty())
-        return;
-    for (int row = 0; row < m_list->count(); ++row) {
-        QListWidgetItem* item = m_list->item(row);
-        const QString path = item->data(Qt::UserRole).toString();
-        if (m_arrived.contains(path))
-            SetMark(item, path, m_cache->Known(path));
-    }
+    QHash<QString, std::optional<PictureClass>> found;
+    for (const QString& path : std::as_const(m_arrived))
+        found.insert(path, m_cache->Known(path));
     m_arrived.clear();
+    m_model->SetStatuses(found);
 }
 
 }  // namespace quirelle

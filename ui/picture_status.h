@@ -20,10 +20,11 @@
 #include "platform/image_converter.h"
 #include "ui/file_stamp.h"
 
-class QListWidget;
 class QModelIndex;
 
 namespace quirelle {
+
+class PictureListModel;
 
 class PictureStatusCache : public QObject {
     Q_OBJECT
@@ -83,17 +84,17 @@ QString StatusText(const PictureClass& found);
 // The mark of a class; a blank mark of the same size while it is unknown.
 QIcon StatusMark(const std::optional<PictureClass>& found);
 
-// Keeps the marks and tooltips of a list's rows up to date: each row whose
-// item holds its full path under Qt::UserRole gets the mark of its picture
-// once known, and a tooltip of the path and what will happen to it. Rows
-// are followed as they are inserted, so the list's owner only inserts.
+// Keeps the statuses of a picture list's rows up to date: each row gets
+// the class of its picture once known (the model shows it as the row's
+// mark and in its tooltip). Rows are followed as they are inserted, so the
+// list's owner only inserts.
 class StatusMarks : public QObject {
     Q_OBJECT
 
 public:
-    // Neither the list nor the cache is owned; both must outlive this
+    // Neither the model nor the cache is owned; both must outlive this
     // object.
-    StatusMarks(QListWidget* list, PictureStatusCache* cache, QObject* parent = nullptr);
+    StatusMarks(PictureListModel* model, PictureStatusCache* cache, QObject* parent = nullptr);
 
     // Asks for every row again (after the files may have changed, or the
     // lossless choice did).
@@ -104,7 +105,7 @@ private:
     void Collect(const QString& path);
     void ApplyArrived();
 
-    QListWidget* m_list;
+    PictureListModel* m_model;
     PictureStatusCache* m_cache;
     // Results arrive one by one; rows are walked once per batch of them.
     QSet<QString> m_arrived;

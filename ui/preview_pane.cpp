@@ -22,8 +22,10 @@ QTransform FromPdf(const PdfMatrix& m) {
 }  // namespace
 
 QRectF DrawPreviewPage(QPainter& painter, const QRectF& area, const PageLayout& layout,
-                       const PreviewPicture& picture) {
-    const PagePlacement place = PlacePicture(layout, picture.geometry);
+                       const PreviewPicture& picture, int quarterTurns) {
+    PictureGeometry geometry = picture.geometry;
+    geometry.quarterTurns += quarterTurns;
+    const PagePlacement place = PlacePicture(layout, geometry);
     const QRectF room = area.adjusted(kPadding, kPadding, -kPadding, -kPadding);
     if (place.widthPt <= 0 || place.heightPt <= 0 || room.isEmpty())
         return {};
@@ -72,10 +74,16 @@ void PreviewPane::SetPageLayout(const PageLayout& layout) {
     update();
 }
 
-void PreviewPane::ShowPicture(const QString& path) {
-    if (path == m_path)
+void PreviewPane::ShowPicture(const QString& path, int quarterTurns) {
+    if (path == m_path) {
+        if (quarterTurns != m_turns) {
+            m_turns = quarterTurns;
+            update();
+        }
         return;
+    }
     m_path = path;
+    m_turns = quarterTurns;
     m_picture.reset();
     if (!m_path.isEmpty()) {
         m_loader->DropQueued();
@@ -123,7 +131,7 @@ void PreviewPane::paintEvent(QPaintEvent*) {
         painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, notice);
         return;
     }
-    m_pageRect = DrawPreviewPage(painter, rect(), m_layout, *m_picture);
+    m_pageRect = DrawPreviewPage(painter, rect(), m_layout, *m_picture, m_turns);
 }
 
 }  // namespace quirelle

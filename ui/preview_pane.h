@@ -25,8 +25,10 @@ public:
 
     void SetPageLayout(const PageLayout& layout);
     const PageLayout& pageLayout() const { return m_layout; }
-    // The picture to show; empty for none.
-    void ShowPicture(const QString& path);
+    // The picture to show, turned by `quarterTurns` clockwise on top of
+    // its own orientation; empty for none.
+    void ShowPicture(const QString& path, int quarterTurns = 0);
+    int quarterTurns() const { return m_turns; }
     const QString& picture() const { return m_path; }
 
     // The picture is decoded and drawn (or known not to be drawable).
@@ -50,14 +52,16 @@ private:
     ThumbnailLoader* m_loader;
     PageLayout m_layout;
     QString m_path;
+    int m_turns = 0;
     std::optional<PreviewPicture> m_picture;
     QRectF m_pageRect;
 };
 
 // Draws the page of `picture` under `layout` as large as fits in `area`,
-// centred, and gives the page's rectangle. The layout must have passed
-// CheckLayout and the picture must have pixels.
+// centred, turned by `quarterTurns` on top of the picture's orientation,
+// and gives the page's rectangle. The layout must have passed CheckLayout
+// and the picture must have pixels.
 QRectF DrawPreviewPage(QPainter& painter, const QRectF& area, const PageLayout& layout,
-                       const PreviewPicture& picture);
+                       const PreviewPicture& picture, int quarterTurns = 0);
 
 }  // namespace quirelle

@@ -1,10 +1,10 @@
 #include "ui/quirelle_dlg.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -12,19 +12,23 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QSettings>
-#include <QShortcut>
+#include <QUndoStack>
 
 #include "platform/qt_paths.h"
 #include "res/resource_ids.h"
 #include "res/resource_tables.h"
 #include "ui/about_dlg.h"
+#include "ui/create_pdf_run.h"
+#include "ui/dialog_commands.h"
 #include "ui/dialog_units.h"
 #include "ui/dlg_help.h"
 #include "ui/page_setup_dlg.h"
 #include "ui/picture_list.h"
+#include "ui/picture_list_model.h"
 #include "ui/picture_preview.h"
 #include "ui/quirelle_app.h"
 #include "ui/source_policies.h"
+#include "ui/thumbnail_delegate.h"
 #include "ui_quirelle_dlg.h"
 
 // The icon resources live in this static library: make sure they are
@@ -62,9 +66,11 @@ CQuirelleDlg::CQuirelleDlg(Prompts& prompts, ImageConverter& converter, Shell& s
     m_listImages = m_ui->IDC_LIST_IMAGES;
     m_btnOk = m_ui->IDOK;
     m_progress = m_ui->IDC_PROGRESS;
+    m_pictures = new PictureListModel(this);
+    m_listImages->setModel(m_pictures);
 
-    BuildCommandMap();
-    m_menuBar = BuildMenuBar(res::kMenuMain, m_commands, this);
+    BuildCommands();
+    m_menuBar = BuildMenuBar(res::kMenuMain, m_commands, m_actions, this);
     LayOutForm();
 
     connect(m_btnOk, &QPushButton::clicked, this, [this] { m_commands.Route(res::IDOK); });
@@ -73,63 +79,93 @@ CQuirelleDlg::CQuirelleDlg(Prompts& prompts, ImageConverter& converter, Shell& s
             [this] { m_commands.Route(res::IDC_RADIO_PORTRAIT); });
     connect(m_ui->IDC_RADIO_LANDSCAPE, &QRadioButton::clicked, this,
             [this] { m_commands.Route(res::IDC_RADIO_LANDSCAPE); });
-    for (const auto& accelerator : res::kAcceleratorMain) {
-        auto* key = new QShortcut(QKeySequence(FromUtf8(accelerator.key)), this);
-        const int command = accelerator.command;
-        // While Create PDF runs only Cancel takes input, keys included.
-        connect(key, &QShortcut::activated, this, [this, command] {
-            if (!m_bCreatingPdf)
-                m_commands.Route(command);
-        });
-    }
-    connect(m_listImages, &PictureList::UrlsDropped, this, &CQuirelleDlg::DropUrls);
-    connect(m_listImages, &PictureList::RowsDropped, this, [this](const QList<int>& rows, int row) {
-        if (!m_bCreatingPdf)
-            MoveRows(rows, row);
-    });
+    connect(m_pictures, &PictureListModel::StepDone, this, &CQuirelleDlg::SelectAfterStep);
+    connect(m_pictures, &PictureListModel::DropRefused, this, &CQuirelleDlg::TellRefused);
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_pictures, signal, this, &CQuirelleDlg::ListChanged);
+    connect(m_pictures, &QAbstractItemModel::modelReset, this, &CQuirelleDlg::ListChanged);
+    connect(m_listImages->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CQuirelleDlg::UpdateCommands);
+    connect(m_listImages->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &CQuirelleDlg::UpdateCommands);
+    connect(&m_pictures->UndoStack(), &QUndoStack::indexChanged, this,
+            &CQuirelleDlg::UpdateCommands);
 
     m_page = LoadPageSettings(*m_settings);
-    m_preview = std::make_unique<PicturePreview>(m_listImages, this, m_converter, *m_settings);
+    m_preview =
+        std::make_unique<PicturePreview>(m_listImages, m_pictures, this, m_converter, *m_settings);
     m_preview->SetPage(m_page);
+    m_thumbnails = new ThumbnailDelegate(m_converter, m_listImages);
+    m_listImages->setItemDelegate(m_thumbnails);
+    m_thumbnails->Attach(m_listImages);
+    m_listImages->ShowThumbnails(m_settings->value(kKeyThumbnails, true).toBool());
     OnInitDialog(startPictures);
     restoreGeometry(m_settings->value(kKeyGeometry).toByteArray());
+    UpdateCommands();
 }
 
-CQuirelleDlg::~CQuirelleDlg() = default;
+CQuirelleDlg::~CQuirelleDlg() {
+    // The job reports to this window: it ends before the window goes.
+    if (m_run)
+        m_run->StopAndWait();
+    // The model goes with the window's children, after this part of the
+    // window: what it says on its way out is for nobody here.
+    m_pictures->disconnect(this);
+    m_pictures->UndoStack().disconnect(this);
+}
 
 void CQuirelleDlg::done(int result) {
     m_settings->setValue(kKeyGeometry, saveGeometry());
     QDialog::done(result);
 }
 
-void CQuirelleDlg::BuildCommandMap() {
-    using namespace res;
-    m_commands.OnCommand(ID_FILE_APPEND_IMAGES, [this] { OnAppendImages(); })
-        .OnCommand(ID_FILE_INSERT_IMAGES, [this] { OnInsertImages(); })
-        .OnUpdateCommandUi(ID_FILE_INSERT_IMAGES,
-                           [this](CCmdUI& ui) { OnUpdateNeedsCurrentItem(ui); })
-        .OnCommand(ID_FILE_CREATE_PDF, [this] { OnCreatePdf(); })
-        .OnUpdateCommandUi(ID_FILE_CREATE_PDF, [this](CCmdUI& ui) { OnUpdateCreatePdf(ui); })
-        .OnCommand(ID_FILE_DELETE_IMAGE, [this] { OnDeleteImage(); })
-        .OnUpdateCommandUi(ID_FILE_DELETE_IMAGE,
-                           [this](CCmdUI& ui) { OnUpdateNeedsCurrentItem(ui); })
-        .OnCommand(ID_FILE_CLEAR_ALL, [this] { OnClearAll(); })
-        .OnUpdateCommandUi(ID_FILE_CLEAR_ALL, [this](CCmdUI& ui) { OnUpdateClearAll(ui); })
-        .OnCommand(ID_FILE_PLAY, [this] { OnPlay(); })
-        .OnUpdateCommandUi(ID_FILE_PLAY, [this](CCmdUI& ui) { OnUpdatePlay(ui); })
-        .OnCommand(IDOK, [this] { OnOK(); })
-        .OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); })
-        .OnCommand(IDC_RADIO_PORTRAIT, [this] { OnPortrait(); })
-        .OnCommand(IDC_RADIO_LANDSCAPE, [this] { OnLandscape(); })
-        .OnCommand(ID_HELP, [this] { OnShowHelp(); })
-        .OnCommand(ID_FILE_MOVE_UP, [this] { OnMoveUp(); })
-        .OnUpdateCommandUi(ID_FILE_MOVE_UP, [this](CCmdUI& ui) { OnUpdateMove(ui); })
-        .OnCommand(ID_FILE_MOVE_DOWN, [this] { OnMoveDown(); })
-        .OnUpdateCommandUi(ID_FILE_MOVE_DOWN, [this](CCmdUI& ui) { OnUpdateMove(ui); })
-        .OnCommand(ID_FILE_PAGE_SETUP, [this] { OnPageSetup(); })
-        .OnUpdateCommandUi(ID_FILE_PAGE_SETUP, [this](CCmdUI& ui) { ui.Enable(!m_bCreatingPdf); })
-        .OnCommand(ID_FILE_SHOW_PREVIEW, [this] { OnShowPreview(); })
-        .OnUpdateCommandUi(ID_FILE_SHOW_PREVIEW, [this](CCmdUI& ui) { OnUpdateShowPreview(ui); });
+void CQuirelleDlg::BuildCommands() {
+    for (const DialogCommand& command : DialogCommands()) {
+        if (command.run) {
+            m_commands.OnCommand(command.id, [this, run = command.run] { (this->*run)(); });
+            // While the PDF is made only Cancel takes input.
+            m_commands.OnUpdateCommandUi(command.id, [this, rule = command.rule](CCmdUI& ui) {
+                if (rule)
+                    (this->*rule)(ui);
+                if (CreatingPdf())
+                    ui.Enable(false);
+            });
+        }
+        if (!command.text)
+            continue;  // a button's command: no action of its own
+        auto* action = new QAction(tr(command.text), this);
+        action->setObjectName(QString("command_%1").arg(command.id));
+        action->setData(command.id);
+        QList<QKeySequence> keys;
+        for (const QString& key : QString(command.keys).split("; ", Qt::SkipEmptyParts))
+            keys << QKeySequence(key, QKeySequence::PortableText);
+        action->setShortcuts(keys);
+        // Keys work wherever the focus is in the window, menus closed.
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, id = command.id] { m_commands.Route(id); });
+        m_actions[command.id] = action;
+    }
+}
+
+QAction* CQuirelleDlg::Action(int id) const {
+    const auto it = m_actions.find(id);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CQuirelleDlg::RunCommand(int id) {
+    m_commands.Run(id);
+}
+
+void CQuirelleDlg::UpdateCommands() {
+    for (const auto& [id, action] : m_actions) {
+        const CCmdUI state = m_commands.State(id);
+        action->setEnabled(state.IsEnabled());
+        action->setCheckable(state.Check() >= 0);
+        if (state.Check() >= 0)
+            action->setChecked(state.Check() == 1);
+    }
 }
 
 void CQuirelleDlg::LayOutForm() {
@@ -191,34 +227,44 @@ void CQuirelleDlg::OnInitDialog(const QStringList& startPictures) {
         // Opened with pictures: they are the list, and the open dialog
         // starts where they are.
         const auto pictures = TakeSources(startPictures, kNamedSources);
-        InsertPictures(0, pictures);
-        if (!pictures.empty())
-            m_strImageFolder = FromPath(pictures.front().parent_path());
+        m_pictures->Fill(pictures);
+        if (!pictures.isEmpty())
+            m_strImageFolder = QFileInfo(pictures.front()).path();
         else
             m_strImageFolder = g_strStartDir;
     } else if (QDir::setCurrent(m_strImageFolder)) {
         // Working inside the picture folder makes the open dialog start
         // there; the list and the job use full paths, so nothing depends
         // on it.
-        InsertPictures(
-            0, ExpandPictureSources({ToPath(m_strImageFolder)}, kStartUpListing).pictures);
+        QStringList paths;
+        for (const auto& path :
+             ExpandPictureSources({ToPath(m_strImageFolder)}, kStartUpListing).pictures)
+            paths << FromPath(path);
+        // What the program put in the list is not the user's work yet.
+        m_pictures->Fill(paths);
     }
-    // What the program put in the list is not the user's work yet.
-    m_bListEdited = false;
     UpdateOkButton();
     ShowOrientation();
     g_strPdfPath = QDir(g_strStartDir).filePath("MyPdfDemo.pdf");
 
-    m_pHelpDlg = new CDlgHelp(this);
-    m_pHelpDlg->m_pMainDlg = this;
+    m_pHelpDlg = new CDlgHelp(this, HelpRows());
+    connect(m_pHelpDlg, &CDlgHelp::CommandChosen, this, &CQuirelleDlg::RunCommand);
 }
 
 int CQuirelleDlg::CurrentItem() const {
     return m_listImages->currentRow();
 }
 
+QList<int> CQuirelleDlg::SelectedRows() const {
+    return m_listImages->selectedRows();
+}
+
+bool CQuirelleDlg::ListEdited() const {
+    return m_pictures->Edited();
+}
+
 void CQuirelleDlg::UpdateOkButton() {
-    m_btnOk->setEnabled(m_listImages->count() > 1);
+    m_btnOk->setEnabled(m_pictures->count() > 1);
 }
 
 void CQuirelleDlg::SetRadioChecks() {
@@ -234,7 +280,7 @@ void CQuirelleDlg::SetRadioChecks() {
 }
 
 void CQuirelleDlg::OnUpdateCreatePdf(CCmdUI& cmdUi) const {
-    cmdUi.Enable(m_listImages->count() > 1);
+    cmdUi.Enable(m_pictures->count() > 1);
 }
 
 void CQuirelleDlg::OnUpdateNeedsCurrentItem(CCmdUI& cmdUi) const {
@@ -242,7 +288,7 @@ void CQuirelleDlg::OnUpdateNeedsCurrentItem(CCmdUI& cmdUi) const {
 }
 
 void CQuirelleDlg::OnUpdateClearAll(CCmdUI& cmdUi) const {
-    cmdUi.Enable(m_listImages->count() != 0);
+    cmdUi.Enable(m_pictures->count() != 0);
 }
 
 void CQuirelleDlg::OnUpdatePlay(CCmdUI& cmdUi) const {
@@ -254,23 +300,35 @@ void CQuirelleDlg::OnOK() {
 }
 
 void CQuirelleDlg::closeEvent(QCloseEvent* event) {
-    if (m_bCreatingPdf) {
-        event->ignore();
+    if (!m_run) {
+        QDialog::closeEvent(event);
         return;
     }
-    QDialog::closeEvent(event);
+    event->ignore();
+    if (m_closeWhenStopped)
+        return;
+    if (!m_prompts.Confirm(tr("Quirelle is making the PDF.\n"
+                              "Stop it and close Quirelle? Nothing will be written.")
+                               .toStdString()))
+        return;
+    // The window goes once the job has stopped and cleaned up after itself.
+    m_closeWhenStopped = true;
+    CancelCreatePdf();
 }
 
 void CQuirelleDlg::reject() {
-    if (m_bCreatingPdf) {
+    if (m_run) {
         CancelCreatePdf();
         return;
     }
-    if (m_bListEdited && m_listImages->count() > 0 &&
-        !m_prompts.Confirm("The list of " + std::to_string(m_listImages->count()) +
-                           (m_listImages->count() == 1 ? " picture" : " pictures") +
-                           " you made is not kept when Quirelle closes.\n"
-                           "Close Quirelle and lose the list?"))
+    const int count = m_pictures->count();
+    if (ListEdited() && count > 0 &&
+        !m_prompts.Confirm((count == 1 ? tr("The list of 1 picture you made is not kept when "
+                                            "Quirelle closes.\nClose Quirelle and lose the list?")
+                                       : tr("The list of %1 pictures you made is not kept when "
+                                            "Quirelle closes.\nClose Quirelle and lose the list?")
+                                             .arg(count))
+                               .toStdString()))
         return;
     QDialog::reject();
 }
@@ -297,9 +355,11 @@ void CQuirelleDlg::SetPage(const PageSettings& page) {
 void CQuirelleDlg::OnPageSetup() {
     PreviewPicture current;
     const int row = CurrentItem();
-    if (row >= 0 && row < m_arrImagePaths.size())
+    if (row >= 0 && row < m_pictures->count()) {
         // Small and quick: the drawing is a thumbnail of the page.
-        current = LoadPreviewPicture(m_arrImagePaths[row], 256, m_converter);
+        current = LoadPreviewPicture(m_pictures->Path(row), 256, m_converter);
+        current.geometry.quarterTurns += m_pictures->Row(row).quarterTurns;
+    }
     PageSetupDlg dlg(m_page, current, this);
     if (dlg.exec() == QDialog::Accepted)
         SetPage(dlg.Settings());
@@ -311,6 +371,17 @@ void CQuirelleDlg::OnShowPreview() {
 
 void CQuirelleDlg::OnUpdateShowPreview(CCmdUI& cmdUi) const {
     cmdUi.SetCheck(m_preview->IsShown());
+}
+
+void CQuirelleDlg::OnViewThumbnails() {
+    const bool thumbnails = !m_listImages->ShowsThumbnails();
+    m_listImages->ShowThumbnails(thumbnails);
+    m_settings->setValue(kKeyThumbnails, thumbnails);
+    UpdateCommands();
+}
+
+void CQuirelleDlg::OnUpdateViewThumbnails(CCmdUI& cmdUi) const {
+    cmdUi.SetCheck(m_listImages->ShowsThumbnails());
 }
 
 void CQuirelleDlg::ShowOrientation() {
@@ -334,15 +405,19 @@ void CQuirelleDlg::OnPlay() {
     // Without a word the user could not tell a missing file from a slow
     // viewer.
     if (!QFileInfo::exists(g_strPdfPath)) {
-        m_prompts.Tell("The PDF file does not exist yet:\n" + g_strPdfPath.toStdString() +
-                           "\nCreate it first with the OK button.",
-                       MessageKind::Warning);
+        m_prompts.Tell(tr("The PDF file does not exist yet:\n%1\nCreate it first with the "
+                             "OK button.")
+                              .arg(g_strPdfPath)
+                              .toStdString(),
+                          MessageKind::Warning);
         return;
     }
     if (!m_shell.OpenFile(ToPath(g_strPdfPath)))
-        m_prompts.Tell("No program could open the PDF file:\n" + g_strPdfPath.toStdString() +
-                           "\nInstall a PDF viewer, then try Play again.",
-                       MessageKind::Warning);
+        m_prompts.Tell(tr("No program could open the PDF file:\n%1\nInstall a PDF viewer, "
+                             "then try Play again.")
+                              .arg(g_strPdfPath)
+                              .toStdString(),
+                          MessageKind::Warning);
 }
 
 void CQuirelleDlg::OnShowHelp() {
@@ -358,7 +433,7 @@ void CQuirelleDlg::OnAppAbout() {
 }
 
 void CQuirelleDlg::RunAboutBox() {
-    CAboutDlg dlg(m_shell, this);
+    CAboutDlg dlg(m_shell, m_prompts, this);
     dlg.exec();
 }
 

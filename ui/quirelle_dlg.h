@@ -1,30 +1,34 @@
-// The main dialog: the ordered picture list (file names shown, full paths
-// kept beside them in step), the page orientation, and every command of its
-// menu, buttons and context menu. The help window calls the command
-// handlers directly, without the enabling rules, so each handler is sound
-// in any state. Pictures also arrive by drag and drop and from the command
-// line; rows are reordered by dragging them or with Ctrl+Up and Ctrl+Down.
+// The main dialog: a view of the ordered picture list (the model holds the
+// rows), the page orientation, and every command of its menus, buttons and
+// keys, each a QAction made from the one command table. The help window
+// asks for commands by id and they run without the enabling rules, so each
+// handler is sound in any state. Pictures also arrive by drag and drop and
+// from the command line; rows are reordered by dragging them, with
+// Ctrl+Up and Ctrl+Down, or sorted; every change of the list can be undone.
 #pragma once
 
 #include <QDialog>
 #include <QIcon>
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "job/create_pdf.h"
 #include "job/picture_sources.h"
 #include "platform/image_converter.h"
 #include "platform/prompts.h"
 #include "platform/shell.h"
 #include "ui/command_map.h"
 #include "ui/page_settings.h"
-#include "ui/picture_list.h"
 
-class QListWidget;
+class QAction;
 class QMenuBar;
-class QUrl;
 class QProgressBar;
 class QSettings;
 class QPushButton;
@@ -37,7 +41,11 @@ class QuirelleDlg;
 namespace quirelle {
 
 class CDlgHelp;
+class CreatePdfRun;
+class PictureList;
+class PictureListModel;
 class PicturePreview;
+class ThumbnailDelegate;
 
 // The PDF to create and to open with Play; never empty once the main dialog
 // has started.
@@ -55,6 +63,7 @@ inline constexpr const char* kKeyGeometry = "window/geometry";
 inline constexpr const char* kKeyPictureFolder = "folders/pictures";
 inline constexpr const char* kKeyPdfFolder = "folders/pdf";
 inline constexpr const char* kKeyPreview = "window/preview";
+inline constexpr const char* kKeyThumbnails = "window/thumbnails";
 
 // System commands that the dialog gives their usual effect.
 inline constexpr unsigned kScMinimize = 0xF020;
@@ -71,13 +80,16 @@ public:
     // are any.
     CQuirelleDlg(Prompts& prompts, ImageConverter& converter, Shell& shell,
                  QWidget* parent = nullptr, const QStringList& startPictures = {});
+    // Stops a run still going and waits for it.
     ~CQuirelleDlg() override;
 
-    // Commands (menu, buttons, help window).
+    // Commands (menus, buttons, keys, help window).
     void OnAppendImages();
     void OnInsertImages();
     void OnDeleteImage();
     void OnClearAll();
+    // Asks where to save, then starts the job on its worker and returns;
+    // CreatePdfFinished tells when it has ended.
     void OnCreatePdf();
     void OnPlay();
     void OnAppAbout();
@@ -85,13 +97,25 @@ public:
     void OnPortrait();
     void OnLandscape();
     void OnOK();
-    // Move the highlighted rows (or the current one) one place.
+    // Move the selected rows (or the current one) one place.
     void OnMoveUp();
     void OnMoveDown();
     // Shows or hides the preview pane beside the list.
     void OnShowPreview();
     // Page Setup: the page and conversion choices, remembered.
     void OnPageSetup();
+    void OnUndo();
+    void OnRedo();
+    // A quarter turn clockwise (right) or anticlockwise (left) of the
+    // selected pictures (or the current one).
+    void OnTurnRight();
+    void OnTurnLeft();
+    void OnSortByName();
+    void OnSortByDateTaken();
+    void OnSortByFileTime();
+    void OnReverse();
+    // Thumbnails in a grid, or names (remembered).
+    void OnViewThumbnails();
 
     // A window-menu command: 0x0010 to 0x001F open the About box. The rest
     // are the window manager's and never reach the dialog; they are taken
@@ -99,41 +123,40 @@ public:
     // effect (close, minimise, restore).
     void OnSysCommand(unsigned nID, long lParam);
 
-    // Enabling rules of the menu commands.
+    // Enabling rules of the menu commands and keys.
     void OnUpdateCreatePdf(CCmdUI& cmdUi) const;
     void OnUpdateNeedsCurrentItem(CCmdUI& cmdUi) const;
     void OnUpdateClearAll(CCmdUI& cmdUi) const;
     void OnUpdatePlay(CCmdUI& cmdUi) const;
     void OnUpdateMove(CCmdUI& cmdUi) const;
     void OnUpdateShowPreview(CCmdUI& cmdUi) const;
+    void OnUpdateUndo(CCmdUI& cmdUi) const;
+    void OnUpdateRedo(CCmdUI& cmdUi) const;
+    // Selected rows or a current one.
+    void OnUpdateNeedsPicked(CCmdUI& cmdUi) const;
+    void OnUpdateSort(CCmdUI& cmdUi) const;
+    void OnUpdateViewThumbnails(CCmdUI& cmdUi) const;
 
     // The message map: menu items and keys route through it.
     const CommandMap& Commands() const { return m_commands; }
+    // The action of a command of the table; null for an unknown id.
+    QAction* Action(int id) const;
+    // Runs a command without its enabling rule, as the help window does.
+    void RunCommand(int id);
 
+    // The pictures, in page order.
+    PictureListModel& Pictures() const { return *m_pictures; }
     // The list's current item (the focused row), -1 when there is none.
     int CurrentItem() const;
-    // The highlighted (selected) rows in list order.
-    QList<int> HighlightedRows() const;
+    // The selected rows in list order.
+    QList<int> SelectedRows() const;
+    // Where the open dialog starts: the folder of the pictures picked last
+    // (or the one picture's own path); never empty once started.
+    const QString& ImageFolder() const { return m_strImageFolder; }
 
-    // Drag and drop: local files and folders go before `row` (count(): at
-    // the end), a folder as its readable pictures in natural name order;
-    // whatever cannot be added is named in one message.
-    void DropUrls(int row, const QList<QUrl>& urls);
-    // The rows go, in list order, before `row` of the list as it is now
-    // (count(): to the end); each keeps its highlight and the first of them
-    // becomes current. Gives the rows where they are now.
-    QList<int> MoveRows(QList<int> rows, int row);
-
-    // Whether the list was changed since the dialog started.
-    bool ListEdited() const { return m_bListEdited; }
-
-    PictureList* m_listImages = nullptr;
-    QStringList m_arrImagePaths;  // element i belongs to list item i
-    QString m_strImageFolder;
-    int m_nPortrait = 1;             // 1 portrait, 0 landscape, -1 automatic (Page Setup)
-    CDlgHelp* m_pHelpDlg = nullptr;  // owned by this window
-    QPushButton* m_btnOk = nullptr;
-    QIcon m_hIcon;
+    // Whether the list was changed since the dialog started (and not all
+    // undone again).
+    bool ListEdited() const;
 
     // While Create PDF runs, Cancel and Esc stop the job (soon, between
     // pictures) and the dialog stays. Otherwise, with a list the user
@@ -141,7 +164,7 @@ public:
     void reject() override;
     // Stops a running Create PDF; nothing when none runs.
     void CancelCreatePdf();
-    bool CreatingPdf() const { return m_bCreatingPdf; }
+    bool CreatingPdf() const { return m_run != nullptr; }
     PicturePreview& Preview() const { return *m_preview; }
 
     // The page choices Create PDF uses; Page Setup and the orientation
@@ -151,56 +174,74 @@ public:
     // Remembers the window's place and size.
     void done(int result) override;
 
+signals:
+    // A Create PDF started by OnCreatePdf has ended, its messages shown.
+    void CreatePdfFinished(CreatePdfStatus status);
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
-    // The close box waits while Create PDF runs.
+    // The close box during Create PDF asks whether to stop it; the window
+    // closes once it has stopped.
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void OnInitDialog(const QStringList& startPictures);
-    void BuildCommandMap();
+    void BuildCommands();
     void LayOutForm();
     void UpdateOkButton();
+    // The actions' enabled and checked states from the rules.
+    void UpdateCommands();
     void SetRadioChecks();
     // m_nPortrait and the buttons from the page settings.
     void ShowOrientation();
     // Shared by Append and Insert: the picked paths in natural name order,
     // nothing when the dialog was cancelled.
-    std::optional<std::vector<std::filesystem::path>> PickPictures();
-    void RememberFolder(const std::vector<std::filesystem::path>& picked);
-    void InsertPictures(int index, const std::vector<std::filesystem::path>& paths);
-    // Removes the rows (in list order) from the list and the path array.
-    void RemoveRows(const QList<int>& rows);
-    // Ctrl+Up (-1) and Ctrl+Down (+1).
+    std::optional<QStringList> PickPictures();
+    void RememberFolder(const QStringList& picked);
+    // The selected rows, else the current one.
+    QList<int> PickedRows() const;
     void MoveByOne(int step);
-    // Makes `row` current (-1: none) without touching the highlight.
-    void SetCurrent(int row);
     void ListChanged();
+    void SelectAfterStep(const QList<int>& rows);
     // The pictures that files and folders (named on the command line,
-    // dropped, picked in the open dialog) stand for under `policy`; one
-    // message names what gave none, with `refused`.
-    std::vector<std::filesystem::path> TakeSources(const QStringList& sources,
-                                                   const SourcePolicy& policy,
-                                                   std::vector<std::string> refused = {});
+    // picked in the open dialog) stand for under `policy`; one message
+    // names what gave none.
+    QStringList TakeSources(const QStringList& sources, const SourcePolicy& policy);
+    void TellRefused(const std::vector<std::string>& refused);
     void RunAboutBox();
+    void CreatePdfEnded(const CreatePdfResult& result);
 
     std::unique_ptr<Ui::QuirelleDlg> m_ui;
     Prompts& m_prompts;
     ImageConverter& m_converter;
     Shell& m_shell;
     CommandMap m_commands;
+    std::map<int, QAction*> m_actions;
     QMenuBar* m_menuBar = nullptr;
-    bool m_bCreatingPdf = false;
-    bool m_bListEdited = false;
-    bool m_bPdfChosen = false;        // a Save As was answered in this run
-    CancelToken* m_cancel = nullptr;  // of the running job
+
+    // The Part's members: the list (a view now, over m_pictures, which
+    // holds every path once), where the open dialog starts, the
+    // orientation shown by the buttons, the help window, OK, the icon.
+    PictureList* m_listImages = nullptr;
+    PictureListModel* m_pictures = nullptr;  // a child of the dialog
+    QString m_strImageFolder;
+    int m_nPortrait = 1;             // 1 portrait, 0 landscape, -1 automatic (Page Setup)
+    CDlgHelp* m_pHelpDlg = nullptr;  // owned by this window
+    QPushButton* m_btnOk = nullptr;
+    QIcon m_hIcon;
+
+    bool m_bPdfChosen = false;  // a Save As was answered in this run
+    std::unique_ptr<CreatePdfRun> m_run;
+    std::unique_ptr<QObject> m_busy;  // the controls disabled during the run
+    bool m_closeWhenStopped = false;
     PageSettings m_page;
     // The remembered folders, window geometry and page settings; declared
     // first so that it outlives the preview, which keeps a reference.
     std::unique_ptr<QSettings> m_settings;
     // The rows' status marks and the preview pane.
     std::unique_ptr<PicturePreview> m_preview;
+    ThumbnailDelegate* m_thumbnails = nullptr;  // a child of the list
     QProgressBar* m_progress = nullptr;
     // Geometry of the laid-out form, from which resizing moves the controls.
     QSize m_formSize;

@@ -30,7 +30,8 @@ class AboutBoxTest : public QObject {
 private slots:
     void textsAndLinks() {
         RecordingShell shell;
-        CAboutDlg about(shell);
+        ScriptedPrompts prompts;
+        CAboutDlg about(shell, prompts);
         QCOMPARE(about.windowTitle(), QString("About QuirelleDlg"));
         QCOMPARE(about.findChild<QLabel*>("IDC_STATIC_VERSION")->text(),
                  QString("Quirelle, Version 1.0"));
@@ -65,7 +66,8 @@ private slots:
         for (int points : {0, 16}) {
             FontScope font(points);
             RecordingShell shell;
-            CAboutDlg about(shell);
+            ScriptedPrompts prompts;
+            CAboutDlg about(shell, prompts);
             const QString fault = LayoutFault(&about);
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
         }
@@ -93,11 +95,13 @@ private slots:
                 // OK ends it here; the watcher's Esc then finds it gone.
                 box->findChild<QPushButton*>("IDOK")->click();
             });
-            CAboutDlg first(shell);
+            ScriptedPrompts prompts;
+            CAboutDlg first(shell, prompts);
             QCOMPARE(first.exec(), int(QDialog::Accepted));
         }
         AboutWatcher escape;
-        CAboutDlg second(shell);
+        ScriptedPrompts prompts;
+        CAboutDlg second(shell, prompts);
         QCOMPARE(second.exec(), int(QDialog::Rejected));
         QCOMPARE(escape.opened, 1);
     }

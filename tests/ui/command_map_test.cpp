@@ -52,13 +52,26 @@ private slots:
             .OnUpdateCommandUi(7, [&](CCmdUI& ui) { ui.Enable(allowed); })
             .OnCommand(8, [] {});
         const res::MenuLine lines[] = {
-            {true, 0, "&File"}, {false, 7, "&Seven"}, {false, 0, ""}, {false, 8, "&Eight\tF8"}};
+            {true, 0, "&File"}, {false, 7, {}}, {false, 0, {}}, {false, 8, {}}, {false, 9, {}}};
         QWidget owner;
-        QMenuBar* bar = BuildMenuBar(lines, map, &owner);
+        // The actions as the dialog makes them from its command table; 9
+        // has none and is left out.
+        std::map<int, QAction*> actions;
+        for (const auto& [id, text] : {std::pair{7, "&Seven"}, {8, "&Eight\tF8"}}) {
+            auto* action = new QAction(text, &owner);
+            action->setObjectName(QString("command_%1").arg(id));
+            action->setData(id);
+            QObject::connect(action, &QAction::triggered, &owner,
+                             [&map, id = id] { map.Route(id); });
+            actions[id] = action;
+        }
+        QMenuBar* bar = BuildMenuBar(lines, map, actions, &owner);
         QMenu* file = bar->actions().at(0)->menu();
         QVERIFY(file);
-        QAction* seven = bar->findChild<QAction*>("command_7");
-        QAction* eight = bar->findChild<QAction*>("command_8");
+        QAction* seven = actions[7];
+        QAction* eight = actions[8];
+        QCOMPARE(file->actions().size(), 3);  // seven, the separator, eight
+        QCOMPARE(file->actions().at(0), seven);
         QVERIFY(seven && eight);
         QCOMPARE(eight->text(), QString("&Eight\tF8"));
 

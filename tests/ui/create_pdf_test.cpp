@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -32,6 +33,15 @@ std::unique_ptr<DialogFixture> ThreePictures() {
 
 QString PdfInfo(const std::filesystem::path& pdf) {
     return QString::fromStdString(PdfInfoReport(pdf));
+}
+
+// `count` small PNGs, p0.png, p1.png, ..., to be converted.
+std::vector<std::pair<std::string, Bytes>> SmallPngs(int count) {
+    std::vector<std::pair<std::string, Bytes>> pictures;
+    const Bytes png = PngBytes(24, 24);
+    for (int i = 0; i < count; ++i)
+        pictures.push_back({"p" + std::to_string(i) + ".png", png});
+    return pictures;
 }
 
 // The real converter, whose conversions wait until `open` is released.
@@ -90,20 +100,28 @@ private slots:
             highest = std::max(highest, value);
             if (value > 0) {
                 const QCursor* cursor = QApplication::overrideCursor();
-                busyWhileRunning =
-                    busyWhileRunning && cursor && cursor->shape() == Qt::BusyCursor &&
-                    !f->dlg().m_listImages->isEnabled() && !f->dlg().m_btnOk->isEnabled() &&
-                    f->dlg().findChild<QPushButton*>("IDCANCEL")->isEnabled();
-                // The window's close box meanwhile does not end the dialog.
+                busyWhileRunning = busyWhileRunning && cursor &&
+                                   cursor->shape() == Qt::BusyCursor &&
+                                   !ListOf(f->dlg())->isEnabled() && !OkOf(f->dlg())->isEnabled() &&
+                                   f->dlg().findChild<QPushButton*>("IDCANCEL")->isEnabled();
+                // The window's close box meanwhile asks; told to go on, the
+                // dialog stays and the run goes on.
+                f->prompts.confirmAnswers.push_back(false);
                 f->dlg().close();
-                busyWhileRunning = busyWhileRunning && f->dlg().isVisible();
+                busyWhileRunning =
+                    busyWhileRunning && f->dlg().isVisible() && f->dlg().CreatingPdf();
             }
         });
 
         f->dlg().show();
         QVERIFY(QTest::qWaitForWindowExposed(&f->dlg()));
-        QVERIFY(f->dlg().m_btnOk->isEnabled());
-        QTest::mouseClick(f->dlg().m_btnOk, Qt::LeftButton);
+        QVERIFY(OkOf(f->dlg())->isEnabled());
+        QSignalSpy finished(&f->dlg(), &CQuirelleDlg::CreatePdfFinished);
+        QTest::mouseClick(OkOf(f->dlg()), Qt::LeftButton);
+        // The click returns at once: the job runs on, the window stays live.
+        QVERIFY(f->dlg().CreatingPdf());
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.front().front().value<CreatePdfStatus>(), CreatePdfStatus::Written);
 
         QCOMPARE(f->prompts.saveRequests.size(), size_t(1));
         const SaveDialogOptions& asked = f->prompts.saveRequests[0];
@@ -131,9 +149,9 @@ private slots:
         QVERIFY(busyWhileRunning);
         QCOMPARE(progress->value(), 0);
         QVERIFY(QApplication::overrideCursor() == nullptr);
-        QVERIFY(f->dlg().m_listImages->isEnabled());
-        QVERIFY(f->dlg().m_btnOk->isEnabled());
-        QVERIFY(f->dlg().m_pHelpDlg->isEnabled());
+        QVERIFY(ListOf(f->dlg())->isEnabled());
+        QVERIFY(OkOf(f->dlg())->isEnabled());
+        QVERIFY(HelpOf(f->dlg())->isEnabled());
         QVERIFY(f->dlg().isVisible());
         f->dlg().close();
         QVERIFY(!f->dlg().isVisible());
@@ -144,16 +162,16 @@ private slots:
         const std::filesystem::path out = f->start() / "wide.pdf";
         f->prompts.saveAnswers.push_back(out);
         f->dlg().OnLandscape();
-        f->dlg().OnCreatePdf();
+        QVERIFY(CreatePdfAndWait(f->dlg()));
         QVERIFY(PdfInfo(out).contains("813 x 619 pts"));
     }
 
     void aSaveAsOverOneOfThePicturesIsRefused() {
         auto f = ThreePictures();
-        const std::filesystem::path picture = ToPath(f->dlg().m_arrImagePaths[1]);
+        const std::filesystem::path picture = ToPath(f->dlg().Pictures().Paths()[1]);
         const Bytes before = ReadFileBytes(picture);
         f->prompts.saveAnswers.push_back(picture);
-        f->dlg().OnCreatePdf();
+        QVERIFY(CreatePdfAndWait(f->dlg()));
         QCOMPARE(ReadFileBytes(picture), before);
         QCOMPARE(f->prompts.messages.size(), size_t(1));
         QCOMPARE(f->prompts.messages[0].kind, MessageKind::Error);
@@ -166,7 +184,7 @@ private slots:
         auto f = ThreePictures();
         const QString before = g_strPdfPath;
         f->prompts.saveAnswers.push_back(std::nullopt);
-        f->dlg().OnCreatePdf();
+        QVERIFY(CreatePdfAndWait(f->dlg()));
         QCOMPARE(f->prompts.saveRequests.size(), size_t(1));
         QCOMPARE(g_strPdfPath, before);
         QVERIFY(!std::filesystem::exists(f->start() / "MyPdfDemo.pdf"));
@@ -177,13 +195,9 @@ private slots:
     void cancelStopsALongRunAndWritesNothing() {
         // 300 pictures to convert; the first conversion waits until the
         // user has pressed Cancel, so the job is surely midway.
-        std::vector<std::pair<std::string, Bytes>> pictures;
-        const Bytes png = PngBytes(24, 24);
-        for (int i = 0; i < 300; ++i)
-            pictures.push_back({"p" + std::to_string(i) + ".png", png});
         GatedConverter converter;
-        auto f = DialogFixture::WithPictures(pictures, &converter);
-        QCOMPARE(f->dlg().m_listImages->count(), 300);
+        auto f = DialogFixture::WithPictures(SmallPngs(300), &converter);
+        QCOMPARE(f->dlg().Pictures().count(), 300);
         const std::filesystem::path scratchRoot = f->start() / "tmp";
         std::filesystem::create_directory(scratchRoot);
         EnvironmentScope tmpdir("TMPDIR", FromPath(scratchRoot));
@@ -204,7 +218,7 @@ private slots:
             QTest::mouseClick(cancel, Qt::LeftButton);
             converter.open.release();
         });
-        f->dlg().OnCreatePdf();
+        QVERIFY(CreatePdfAndWait(f->dlg()));
 
         QVERIFY(cancelShown);
         QVERIFY(f->dlg().isVisible());
@@ -220,17 +234,47 @@ private slots:
         std::sort(beside.begin(), beside.end());
         QCOMPARE(beside, (std::vector<std::string>{"PdfImages", "out.pdf", "tmp"}));
         // And the dialog is back to normal: Esc now closes it.
-        QVERIFY(f->dlg().m_listImages->isEnabled());
+        QVERIFY(ListOf(f->dlg())->isEnabled());
         QVERIFY(!f->dlg().ListEdited());
         QTest::keyClick(&f->dlg(), Qt::Key_Escape);
         QVERIFY(!f->dlg().isVisible());
     }
 
-    void noImageFolderNoDialog() {
+    // Create PDF does nothing without a picture folder; the dialog never
+    // leaves it empty, however it started.
+    void thePictureFolderIsNeverEmpty() {
         auto f = ThreePictures();
-        f->dlg().m_strImageFolder.clear();
+        QVERIFY(!f->dlg().ImageFolder().isEmpty());
+        DialogFixture none({}, false);
+        QVERIFY(!none.dlg().ImageFolder().isEmpty());
+        auto missing = DialogFixture::OpenedWith({}, {"missing.png"});
+        QVERIFY(!missing->dlg().ImageFolder().isEmpty());
+    }
+
+    // The close box during a run asks; told to stop, the run stops, nothing
+    // is written and the window closes once it has.
+    void closingDuringARunStopsItFirst() {
+        GatedConverter converter;
+        auto f = DialogFixture::WithPictures(SmallPngs(50), &converter);
+        const std::filesystem::path out = f->start() / "out.pdf";
+        f->prompts.saveAnswers.push_back(out);
+        f->dlg().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f->dlg()));
+        QSignalSpy finished(&f->dlg(), &CQuirelleDlg::CreatePdfFinished);
         f->dlg().OnCreatePdf();
-        QVERIFY(f->prompts.saveRequests.empty());
+        QTRY_VERIFY(converter.entered.load());
+        f->prompts.confirmAnswers.push_back(true);
+        f->dlg().close();
+        QCOMPARE(f->prompts.questions.size(), size_t(1));
+        QVERIFY2(f->prompts.questions[0].find("Stop it and close Quirelle?") != std::string::npos,
+                 f->prompts.questions[0].c_str());
+        // Still there until the job has stopped.
+        QVERIFY(f->dlg().isVisible());
+        converter.open.release();
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.front().front().value<CreatePdfStatus>(), CreatePdfStatus::Cancelled);
+        QVERIFY(!f->dlg().isVisible());
+        QVERIFY(!std::filesystem::exists(out));
     }
 };
 

@@ -32,7 +32,7 @@ class HelpDialogTest : public QObject {
 private slots:
     void rowsAreSplitAndTrimmed() {
         DialogFixture f;
-        QTableWidget* list = f.dlg().m_pHelpDlg->m_listCommands;
+        QTableWidget* list = HelpOf(f.dlg())->m_listCommands;
         const QStringList control = {"File->Append  Image(s)...",
                                      "File->Insert  Image(s)...",
                                      "File->Delete  Image",
@@ -55,17 +55,32 @@ private slots:
                                     "About Box",
                                     "PDF Prfomance to Create as Portrait",
                                     "PDF Prfomance to Create as Landscape"};
-        QCOMPARE(list->rowCount(), 11);
+        QVERIFY(list->rowCount() > 11);
         for (int row = 0; row < 11; ++row) {
             QCOMPARE(list->item(row, 0)->text(), control[row]);
             QCOMPARE(list->item(row, 1)->text(), action[row]);
         }
+        // Then every command added since, in the menus' words; none names
+        // a command of the first eleven, so their words still decide.
+        QStringList added;
+        for (int row = 11; row < list->rowCount(); ++row) {
+            added << list->item(row, 0)->text();
+            QCOMPARE(HelpKeywordCommand(added.back()), 0);
+            QVERIFY(!list->item(row, 1)->text().isEmpty());
+        }
+        for (const char* command :
+             {"File->Page Setup...", "Edit->Undo  (Ctrl+Z)", "Edit->Redo  (Ctrl+Shift+Z, Ctrl+Y)",
+              "Edit->Turn Right  (Ctrl+R)", "Edit->Turn Left  (Ctrl+Shift+R)",
+              "Edit->Move Up  (Ctrl+Up)", "Edit->Move Down  (Ctrl+Down)", "Edit->Sort by Name",
+              "Edit->Sort by Date Taken", "Edit->Sort by File Time", "Edit->Reverse Order",
+              "View->Thumbnails", "View->Show Preview"})
+            QVERIFY2(added.contains(command), command);
         QCOMPARE(list->horizontalHeaderItem(0)->text(), QString("Control____________________"));
         QCOMPARE(list->horizontalHeaderItem(1)->text(),
                  QString("Action performed_____________________________"));
         QVERIFY(list->showGrid());
-        QCOMPARE(f.dlg().m_pHelpDlg->windowTitle(), QString("Help Dialog"));
-        QCOMPARE(f.dlg().m_pHelpDlg->findChild<QLabel*>("IDC_STATIC_HEADER")->text(),
+        QCOMPARE(HelpOf(f.dlg())->windowTitle(), QString("Help Dialog"));
+        QCOMPARE(HelpOf(f.dlg())->findChild<QLabel*>("IDC_STATIC_HEADER")->text(),
                  QString("Quirelle Demo Help"));
     }
 
@@ -78,16 +93,16 @@ private slots:
         QCOMPARE(twoColons.action, QString("b: c \t"));
     }
 
-    void fitsThirteenRowHeights() {
+    void fitsTwoRowHeightsMoreThanItsRows() {
         DialogFixture f;
-        CDlgHelp* help = f.dlg().m_pHelpDlg;
+        CDlgHelp* help = HelpOf(f.dlg());
         QTableWidget* list = help->m_listCommands;
         const QRect before = list->geometry();
         const QPoint position = help->pos();
         const int width = help->width();
         help->FitToRows();  // once more: the same place
         QCOMPARE(list->geometry(), before);
-        QCOMPARE(list->height(), 13 * list->rowHeight(0));
+        QCOMPARE(list->height(), (list->rowCount() + 2) * list->rowHeight(0));
         QCOMPARE(help->m_btnRun->y(), list->y() + list->height() + 3);
         QCOMPARE(help->height(), help->m_btnRun->y() + help->m_btnRun->height() + 10);
         QCOMPARE(help->pos(), position);
@@ -95,13 +110,14 @@ private slots:
         // And the rows fit: nothing needs scrolling.
         help->show();
         QVERIFY(QTest::qWaitForWindowExposed(help));
-        QVERIFY(list->visualItemRect(list->item(10, 1)).bottom() < list->viewport()->height());
+        QVERIFY(list->visualItemRect(list->item(list->rowCount() - 1, 1)).bottom() <
+                list->viewport()->height());
         QVERIFY(list->visualItemRect(list->item(0, 1)).right() < list->viewport()->width());
     }
 
     void okBeforeAnyRowDoesNothingAndMinusOneDisables() {
         auto f = DialogFixture::WithPictures({});
-        CDlgHelp* help = f->dlg().m_pHelpDlg;
+        CDlgHelp* help = HelpOf(f->dlg());
         QCOMPARE(help->m_nSelItem, -1);
         QVERIFY(help->m_btnRun->isEnabled());
         QTest::mouseClick(help->m_btnRun, Qt::LeftButton);
@@ -126,7 +142,7 @@ private slots:
     void everyRowRunsItsCommand() {
         DialogFixture f({"x.png", "y.png", "z.png"});
         CQuirelleDlg& dlg = f.dlg();
-        CDlgHelp* help = dlg.m_pHelpDlg;
+        CDlgHelp* help = HelpOf(dlg);
         dlg.show();
         dlg.OnShowHelp();
         auto run = [&](int row) {
@@ -142,18 +158,18 @@ private slots:
 
         run(1);  // Insert, with no current item: asked, nothing inserted
         QCOMPARE(f.prompts.openRequests.size(), size_t(2));
-        QCOMPARE(dlg.m_listImages->count(), 3);
+        QCOMPARE(dlg.Pictures().count(), 3);
 
-        dlg.m_listImages->setCurrentRow(0);
+        ListOf(dlg)->setCurrentRow(0);
         run(2);  // Delete
         QCOMPARE(f.ListTexts(), (QStringList{"y.png", "z.png"}));
 
         run(9 + 1);  // Landscape
-        QCOMPARE(dlg.m_nPortrait, 0);
+        QCOMPARE(OrientationOf(dlg), 0);
         QVERIFY(dlg.findChild<QRadioButton*>("IDC_RADIO_LANDSCAPE")->isChecked());
         QVERIFY(!dlg.findChild<QRadioButton*>("IDC_RADIO_PORTRAIT")->isChecked());
         run(9);  // Portrait
-        QCOMPARE(dlg.m_nPortrait, 1);
+        QCOMPARE(OrientationOf(dlg), 1);
         QVERIFY(dlg.findChild<QRadioButton*>("IDC_RADIO_PORTRAIT")->isChecked());
         QVERIFY(!dlg.findChild<QRadioButton*>("IDC_RADIO_LANDSCAPE")->isChecked());
 
@@ -162,7 +178,7 @@ private slots:
         QCOMPARE(PathStrings(f.shell.files), QStringList{g_strPdfPath});
 
         run(3);  // Clear
-        QCOMPARE(dlg.m_listImages->count(), 0);
+        QCOMPARE(dlg.Pictures().count(), 0);
 
         run(4);  // Create PDF, though the menu would refuse it now
         QCOMPARE(f.prompts.saveRequests.size(), size_t(1));
@@ -186,13 +202,13 @@ private slots:
 
     void enterAndDoubleClickRunTheRememberedRow() {
         DialogFixture f;
-        CDlgHelp* help = f.dlg().m_pHelpDlg;
+        CDlgHelp* help = HelpOf(f.dlg());
         f.dlg().OnShowHelp();
         QVERIFY(QTest::qWaitForWindowExposed(help));
         SelectRow(*help, 10);
         help->m_listCommands->setFocus();
         QTest::keyClick(help->m_listCommands, Qt::Key_Return);
-        QCOMPARE(f.dlg().m_nPortrait, 0);
+        QCOMPARE(OrientationOf(f.dlg()), 0);
 
         SelectRow(*help, 0);
         const QRect cell = help->m_listCommands->visualItemRect(help->m_listCommands->item(0, 0));
@@ -204,7 +220,7 @@ private slots:
 
     void escapeHidesAndHelpShowsTheSameRow() {
         DialogFixture f;
-        CDlgHelp* help = f.dlg().m_pHelpDlg;
+        CDlgHelp* help = HelpOf(f.dlg());
         f.dlg().OnShowHelp();
         QVERIFY(QTest::qWaitForWindowExposed(help));
         SelectRow(*help, 5);
@@ -212,10 +228,10 @@ private slots:
         QVERIFY(!help->isVisible());
         f.dlg().OnShowHelp();
         QVERIFY(help->isVisible());
-        QCOMPARE(f.dlg().m_pHelpDlg, help);
+        QCOMPARE(HelpOf(f.dlg()), help);
         QCOMPARE(help->m_nSelItem, 5);
         QCOMPARE(help->m_listCommands->currentRow(), 5);
-        QCOMPARE(help->m_listCommands->rowCount(), 11);
+        QCOMPARE(help->m_listCommands->rowCount(), int(HelpRows().size()));
     }
 };
 

@@ -18,6 +18,7 @@
 #include "tests/ui/ui_tests.h"
 #include "ui/dlg_help.h"
 #include "ui/picture_list.h"
+#include "ui/picture_list_model.h"
 
 namespace quirelle::testing {
 
@@ -28,26 +29,42 @@ using Paths = std::vector<std::filesystem::path>;
 // The file names the path array holds, to compare with the list's texts.
 QStringList PathNames(const CQuirelleDlg& dlg) {
     QStringList names;
-    for (const QString& path : dlg.m_arrImagePaths)
+    for (const QString& path : dlg.Pictures().Paths())
         names << QFileInfo(path).fileName();
     return names;
 }
 
-// The list shows what the array holds, each row with its path as tooltip.
+// The list shows each path's name, the row with its path as tooltip.
 void VerifyInStep(DialogFixture& f) {
     QCOMPARE(f.ListTexts(), PathNames(f.dlg()));
-    for (int row = 0; row < f.dlg().m_listImages->count(); ++row)
+    const PictureListModel& pictures = f.dlg().Pictures();
+    for (int row = 0; row < pictures.count(); ++row)
         QVERIFY(
-            f.dlg().m_listImages->item(row)->toolTip().startsWith(f.dlg().m_arrImagePaths[row]));
+            pictures.index(row).data(Qt::ToolTipRole).toString().startsWith(pictures.Path(row)));
+}
+
+QRect RowRect(PictureList* list, int row) {
+    return list->visualRect(list->model()->index(row, 0));
+}
+
+// Makes `row` current without changing what is selected, as Ctrl+arrow
+// keys do.
+void SetCaret(PictureList* list, int row) {
+    list->selectionModel()->setCurrentIndex(list->model()->index(row, 0),
+                                            QItemSelectionModel::NoUpdate);
 }
 
 // Drops `data` on the list, on row `row` (past the last row: below it).
 void DropOnRow(PictureList* list, QMimeData* data, int row) {
     QPoint pos;
-    if (row < list->count()) {
-        pos = list->visualItemRect(list->item(row)).center();
+    const int count = list->model()->rowCount();
+    if (row < count) {
+        pos = RowRect(list, row).center();
+        // In the grid, the left half of a picture takes the drop before it.
+        if (list->ShowsThumbnails())
+            pos.setX(RowRect(list, row).left() + 3);
     } else {
-        pos = list->visualItemRect(list->item(list->count() - 1)).bottomRight() + QPoint(2, 20);
+        pos = RowRect(list, count - 1).bottomRight() + QPoint(2, 20);
         // A wrapping list has no free room below its last row: beside it.
         if (list->indexAt(pos).isValid())
             pos = QPoint(list->viewport()->width() - 2, list->viewport()->height() - 2);
@@ -68,9 +85,7 @@ QMimeData* Urls(const QList<QUrl>& urls) {
 }
 
 void Select(CQuirelleDlg& dlg, const QList<int>& rows) {
-    dlg.m_listImages->clearSelection();
-    for (int row : rows)
-        dlg.m_listImages->item(row)->setSelected(true);
+    ListOf(dlg)->selectRows(rows);
 }
 
 std::unique_ptr<DialogFixture> Shown(std::vector<std::string> names) {
@@ -95,7 +110,7 @@ private slots:
                                  "album/inner/deep.png", "one.png", "readme.txt"})
             std::ofstream(drop / name) << "x";
 
-        DropOnRow(f->dlg().m_listImages,
+        DropOnRow(ListOf(f->dlg()),
                   Urls({QUrl::fromLocalFile(FromPath(drop / "one.png")),
                         QUrl::fromLocalFile(FromPath(drop / "album")),
                         QUrl::fromLocalFile(FromPath(drop / "readme.txt")),
@@ -105,7 +120,7 @@ private slots:
         QCOMPARE(f->ListTexts(),
                  (QStringList{"x.png", "one.png", "2.webp", "10.jpg", "b.HEIC", "y.png", "z.png"}));
         VerifyInStep(*f);
-        QCOMPARE(f->dlg().m_arrImagePaths[2], FromPath(drop / "album" / "2.webp"));
+        QCOMPARE(f->dlg().Pictures().Paths()[2], FromPath(drop / "album" / "2.webp"));
         QCOMPARE(f->dlg().CurrentItem(), 1);
         QVERIFY(f->dlg().ListEdited());
         // Everything refused is named in one message.
@@ -116,37 +131,38 @@ private slots:
         QVERIFY(text.find("notes.txt") == std::string::npos);
 
         // Below the last row: at the end.
-        DropOnRow(f->dlg().m_listImages, Urls({QUrl::fromLocalFile(FromPath(drop / "one.png"))}),
-                  f->dlg().m_listImages->count());
+        DropOnRow(ListOf(f->dlg()), Urls({QUrl::fromLocalFile(FromPath(drop / "one.png"))}),
+                  f->dlg().Pictures().count());
         QCOMPARE(f->ListTexts().back(), QString("one.png"));
         VerifyInStep(*f);
     }
 
     void draggedRowsMoveTogether() {
         auto f = Shown({"a.png", "b.png", "c.png", "d.png", "e.png"});
-        PictureList* list = f->dlg().m_listImages;
+        PictureList* list = ListOf(f->dlg());
         Select(f->dlg(), {0, 2});
         // a and c dropped on e: before it.
         DropOnRow(list, list->RowsMimeData({0, 2}), 4);
         QCOMPARE(f->ListTexts(), (QStringList{"b.png", "d.png", "a.png", "c.png", "e.png"}));
         VerifyInStep(*f);
-        QCOMPARE(f->dlg().HighlightedRows(), (QList<int>{2, 3}));
+        QCOMPARE(f->dlg().SelectedRows(), (QList<int>{2, 3}));
         QCOMPARE(f->dlg().CurrentItem(), 2);
 
         // Up to the top, and to the end.
         DropOnRow(list, list->RowsMimeData({3}), 0);
         QCOMPARE(f->ListTexts(), (QStringList{"c.png", "b.png", "d.png", "a.png", "e.png"}));
-        DropOnRow(list, list->RowsMimeData({0, 1}), list->count());
+        DropOnRow(list, list->RowsMimeData({0, 1}), f->dlg().Pictures().count());
         QCOMPARE(f->ListTexts(), (QStringList{"d.png", "a.png", "e.png", "c.png", "b.png"}));
         VerifyInStep(*f);
 
         // Rows of another list are never taken for this list's own: without
         // files in the drag, nothing is moved or added.
-        PictureList other;
-        auto* foreign = other.RowsMimeData({0});
+        PictureListModel other;
+        other.Fill({"/elsewhere/x.png"});
+        auto* foreign = other.mimeData({other.index(0)});
         foreign->setUrls({});
-        QDropEvent drop(QPointF(list->visualItemRect(list->item(0)).center()), Qt::MoveAction,
-                        foreign, Qt::LeftButton, {});
+        QDropEvent drop(QPointF(RowRect(list, 0).center()), Qt::MoveAction, foreign, Qt::LeftButton,
+                        {});
         QApplication::sendEvent(list->viewport(), &drop);
         QVERIFY(!drop.isAccepted());
         delete foreign;
@@ -158,38 +174,47 @@ private slots:
         for (int i = 0; i < 400; ++i)
             names.push_back("p" + std::to_string(i) + ".png");
         auto f = Shown(names);
-        PictureList* list = f->dlg().m_listImages;
-        QScrollBar* bar = list->flow() == QListView::TopToBottom ? list->horizontalScrollBar()
-                                                                 : list->verticalScrollBar();
-        QCOMPARE(bar->value(), 0);
-        std::unique_ptr<QMimeData> data(list->RowsMimeData({0}));
-        const QPoint edge(list->viewport()->width() - 2, list->viewport()->height() / 2);
-        QDragEnterEvent enter(edge, Qt::MoveAction, data.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(list->viewport(), &enter);
-        QDragMoveEvent move(edge, Qt::MoveAction, data.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(list->viewport(), &move);
-        QTRY_VERIFY(bar->value() > 0);
-        // Leaving stops it.
-        QDragLeaveEvent leave;
-        QApplication::sendEvent(list->viewport(), &leave);
-        const int stopped = bar->value();
-        QTest::qWait(150);
-        QCOMPARE(bar->value(), stopped);
+        PictureList* list = ListOf(f->dlg());
+        // Names run down in columns and scroll sideways; thumbnails run
+        // across in rows and scroll down.
+        for (bool thumbnails : {false, true}) {
+            list->ShowThumbnails(thumbnails);
+            // Laid out anew, scroll bars and all.
+            QTest::qWait(50);
+            const bool sideways = list->flow() == QListView::TopToBottom;
+            QScrollBar* bar = sideways ? list->horizontalScrollBar() : list->verticalScrollBar();
+            bar->setValue(0);
+            std::unique_ptr<QMimeData> data(list->RowsMimeData({0}));
+            const QRect area = list->viewport()->rect();
+            const QPoint edge = sideways ? QPoint(area.right() - 2, area.center().y())
+                                         : QPoint(area.center().x(), area.bottom() - 2);
+            QDragEnterEvent enter(edge, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(list->viewport(), &enter);
+            QDragMoveEvent move(edge, Qt::MoveAction, data.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(list->viewport(), &move);
+            QTRY_VERIFY(bar->value() > 0);
+            // Leaving stops it.
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(list->viewport(), &leave);
+            const int stopped = bar->value();
+            QTest::qWait(150);
+            QCOMPARE(bar->value(), stopped);
+        }
     }
 
     void ctrlUpAndDownMoveTheHighlightedRows() {
         auto f = Shown({"a.png", "b.png", "c.png", "d.png", "e.png"});
         f->dlg().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f->dlg()));
-        PictureList* list = f->dlg().m_listImages;
+        PictureList* list = ListOf(f->dlg());
         list->setFocus();
         Select(f->dlg(), {0, 2, 3});
-        list->setCurrentRow(3, QItemSelectionModel::NoUpdate);
+        SetCaret(list, 3);
         // a is at the top already and stays; c and d pass b.
         QTest::keyClick(list, Qt::Key_Up, Qt::ControlModifier);
         QCOMPARE(f->ListTexts(), (QStringList{"a.png", "c.png", "d.png", "b.png", "e.png"}));
         VerifyInStep(*f);
-        QCOMPARE(f->dlg().HighlightedRows(), (QList<int>{0, 1, 2}));
+        QCOMPARE(f->dlg().SelectedRows(), (QList<int>{0, 1, 2}));
         QTest::keyClick(list, Qt::Key_Up, Qt::ControlModifier);
         QCOMPARE(f->ListTexts(), (QStringList{"a.png", "c.png", "d.png", "b.png", "e.png"}));
         QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
@@ -202,7 +227,7 @@ private slots:
 
         // Nothing highlighted: the current row moves alone.
         list->clearSelection();
-        list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+        SetCaret(list, 0);
         QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
         QCOMPARE(f->ListTexts(), (QStringList{"e.png", "b.png", "a.png", "c.png", "d.png"}));
         QCOMPARE(f->dlg().CurrentItem(), 1);
@@ -215,17 +240,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&f->dlg()));
         // The caret on a row the user did not pick: only the picked go.
         Select(f->dlg(), {1, 3});
-        f->dlg().m_listImages->setCurrentRow(4, QItemSelectionModel::NoUpdate);
+        SetCaret(ListOf(f->dlg()), 4);
         QVERIFY(f->dlg().Commands().Route(res::ID_FILE_DELETE_IMAGE));
         QCOMPARE(f->ListTexts(), (QStringList{"a.png", "c.png", "e.png"}));
         VerifyInStep(*f);
+        // The row in the first one's place is current and selected.
         QCOMPARE(f->dlg().CurrentItem(), 1);
-        QVERIFY(f->dlg().HighlightedRows().isEmpty());
+        QCOMPARE(f->dlg().SelectedRows(), QList<int>{1});
 
         // Nothing highlighted: the Delete key takes the current row.
-        f->dlg().m_listImages->setFocus();
-        f->dlg().m_listImages->setCurrentRow(2, QItemSelectionModel::NoUpdate);
-        QTest::keyClick(f->dlg().m_listImages, Qt::Key_Delete);
+        ListOf(f->dlg())->setFocus();
+        ListOf(f->dlg())->clearSelection();
+        SetCaret(ListOf(f->dlg()), 2);
+        QTest::keyClick(ListOf(f->dlg()), Qt::Key_Delete);
         QCOMPARE(f->ListTexts(), (QStringList{"a.png", "c.png"}));
         QCOMPARE(f->dlg().CurrentItem(), -1);
         // With no current row the rule refuses it, as before.
@@ -233,8 +260,8 @@ private slots:
 
         // The help window's Delete row follows the same rule.
         Select(f->dlg(), {0});
-        f->dlg().m_listImages->setCurrentRow(1, QItemSelectionModel::NoUpdate);
-        CDlgHelp* help = f->dlg().m_pHelpDlg;
+        SetCaret(ListOf(f->dlg()), 1);
+        CDlgHelp* help = HelpOf(f->dlg());
         help->m_listCommands->setCurrentCell(2, 0);
         help->OnBnClickedOk();
         QCOMPARE(f->ListTexts(), (QStringList{"c.png"}));
@@ -251,11 +278,11 @@ private slots:
                                             {"notes.txt", jpeg}},
                                            {"b.jpg", "set", "notes.txt", "missing.png"});
         QCOMPARE(f->ListTexts(), (QStringList{"b.jpg", "9.gif", "10.png"}));
-        QCOMPARE(f->dlg().m_arrImagePaths,
+        QCOMPARE(f->dlg().Pictures().Paths(),
                  (QStringList{FromPath(f->start() / "b.jpg"), FromPath(f->start() / "set/9.gif"),
                               FromPath(f->start() / "set/10.png")}));
         VerifyInStep(*f);
-        QVERIFY(f->dlg().m_btnOk->isEnabled());
+        QVERIFY(OkOf(f->dlg())->isEnabled());
         QVERIFY(!f->dlg().ListEdited());
         QCOMPARE(f->prompts.messages.size(), size_t(1));
         QVERIFY(f->prompts.messages[0].text.find("notes.txt") != std::string::npos);
@@ -270,7 +297,7 @@ private slots:
         QVERIFY(f->prompts.questions.empty());
 
         f->dlg().show();
-        f->dlg().m_listImages->setCurrentRow(0);
+        ListOf(f->dlg())->setCurrentRow(0);
         f->dlg().OnDeleteImage();
         f->prompts.confirmAnswers = {false, true};
         QTest::keyClick(&f->dlg(), Qt::Key_Escape);
@@ -299,7 +326,7 @@ private slots:
         f.prompts.openAnswers.push_back(Paths{pictures / "p.png"});
         f.dlg().OnAppendImages();
         f.prompts.saveAnswers.push_back(std::nullopt);
-        f.dlg().OnCreatePdf();
+        QVERIFY(CreatePdfAndWait(f.dlg()));
         // Before anything was saved, Save As offers the start folder.
         QCOMPARE(f.prompts.saveRequests.back().initialPath, f.start() / "MyPdfDemo.pdf");
         f.prompts.saveAnswers.push_back(pdfs / "album.pdf");
@@ -308,13 +335,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&f.dlg()));
         f.dlg().resize(f.dlg().size() + QSize(120, 40));
         const QSize size = f.dlg().size();
-        f.dlg().OnCreatePdf();
+        QVERIFY(CreatePdfAndWait(f.dlg()));
 
         f.Restart();
         f.prompts.openAnswers.push_back(std::nullopt);
         f.dlg().OnAppendImages();
         QCOMPARE(f.prompts.openRequests.back().folder, pictures);
-        f.dlg().OnCreatePdf();
+        QVERIFY(CreatePdfAndWait(f.dlg()));
         QCOMPARE(f.prompts.saveRequests.back().initialPath, pdfs / "MyPdfDemo.pdf");
         QCOMPARE(f.dlg().size(), size);
         // Play still names the PDF of the start folder, as nothing was made.
@@ -323,7 +350,7 @@ private slots:
 
     void helpRowIsTheOneTheUserChose() {
         DialogFixture f;
-        CDlgHelp* help = f.dlg().m_pHelpDlg;
+        CDlgHelp* help = HelpOf(f.dlg());
         f.dlg().OnShowHelp();
         help->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(help));

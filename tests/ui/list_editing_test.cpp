@@ -32,9 +32,9 @@ private slots:
         f.prompts.openAnswers.push_back(Paths{"/pictures/p/a.png"});
         f.dlg().OnAppendImages();
         QCOMPARE(f.ListTexts(), QStringList{"a.png"});
-        QCOMPARE(f.dlg().m_arrImagePaths, QStringList{"/pictures/p/a.png"});
-        QCOMPARE(f.dlg().m_strImageFolder, QString("/pictures/p/a.png"));
-        QVERIFY(!f.dlg().m_btnOk->isEnabled());
+        QCOMPARE(f.dlg().Pictures().Paths(), QStringList{"/pictures/p/a.png"});
+        QCOMPARE(f.dlg().ImageFolder(), QString("/pictures/p/a.png"));
+        QVERIFY(!OkOf(f.dlg())->isEnabled());
         // The open dialog offers the converter's formats, "All Images" first.
         QCOMPARE(f.prompts.openRequests.size(), size_t(1));
         const auto& filters = f.prompts.openRequests[0].filters;
@@ -62,94 +62,94 @@ private slots:
             Paths{"/p/c.jpg", "/p/10.jpg", "/p/a.jpg", "/p/2.jpg", "/p/B.jpg"});
         f.dlg().OnAppendImages();
         QCOMPARE(f.ListTexts(), (QStringList{"2.jpg", "10.jpg", "a.jpg", "B.jpg", "c.jpg"}));
-        QCOMPARE(f.dlg().m_arrImagePaths,
+        QCOMPARE(f.dlg().Pictures().Paths(),
                  (QStringList{"/p/2.jpg", "/p/10.jpg", "/p/a.jpg", "/p/B.jpg", "/p/c.jpg"}));
-        QCOMPARE(f.dlg().m_strImageFolder, QString("/p"));
-        QVERIFY(f.dlg().m_btnOk->isEnabled());
+        QCOMPARE(f.dlg().ImageFolder(), QString("/p"));
+        QVERIFY(OkOf(f.dlg())->isEnabled());
 
         // Picked in the root folder: no doubled separator.
         f.prompts.openAnswers.push_back(Paths{"/e.jpg", "/d.jpg"});
         f.dlg().OnAppendImages();
-        QCOMPARE(f.dlg().m_arrImagePaths.mid(5), (QStringList{"/d.jpg", "/e.jpg"}));
-        QCOMPARE(f.dlg().m_strImageFolder, QString("/"));
+        QCOMPARE(f.dlg().Pictures().Paths().mid(5), (QStringList{"/d.jpg", "/e.jpg"}));
+        QCOMPARE(f.dlg().ImageFolder(), QString("/"));
     }
 
     void insertPutsThePickInOrderBeforeTheCurrentItem() {
         auto f = WithXyz();
         const QString folder = FromPath(f->images());
-        f->dlg().m_listImages->setCurrentRow(1);
+        ListOf(f->dlg())->setCurrentRow(1);
         f->prompts.openAnswers.push_back(Paths{"/p/c.jpg", "/p/a.jpg", "/p/b.jpg"});
         f->dlg().OnInsertImages();
         QCOMPARE(f->ListTexts(),
                  (QStringList{"x.png", "a.jpg", "b.jpg", "c.jpg", "y.png", "z.png"}));
-        QCOMPARE(f->dlg().m_arrImagePaths,
+        QCOMPARE(f->dlg().Pictures().Paths(),
                  (QStringList{folder + "/x.png", "/p/a.jpg", "/p/b.jpg", "/p/c.jpg",
                               folder + "/y.png", folder + "/z.png"}));
         QCOMPARE(f->dlg().CurrentItem(), 1);
 
-        f->dlg().m_listImages->setCurrentRow(0);
+        ListOf(f->dlg())->setCurrentRow(0);
         f->prompts.openAnswers.push_back(Paths{"/q/first.png"});
         f->dlg().OnInsertImages();
         QCOMPARE(f->ListTexts().front(), QString("first.png"));
-        QCOMPARE(f->dlg().m_arrImagePaths.front(), QString("/q/first.png"));
-        QCOMPARE(f->dlg().m_strImageFolder, QString("/q/first.png"));
+        QCOMPARE(f->dlg().Pictures().Paths().front(), QString("/q/first.png"));
+        QCOMPARE(f->dlg().ImageFolder(), QString("/q/first.png"));
     }
 
     void insertWithoutCurrentItemChangesNothing() {
         auto f = WithXyz();
-        const QStringList paths = f->dlg().m_arrImagePaths;
-        const QString folder = f->dlg().m_strImageFolder;
+        const QStringList paths = f->dlg().Pictures().Paths();
+        const QString folder = f->dlg().ImageFolder();
         f->prompts.openAnswers.push_back(Paths{"/p/a.jpg"});
         f->dlg().OnInsertImages();  // as the help window calls it
         QCOMPARE(f->prompts.openRequests.size(), size_t(1));
-        QCOMPARE(f->dlg().m_arrImagePaths, paths);
-        QCOMPARE(f->dlg().m_strImageFolder, folder);
+        QCOMPARE(f->dlg().Pictures().Paths(), paths);
+        QCOMPARE(f->dlg().ImageFolder(), folder);
     }
 
     void deleteTheCurrentItem() {
         DialogFixture f({"a.png", "b.png"});
-        f.dlg().m_listImages->setCurrentRow(1);
+        ListOf(f.dlg())->setCurrentRow(1);
         f.dlg().OnDeleteImage();
         QCOMPARE(f.ListTexts(), QStringList{"a.png"});
-        QCOMPARE(f.dlg().m_arrImagePaths.size(), 1);
-        QVERIFY(f.dlg().m_arrImagePaths.front().endsWith("/a.png"));
-        QVERIFY(!f.dlg().m_btnOk->isEnabled());
+        QCOMPARE(f.dlg().Pictures().Paths().size(), 1);
+        QVERIFY(f.dlg().Pictures().Paths().front().endsWith("/a.png"));
+        QVERIFY(!OkOf(f.dlg())->isEnabled());
         QCOMPARE(f.dlg().CurrentItem(), -1);
         f.dlg().OnDeleteImage();  // no current item: nothing happens
         QCOMPARE(f.ListTexts(), QStringList{"a.png"});
 
         auto g = WithXyz();
-        g->dlg().m_listImages->setCurrentRow(0);
+        ListOf(g->dlg())->setCurrentRow(0);
         g->dlg().OnDeleteImage();
         QCOMPARE(g->ListTexts(), (QStringList{"y.png", "z.png"}));
         QCOMPARE(g->dlg().CurrentItem(), 0);
-        QVERIFY(g->dlg().m_arrImagePaths.front().endsWith("/y.png"));
+        QVERIFY(g->dlg().Pictures().Paths().front().endsWith("/y.png"));
     }
 
     void clearEmptiesBoth() {
         auto f = WithXyz();
         f->dlg().OnClearAll();
-        QCOMPARE(f->dlg().m_listImages->count(), 0);
-        QVERIFY(f->dlg().m_arrImagePaths.isEmpty());
-        QVERIFY(!f->dlg().m_btnOk->isEnabled());
+        QCOMPARE(f->dlg().Pictures().count(), 0);
+        QVERIFY(f->dlg().Pictures().Paths().isEmpty());
+        QVERIFY(!OkOf(f->dlg())->isEnabled());
         f->dlg().OnClearAll();
-        QCOMPARE(f->dlg().m_listImages->count(), 0);
+        QCOMPARE(f->dlg().Pictures().count(), 0);
     }
 
     void cancelKeepsEverything() {
         DialogFixture f({}, false);
         f.prompts.openAnswers.push_back(Paths{"/p/a.jpg", "/p/b.jpg"});
         f.dlg().OnAppendImages();
-        f.dlg().m_btnOk->setEnabled(false);  // shows that Cancel does not re-evaluate it
+        OkOf(f.dlg())->setEnabled(false);  // shows that Cancel does not re-evaluate it
         f.prompts.openAnswers.push_back(std::nullopt);
         f.dlg().OnAppendImages();
-        f.dlg().m_listImages->setCurrentRow(0);
+        ListOf(f.dlg())->setCurrentRow(0);
         f.prompts.openAnswers.push_back(std::nullopt);
         f.dlg().OnInsertImages();
         QCOMPARE(f.ListTexts(), (QStringList{"a.jpg", "b.jpg"}));
-        QCOMPARE(f.dlg().m_arrImagePaths, (QStringList{"/p/a.jpg", "/p/b.jpg"}));
-        QCOMPARE(f.dlg().m_strImageFolder, QString("/p"));
-        QVERIFY(!f.dlg().m_btnOk->isEnabled());
+        QCOMPARE(f.dlg().Pictures().Paths(), (QStringList{"/p/a.jpg", "/p/b.jpg"}));
+        QCOMPARE(f.dlg().ImageFolder(), QString("/p"));
+        QVERIFY(!OkOf(f.dlg())->isEnabled());
     }
 };
 

@@ -25,20 +25,25 @@ namespace quirelle::testing {
 
 namespace {
 
-QMenu* FileMenu(CQuirelleDlg& dlg) {
+// The menus: 0 File, 1 Edit, 2 View, 3 Help.
+QMenu* Menu(CQuirelleDlg& dlg, int which) {
     auto* bar = dlg.findChild<QMenuBar*>("IDR_MENU_MAIN");
-    return bar ? bar->actions().at(0)->menu() : nullptr;
+    return bar ? bar->actions().at(which)->menu() : nullptr;
 }
 
-// What the File menu shows enabled when it opens.
-QList<int> EnabledFileCommands(CQuirelleDlg& dlg) {
-    QMenu* file = FileMenu(dlg);
+// What a menu shows enabled when it opens.
+QList<int> EnabledCommands(CQuirelleDlg& dlg, int menu) {
+    QMenu* file = Menu(dlg, menu);
     emit file->aboutToShow();
     QList<int> enabled;
     for (QAction* action : file->actions())
         if (!action->isSeparator() && action->isEnabled())
             enabled << action->data().toInt();
     return enabled;
+}
+
+QList<int> EnabledFileCommands(CQuirelleDlg& dlg) {
+    return EnabledCommands(dlg, 0);
 }
 
 }  // namespace
@@ -56,15 +61,15 @@ private slots:
         QStringList paths;
         for (const QString& name : expected)
             paths << QDir(FromPath(f.images())).filePath(name);
-        QCOMPARE(f.dlg().m_arrImagePaths, paths);
-        QCOMPARE(f.dlg().m_strImageFolder, FromPath(f.images()));
+        QCOMPARE(f.dlg().Pictures().Paths(), paths);
+        QCOMPARE(f.dlg().ImageFolder(), FromPath(f.images()));
         QCOMPARE(g_strStartDir, FromPath(f.start()));
         QCOMPARE(g_strPdfPath, FromPath(f.start() / "MyPdfDemo.pdf"));
         QCOMPARE(QDir::currentPath(), FromPath(f.images()));
-        QVERIFY(f.dlg().m_btnOk->isEnabled());
+        QVERIFY(OkOf(f.dlg())->isEnabled());
         QCOMPARE(f.dlg().CurrentItem(), -1);
         QCOMPARE(f.dlg().windowTitle(), QString("QuirelleDlg"));
-        QCOMPARE(f.dlg().m_btnOk->text(), QString::fromUtf8("ОК"));
+        QCOMPARE(OkOf(f.dlg())->text(), QString::fromUtf8("ОК"));
     }
 
     // The table of formats decides what the start-up list takes: every
@@ -79,7 +84,7 @@ private slots:
     void onePictureKeepsCreatePdfRefused() {
         DialogFixture f({"only.png"});
         QCOMPARE(f.ListTexts(), QStringList{"only.png"});
-        QVERIFY(!f.dlg().m_btnOk->isEnabled());
+        QVERIFY(!OkOf(f.dlg())->isEnabled());
         QVERIFY(!EnabledFileCommands(f.dlg()).contains(res::ID_FILE_CREATE_PDF));
         QVERIFY(!f.dlg().Commands().Route(res::ID_FILE_CREATE_PDF));
         QVERIFY(f.prompts.saveRequests.empty());
@@ -87,12 +92,16 @@ private slots:
 
     void withoutPictureFolderOnlyAppendPlayAndExitAreOffered() {
         DialogFixture f({}, false);
-        QCOMPARE(f.dlg().m_listImages->count(), 0);
-        QVERIFY(!f.dlg().m_btnOk->isEnabled());
+        QCOMPARE(f.dlg().Pictures().count(), 0);
+        QVERIFY(!OkOf(f.dlg())->isEnabled());
         QCOMPARE(QDir::currentPath(), FromPath(f.start()));
         QCOMPARE(EnabledFileCommands(f.dlg()),
                  (QList<int>{res::ID_FILE_APPEND_IMAGES, res::ID_FILE_PAGE_SETUP, res::ID_FILE_PLAY,
-                             res::ID_APP_EXIT, res::ID_FILE_SHOW_PREVIEW}));
+                             res::ID_APP_EXIT}));
+        // Nothing to undo, turn, move or sort; the views can always change.
+        QCOMPARE(EnabledCommands(f.dlg(), 1), QList<int>{});
+        QCOMPARE(EnabledCommands(f.dlg(), 2),
+                 (QList<int>{res::ID_VIEW_THUMBNAILS, res::ID_FILE_SHOW_PREVIEW}));
         for (int refused : {res::ID_FILE_CREATE_PDF, res::ID_FILE_CLEAR_ALL,
                             res::ID_FILE_DELETE_IMAGE, res::ID_FILE_INSERT_IMAGES})
             QVERIFY(!f.dlg().Commands().Route(refused));
@@ -102,11 +111,14 @@ private slots:
 
     void currentItemEnablesInsertAndDelete() {
         DialogFixture f({"a.png", "b.png", "c.png"});
-        QCOMPARE(EnabledFileCommands(f.dlg()),
-                 (QList<int>{res::ID_FILE_APPEND_IMAGES, res::ID_FILE_CLEAR_ALL,
-                             res::ID_FILE_CREATE_PDF, res::ID_FILE_PAGE_SETUP, res::ID_FILE_PLAY,
-                             res::ID_APP_EXIT, res::ID_FILE_SHOW_PREVIEW}));
-        f.dlg().m_listImages->setCurrentRow(1);
+        QCOMPARE(
+            EnabledFileCommands(f.dlg()),
+            (QList<int>{res::ID_FILE_APPEND_IMAGES, res::ID_FILE_CLEAR_ALL, res::ID_FILE_CREATE_PDF,
+                        res::ID_FILE_PAGE_SETUP, res::ID_FILE_PLAY, res::ID_APP_EXIT}));
+        QCOMPARE(EnabledCommands(f.dlg(), 1),
+                 (QList<int>{res::ID_EDIT_SORT_NAME, res::ID_EDIT_SORT_DATE_TAKEN,
+                             res::ID_EDIT_SORT_FILE_TIME, res::ID_EDIT_REVERSE}));
+        ListOf(f.dlg())->setCurrentRow(1);
         QVERIFY(EnabledFileCommands(f.dlg()).contains(res::ID_FILE_DELETE_IMAGE));
         QVERIFY(EnabledFileCommands(f.dlg()).contains(res::ID_FILE_INSERT_IMAGES));
         QVERIFY(f.dlg().Commands().Route(res::ID_FILE_DELETE_IMAGE));
@@ -121,17 +133,17 @@ private slots:
             DialogFixture f;
             QString fault = LayoutFault(&f.dlg());
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
-            fault = LayoutFault(f.dlg().m_pHelpDlg);
+            fault = LayoutFault(HelpOf(f.dlg()));
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
             // A larger window gives the list the room; Cancel keeps its corner.
             auto* cancel = f.dlg().findChild<QPushButton*>("IDCANCEL");
-            const QSize list = f.dlg().m_listImages->size();
+            const QSize list = ListOf(f.dlg())->size();
             const QPoint corner =
                 QPoint(f.dlg().width(), f.dlg().height()) - cancel->geometry().topLeft();
             f.dlg().show();
             QVERIFY(QTest::qWaitForWindowExposed(&f.dlg()));
             f.dlg().resize(f.dlg().size() + QSize(100, 50));
-            QCOMPARE(f.dlg().m_listImages->size(), list + QSize(100, 50));
+            QCOMPARE(ListOf(f.dlg())->size(), list + QSize(100, 50));
             QCOMPARE(QPoint(f.dlg().width(), f.dlg().height()) - cancel->geometry().topLeft(),
                      corner);
         }
@@ -143,10 +155,10 @@ private slots:
         auto* landscape = f.dlg().findChild<QRadioButton*>("IDC_RADIO_LANDSCAPE");
         QVERIFY(portrait->isChecked() && !landscape->isChecked());
         QTest::mouseClick(landscape, Qt::LeftButton);
-        QCOMPARE(f.dlg().m_nPortrait, 0);
+        QCOMPARE(OrientationOf(f.dlg()), 0);
         QVERIFY(landscape->isChecked() && !portrait->isChecked());
         QTest::mouseClick(portrait, Qt::LeftButton);
-        QCOMPARE(f.dlg().m_nPortrait, 1);
+        QCOMPARE(OrientationOf(f.dlg()), 1);
     }
 
     void playOpensThePdfOrSaysWhyNot() {
@@ -171,10 +183,10 @@ private slots:
 
     void helpKeyAndMenuShowTheOneHelpWindow() {
         DialogFixture f;
-        CDlgHelp* help = f.dlg().m_pHelpDlg;
+        CDlgHelp* help = HelpOf(f.dlg());
         QVERIFY(help);
         QVERIFY(!help->isVisible());
-        QCOMPARE(help->m_pMainDlg, &f.dlg());
+        QCOMPARE(help->parentWidget(), &f.dlg());
         f.dlg().show();
         f.dlg().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f.dlg()));

@@ -77,12 +77,12 @@ private slots:
         QCOMPARE(f->dlg().Page().quality, 90);
         QVERIFY(f->dlg().Page().allFrames);
         QVERIFY(!portrait->isChecked() && !landscape->isChecked());
-        QCOMPARE(f->dlg().m_nPortrait, -1);
+        QCOMPARE(OrientationOf(f->dlg()), -1);
 
         // Create PDF uses them: automatic turns A4 for the wide pictures.
         const std::filesystem::path out = f->start() / "a4.pdf";
         f->prompts.saveAnswers.push_back(out);
-        f->dlg().OnCreatePdf();
+        QVERIFY(CreatePdfAndWait(f->dlg()));
         const QString info = QString::fromStdString(PdfInfoReport(out));
         QVERIFY2(info.contains("842 x 595 pts (A4)"), qPrintable(info));
 

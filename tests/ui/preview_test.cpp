@@ -213,24 +213,24 @@ private slots:
         QVERIFY(pane && dlg.Preview().IsShown());
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        const QRect list = dlg.m_listImages->geometry();
+        const QRect list = ListOf(dlg)->geometry();
         QVERIFY(pane->geometry().left() > list.right());
         QCOMPARE(pane->geometry().top(), list.top());
         QCOMPARE(pane->geometry().height(), list.height());
         QVERIFY2(LayoutFault(&dlg).isEmpty(), qPrintable(LayoutFault(&dlg)));
 
         // No row is current at start: the first picture shows.
-        QCOMPARE(pane->picture(), dlg.m_arrImagePaths[0]);
+        QCOMPARE(pane->picture(), dlg.Pictures().Paths()[0]);
         QTRY_VERIFY(pane->IsReady());
-        dlg.m_listImages->setCurrentRow(1);
-        QCOMPARE(pane->picture(), dlg.m_arrImagePaths[1]);
+        ListOf(dlg)->setCurrentRow(1);
+        QCOMPARE(pane->picture(), dlg.Pictures().Paths()[1]);
         QTRY_VERIFY(pane->IsReady());
         pane->grab();
         QVERIFY(pane->PageRect().height() > pane->PageRect().width());
         // Back to a picture shown before: drawn at once from the cache.
-        dlg.m_listImages->setCurrentRow(0);
+        ListOf(dlg)->setCurrentRow(0);
         QVERIFY(pane->IsReady());
-        dlg.m_listImages->setCurrentRow(1);
+        ListOf(dlg)->setCurrentRow(1);
         QVERIFY(pane->IsReady());
 
         dlg.OnLandscape();
@@ -241,8 +241,8 @@ private slots:
         // The current row goes: the pane follows to the row that takes its
         // place.
         QVERIFY(dlg.Commands().Route(res::ID_FILE_DELETE_IMAGE));
-        QCOMPARE(dlg.m_arrImagePaths.size(), 1);
-        QCOMPARE(pane->picture(), dlg.m_arrImagePaths[0]);
+        QCOMPARE(dlg.Pictures().Paths().size(), 1);
+        QCOMPARE(pane->picture(), dlg.Pictures().Paths()[0]);
     }
 
     void showPreviewHidesThePaneAndIsRemembered() {
@@ -252,7 +252,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         auto* pane = dlg.findChild<PreviewPane*>("IDC_PREVIEW");
         const int shownWidth = dlg.width();
-        const int shownList = dlg.m_listImages->width();
+        const int shownList = ListOf(dlg)->width();
         QCOMPARE(dlg.Commands().State(res::ID_FILE_SHOW_PREVIEW).Check(), 1);
 
         QVERIFY(dlg.Commands().Route(res::ID_FILE_SHOW_PREVIEW));
@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(dlg.Commands().State(res::ID_FILE_SHOW_PREVIEW).Check(), 0);
         // The window gives the pane's room back; the list keeps its width.
         QVERIFY(dlg.width() <= shownWidth - pane->width());
-        QCOMPARE(dlg.m_listImages->width(), shownList);
+        QCOMPARE(ListOf(dlg)->width(), shownList);
         QVERIFY2(LayoutFault(&dlg).isEmpty(), qPrintable(LayoutFault(&dlg)));
 
         f.Restart();

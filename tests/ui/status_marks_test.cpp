@@ -1,7 +1,6 @@
 // The status marks of the list's rows: each picture's class found in the
 // background, shown as a mark and a tooltip, read again when its file
 // changes or the lossless choice does.
-#include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -18,11 +17,17 @@ namespace quirelle::testing {
 
 namespace {
 
-QListWidgetItem* AddRow(QListWidget& list, const std::filesystem::path& path) {
-    auto* item = new QListWidgetItem(FromPath(path.filename()));
-    item->setData(Qt::UserRole, FromPath(path));
-    list.addItem(item);
-    return item;
+// Adds a row for `path` at the end and gives its number.
+int AddRow(PictureListModel& list, const std::filesystem::path& path) {
+    return list.Insert(list.count(), {FromPath(path)}).front();
+}
+
+qint64 IconKey(const PictureListModel& list, int row) {
+    return list.index(row).data(Qt::DecorationRole).value<QIcon>().cacheKey();
+}
+
+QString Tip(const PictureListModel& list, int row) {
+    return list.index(row).data(Qt::ToolTipRole).toString();
 }
 
 qint64 MarkKey(const std::optional<PictureClass>& found) {
@@ -49,7 +54,7 @@ private slots:
         WriteFileBytes(dir / "cut.jpg", JpegWithoutScan());
         QtImageConverter converter;
         PictureStatusCache cache(converter);
-        QListWidget list;
+        PictureListModel list;
         AddRow(list, dir / "kept.jpg");
         AddRow(list, dir / "drawing.png");
         AddRow(list, dir / "damaged.png");
@@ -61,8 +66,8 @@ private slots:
         // Nothing can have arrived before the event loop ran: every row
         // has the blank mark (so the text does not jump) and its path.
         for (int row = 0; row < list.count(); ++row) {
-            QCOMPARE(list.item(row)->icon().cacheKey(), MarkKey(std::nullopt));
-            QCOMPARE(list.item(row)->toolTip(), list.item(row)->data(Qt::UserRole).toString());
+            QCOMPARE(IconKey(list, row), MarkKey(std::nullopt));
+            QCOMPARE(Tip(list, row), list.Path(row));
         }
 
         const struct {
@@ -76,15 +81,14 @@ private slots:
             {PictureHandling::KeptAsIs, "as it is (JPEG)"},
         };
         for (int row = 0; row < list.count(); ++row) {
-            QListWidgetItem* item = list.item(row);
-            const QString path = item->data(Qt::UserRole).toString();
-            QTRY_COMPARE(item->icon().cacheKey(), MarkKey(ClassOf(expected[row].handling)));
-            QVERIFY2(item->toolTip().startsWith(path + '\n'), qPrintable(item->toolTip()));
-            QVERIFY2(item->toolTip().contains(expected[row].says), qPrintable(item->toolTip()));
+            const QString path = list.Path(row);
+            QTRY_COMPARE(IconKey(list, row), MarkKey(ClassOf(expected[row].handling)));
+            QVERIFY2(Tip(list, row).startsWith(path + '\n'), qPrintable(Tip(list, row)));
+            QVERIFY2(Tip(list, row).contains(expected[row].says), qPrintable(Tip(list, row)));
             QCOMPARE(cache.Known(path)->handling, expected[row].handling);
         }
         // The reason of the damaged file is told, not only that it failed.
-        const QString damaged = list.item(2)->toolTip().section('\n', 1);
+        const QString damaged = Tip(list, 2).section('\n', 1);
         QVERIFY2(damaged.size() > QString("Gets no page: the file ").size() + 5,
                  qPrintable(damaged));
         QCOMPARE(cache.Known(FromPath(dir / "kept.jpg"))->width, 40u);
@@ -129,17 +133,17 @@ private slots:
         WriteFileBytes(dir / "drawing.png", PngBytes(20, 10));
         QtImageConverter converter;
         PictureStatusCache cache(converter);
-        QListWidget list;
-        QListWidgetItem* kept = AddRow(list, dir / "kept.jpg");
-        QListWidgetItem* drawing = AddRow(list, dir / "drawing.png");
+        PictureListModel list;
+        const int kept = AddRow(list, dir / "kept.jpg");
+        const int drawing = AddRow(list, dir / "drawing.png");
         StatusMarks marks(&list, &cache);
-        QTRY_COMPARE(drawing->icon().cacheKey(), MarkKey(ClassOf(PictureHandling::Converted)));
+        QTRY_COMPARE(IconKey(list, drawing), MarkKey(ClassOf(PictureHandling::Converted)));
 
         cache.SetLossless(true);
         marks.RefreshAll();
-        QTRY_COMPARE(drawing->icon().cacheKey(), MarkKey(ClassOf(PictureHandling::Lossless)));
-        QVERIFY(drawing->toolTip().contains("without loss"));
-        QTRY_COMPARE(kept->icon().cacheKey(), MarkKey(ClassOf(PictureHandling::KeptAsIs)));
+        QTRY_COMPARE(IconKey(list, drawing), MarkKey(ClassOf(PictureHandling::Lossless)));
+        QVERIFY(Tip(list, drawing).contains("without loss"));
+        QTRY_COMPARE(IconKey(list, kept), MarkKey(ClassOf(PictureHandling::KeptAsIs)));
     }
 
     // The main dialog's rows, from the start, after the page choices ask
@@ -154,26 +158,24 @@ private slots:
         const PictureHandling expected[] = {PictureHandling::KeptAsIs, PictureHandling::Converted,
                                             PictureHandling::None};
         for (int row = 0; row < 3; ++row)
-            QTRY_COMPARE(dlg.m_listImages->item(row)->icon().cacheKey(),
-                         MarkKey(ClassOf(expected[row])));
+            QTRY_COMPARE(IconKey(dlg.Pictures(), row), MarkKey(ClassOf(expected[row])));
         PageSettings page = dlg.Page();
         page.lossless = true;
         dlg.SetPage(page);
-        QTRY_COMPARE(dlg.m_listImages->item(1)->icon().cacheKey(),
-                     MarkKey(ClassOf(PictureHandling::Lossless)));
+        QTRY_COMPARE(IconKey(dlg.Pictures(), 1), MarkKey(ClassOf(PictureHandling::Lossless)));
         QVERIFY(dlg.Preview().statuses()->Lossless());
 
-        QListWidgetItem* cut = dlg.m_listImages->item(3);
-        QTRY_COMPARE(cut->icon().cacheKey(), MarkKey(ClassOf(PictureHandling::Lossless)));
-        dlg.m_listImages->setCurrentRow(3);
-        QTRY_COMPARE(cut->icon().cacheKey(), MarkKey(ClassOf(PictureHandling::None)));
-        QVERIFY2(cut->toolTip().contains("Gets no page: the file cannot be decoded"),
-                 qPrintable(cut->toolTip()));
+        const int cut = 3;
+        QTRY_COMPARE(IconKey(dlg.Pictures(), cut), MarkKey(ClassOf(PictureHandling::Lossless)));
+        ListOf(dlg)->setCurrentRow(cut);
+        QTRY_COMPARE(IconKey(dlg.Pictures(), cut), MarkKey(ClassOf(PictureHandling::None)));
+        QVERIFY2(Tip(dlg.Pictures(), cut).contains("Gets no page: the file cannot be decoded"),
+                 qPrintable(Tip(dlg.Pictures(), cut)));
         // A later read of the header does not take it back.
         dlg.Preview().statuses()->SetLossless(false);
-        dlg.Preview().statuses()->Request(dlg.m_arrImagePaths[3]);
+        dlg.Preview().statuses()->Request(dlg.Pictures().Paths()[3]);
         QTest::qWait(100);
-        QCOMPARE(dlg.Preview().statuses()->Known(dlg.m_arrImagePaths[3])->handling,
+        QCOMPARE(dlg.Preview().statuses()->Known(dlg.Pictures().Paths()[3])->handling,
                  PictureHandling::None);
     }
 };

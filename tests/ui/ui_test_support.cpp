@@ -3,10 +3,11 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <fstream>
 
@@ -14,6 +15,38 @@
 #include "ui/quirelle_app.h"
 
 namespace quirelle::testing {
+
+PictureList* ListOf(CQuirelleDlg& dlg) {
+    return dlg.findChild<PictureList*>("IDC_LIST_IMAGES");
+}
+
+QPushButton* OkOf(CQuirelleDlg& dlg) {
+    return dlg.findChild<QPushButton*>("IDOK");
+}
+
+CDlgHelp* HelpOf(CQuirelleDlg& dlg) {
+    return dlg.findChild<CDlgHelp*>();
+}
+
+int OrientationOf(const CQuirelleDlg& dlg) {
+    switch (dlg.Page().layout.orientation) {
+        case PageOrientation::Portrait:
+            return 1;
+        case PageOrientation::Landscape:
+            return 0;
+        case PageOrientation::Auto:
+            break;
+    }
+    return -1;
+}
+
+bool CreatePdfAndWait(CQuirelleDlg& dlg) {
+    QSignalSpy finished(&dlg, &CQuirelleDlg::CreatePdfFinished);
+    dlg.OnCreatePdf();
+    if (!dlg.CreatingPdf())
+        return true;
+    return finished.wait(60000);
+}
 
 DialogFixture::DialogFixture(int) : m_oldCwd(QDir::currentPath()) {}
 
@@ -80,8 +113,9 @@ DialogFixture::~DialogFixture() {
 
 QStringList DialogFixture::ListTexts() const {
     QStringList texts;
-    for (int i = 0; i < m_dlg->m_listImages->count(); ++i)
-        texts << m_dlg->m_listImages->item(i)->text();
+    const PictureListModel& pictures = m_dlg->Pictures();
+    for (int i = 0; i < pictures.count(); ++i)
+        texts << pictures.index(i).data().toString();
     return texts;
 }
 

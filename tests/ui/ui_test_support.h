@@ -19,7 +19,12 @@
 #include "platform/shell.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/scripted_prompts.h"
+#include "ui/dlg_help.h"
+#include "ui/picture_list.h"
+#include "ui/picture_list_model.h"
 #include "ui/quirelle_dlg.h"
+
+class QPushButton;
 
 namespace quirelle::testing {
 
@@ -38,6 +43,17 @@ public:
         return answer;
     }
 };
+
+// The main dialog's controls, found by their object names.
+PictureList* ListOf(CQuirelleDlg& dlg);
+QPushButton* OkOf(CQuirelleDlg& dlg);
+CDlgHelp* HelpOf(CQuirelleDlg& dlg);
+// The orientation the buttons show: 1 portrait, 0 landscape, -1 automatic.
+int OrientationOf(const CQuirelleDlg& dlg);
+
+// Runs Create PDF as the OK button does and waits until the job (if one
+// started) has ended; false when it did not end within a minute.
+bool CreatePdfAndWait(CQuirelleDlg& dlg);
 
 // A main dialog started in a fresh folder, optionally with a "PdfImages"
 // holding the given (empty) files and sub-folders (names ending in '/').
