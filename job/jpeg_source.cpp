@@ -106,4 +106,10 @@ EndMarkerFound FindEndMarkerInScans(const JpegFrame& frame, std::uint64_t length
     return EndMarkerFound::No;
 }
 
+EndMarkerFound FindEndMarker(const JpegFrame& frame, std::uint64_t length,
+                             const JpegBytesReader& read) {
+    const EndMarkerFound found = FindEndMarkerInTail(frame, length, read);
+    return found == EndMarkerFound::No ? FindEndMarkerInScans(frame, length, read) : found;
+}
+
 }  // namespace quirelle

@@ -22,7 +22,7 @@ enum class JpegSourceKind {
 
 struct JpegSource {
     JpegSourceKind kind = JpegSourceKind::NotJpeg;
-    JpegFrame frame;
+    JpegFrame frame;  // filled when its header was read (sofMarker not 0)
     // The bytes that were read and parsed, from the start of the file.
     std::vector<unsigned char> prefix;
     Reason reason;  // Damaged: why
@@ -49,5 +49,8 @@ EndMarkerFound FindEndMarkerInTail(const JpegFrame& frame, std::uint64_t length,
 // file cut short has none at all.
 EndMarkerFound FindEndMarkerInScans(const JpegFrame& frame, std::uint64_t length,
                                     const JpegBytesReader& read);
+// Both: the tail first, then the scans.
+EndMarkerFound FindEndMarker(const JpegFrame& frame, std::uint64_t length,
+                             const JpegBytesReader& read);
 
 }  // namespace quirelle

@@ -63,8 +63,13 @@ PageWriter::Added PageWriter::AddPicture(const RequestPicture& picture,
         if (!outcome.hasPage)
             break;
     }
-    if (outcome.hasPage)
+    if (outcome.hasPage) {
         outcome.handling = prepared.handling;
+        if (prepared.damaged) {
+            outcome.damaged = true;
+            outcome.reason = ReasonId::PartlyDamaged;
+        }
+    }
     return Added::Done;
 }
 

@@ -44,6 +44,16 @@ bool PicturePreparer::Stopped() const {
     return m_stop.load() || (m_request.cancel && m_request.cancel->IsCancelled());
 }
 
+namespace {
+
+JpegBytesReader ReaderOf(SourceFile& file) {
+    return [&file](std::uint64_t at, unsigned char* bytes, std::size_t count) {
+        return file.ReadAt(at, bytes, count) == static_cast<std::int64_t>(count);
+    };
+}
+
+}  // namespace
+
 void PicturePreparer::PrepareJpeg(SourceFile& file, JpegSource jpeg, PreparedPicture& picture) {
     picture.kind = PreparedPicture::Kind::Jpeg;
     picture.handling = PictureHandling::KeptAsIs;
@@ -52,10 +62,7 @@ void PicturePreparer::PrepareJpeg(SourceFile& file, JpegSource jpeg, PreparedPic
     // The end marker is looked for here, beside the other preparations,
     // so that the page writer need not read a long file through: it checks
     // the tail of its copy, and falls back on what was found here.
-    const JpegBytesReader read = [&file](std::uint64_t at, unsigned char* bytes,
-                                         std::size_t count) {
-        return file.ReadAt(at, bytes, count) == static_cast<std::int64_t>(count);
-    };
+    const JpegBytesReader read = ReaderOf(file);
     if (FindEndMarkerInTail(jpeg.frame, kept.size, read) == EndMarkerFound::No)
         kept.markerInScans = FindEndMarkerInScans(jpeg.frame, kept.size, read);
     kept.source = std::move(jpeg);
@@ -65,6 +72,7 @@ Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
     Preparation outcome;
     PreparedPicture& picture = outcome.picture;
     const fs::path& source = m_request.pictures[index].path;
+    bool cutShort = false;
     {
         SourceFile file;
         const bool opened = file.Open(source);
@@ -89,6 +97,11 @@ Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
             picture.reason = std::move(jpeg.reason);
             return outcome;
         }
+        // A JPEG that is converted can be cut short just as one kept as it
+        // is, and its decoder fills in what is missing without a word: the
+        // end marker tells here too.
+        cutShort = jpeg.kind == JpegSourceKind::OtherJpeg && jpeg.frame.sofMarker != 0 &&
+                   FindEndMarker(jpeg.frame, file.size(), ReaderOf(file)) == EndMarkerFound::No;
     }
     const PictureProbe probe = m_converter.Probe(source);
     const std::uint64_t need =
@@ -140,6 +153,7 @@ Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
         StagedFrame staged{target, converted.image, converted.dpiX, converted.dpiY};
         staged.image.length = size;
         picture.kind = PreparedPicture::Kind::Staged;
+        picture.damaged = cutShort;
         picture.handling = converted.image.filter == PdfImageFilter::Flate
                                ? PictureHandling::Lossless
                                : PictureHandling::Converted;

@@ -51,6 +51,7 @@ struct PreparedPicture {
     PictureHandling handling = PictureHandling::None;
     KeptJpeg jpeg;                    // Kind::Jpeg
     std::vector<StagedFrame> frames;  // Kind::Staged, in page order
+    bool damaged = false;             // Kind::Staged: a JPEG cut short, converted all the same
     Reason reason;                    // Kind::LeftOut: why
 };
 

@@ -7,7 +7,7 @@ QUIRELLE_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev
   qt6-base-dev qt6-image-formats-plugins qt6-svg-dev librsvg2-bin
-  libturbojpeg0-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev
   libpng-dev libdeflate-dev libheif-dev libjxl-dev libtiff-dev zlib1g-dev
   libexiv2-dev
   libheif-examples libavif-bin libjxl-tools imagemagick mupdf-tools

@@ -13,6 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const Bytes kSof9 = {0xFF, 0xC9};
+
 TEST_F(JobTest, RealConverterConvertsThePngAndKeepsEveryJpeg) {
     QtImageConverter real;
 
@@ -45,6 +47,36 @@ TEST_F(JobTest, RealConverterConvertsThePngAndKeepsEveryJpeg) {
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].caption, "Saved:");
     EXPECT_TRUE(ScratchGone());
+}
+
+TEST_F(JobTest, AConvertedJpegCutShortIsNamedAsDamagedAsAKeptOneIs) {
+    QtImageConverter real;
+    // Arithmetic coding: a PDF cannot hold it, so it is decoded, and the
+    // decoder makes up the rest of a cut file without a word.
+    const Bytes arithmetic = MakeArithmeticJpeg(96, 64);
+    ASSERT_NE(std::search(arithmetic.begin(), arithmetic.end(), kSof9.begin(), kSof9.end()),
+              arithmetic.end());
+    fs::path whole = pictures() / "whole.jpg";
+    WriteFileBytes(whole, arithmetic);
+    fs::path cut = pictures() / "cut.jpg";
+    WriteFileBytes(cut, Bytes(arithmetic.begin(), arithmetic.begin() + arithmetic.size() / 2));
+
+    CreatePdfRequest request = Request({whole, cut});
+    CreatePdfResult result = CreatePdf(request, prompts, real);
+
+    ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
+    EXPECT_EQ(ImageSizes(request.output), (std::vector<std::pair<int, int>>{{96, 64}, {96, 64}}));
+    for (const PictureOutcome& picture : result.pictures)
+        EXPECT_EQ(picture.handling, PictureHandling::Converted);
+    EXPECT_FALSE(result.pictures[0].damaged);
+    EXPECT_TRUE(result.pictures[1].damaged);
+    EXPECT_EQ(result.pictures[1].reason, Reason(ReasonId::PartlyDamaged));
+    std::vector<RecordedMessage> warnings = MessagesOf(MessageKind::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].text.find(cut.string() + " is damaged: only part of it may show"),
+              std::string::npos)
+        << warnings[0].text;
+    EXPECT_EQ(warnings[0].text.find(whole.string()), std::string::npos) << warnings[0].text;
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <turbojpeg.h>
 
+#include <cstdio>
+// jpeglib.h needs FILE declared first.
+#include <jpeglib.h>
+
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -33,6 +37,49 @@ Bytes CompressPixels(const std::vector<unsigned char>& pixels, int width, int he
     return result;
 }
 
+// Colour ramps across and down, each channel shifted.
+std::vector<unsigned char> Gradient(int width, int height, int channels) {
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * channels);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                pixels[(static_cast<size_t>(y) * width + x) * channels + c] =
+                    static_cast<unsigned char>((x * 255 / (width > 1 ? width - 1 : 1) + c * 60 +
+                                                y * 97 / (height > 0 ? height : 1)) &
+                                               0xFF);
+            }
+        }
+    }
+    return pixels;
+}
+
+Bytes CompressArithmetic(const std::vector<unsigned char>& pixels, int width, int height) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&cinfo, &out, &outSize);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    cinfo.arith_code = TRUE;
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<unsigned char*>(pixels.data()) +
+                       static_cast<std::size_t>(cinfo.next_scanline) * width * 3;
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes result(out, out + outSize);
+    std::free(out);
+    return result;
+}
+
 Bytes Compress(int width, int height, FixtureColor color, int quality, int flags) {
     int pixelFormat = TJPF_RGB;
     int subsampling = TJSAMP_420;
@@ -46,17 +93,7 @@ Bytes Compress(int width, int height, FixtureColor color, int quality, int flags
         subsampling = TJSAMP_444;
         channels = 4;
     }
-    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * channels);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < channels; ++c) {
-                pixels[(static_cast<size_t>(y) * width + x) * channels + c] =
-                    static_cast<unsigned char>((x * 255 / (width > 1 ? width - 1 : 1) + c * 60 +
-                                                y * 97 / (height > 0 ? height : 1)) &
-                                               0xFF);
-            }
-        }
-    }
+    const std::vector<unsigned char> pixels = Gradient(width, height, channels);
     return CompressPixels(pixels, width, height, pixelFormat, subsampling, quality, flags);
 }
 
@@ -93,6 +130,10 @@ Bytes MakeJfifJpeg(int width, int height, FixtureColor color, int quality) {
 
 Bytes MakeProgressiveJpeg(int width, int height) {
     return Compress(width, height, FixtureColor::Rgb, 75, TJFLAG_PROGRESSIVE);
+}
+
+Bytes MakeArithmeticJpeg(int width, int height) {
+    return CompressArithmetic(Gradient(width, height, 3), width, height);
 }
 
 Bytes MakeExifJpeg(int width, int height, int orientation) {

@@ -19,6 +19,10 @@ Bytes MakeJfifJpeg(int width, int height, FixtureColor color = FixtureColor::Rgb
 // The same picture as a progressive JFIF JPEG (its frame header is SOF2).
 Bytes MakeProgressiveJpeg(int width, int height);
 
+// A colour JPEG with arithmetic coding (SOF9), which a PDF cannot hold:
+// it is converted.
+Bytes MakeArithmeticJpeg(int width, int height);
+
 // A JPEG as cameras write it: SOI, an Exif APP1 segment carrying the given
 // orientation tag (1..8), then the rest of a baseline JPEG without APP0.
 Bytes MakeExifJpeg(int width, int height, int orientation = 1);
