@@ -53,6 +53,7 @@ enum class ReasonId {
     NotDeclarable,    // cannot be declared as a PDF image
     PartlyDamaged,    // is damaged: only part of it may show
     DataTooShort,     // is damaged: its header declares {width} x {height}, more than its data
+    NotRecognised,    // its text could not be recognised: {detail}
     // The output and the working files.
     System,             // {error} alone, the system's words
     OutputNotOpened,    // the output could not be opened ({error})
@@ -167,7 +168,10 @@ enum class MessageId {
     NothingGiven,           // no pictures to put in the PDF; {file} not written
     Stopped,                // stopped by the signal {word}; {file} kept
     NotWritten,             // no PDF was written (when nothing else was said)
-    Count,                  // not a message: how many there are (new ones go above)
+    // OCR.
+    OcrLanguageMissing,  // the OCR language {word} is not in {folder}; its package {file}
+    TextNotFound,        // counts[0] pages have no text: recognition failed; items
+    Count,               // not a message: how many there are (new ones go above)
 };
 
 // One picture of a message about several: its line names it and says why.

@@ -175,6 +175,20 @@ const std::vector<Row>& MessageRows() {
         {MessageId::NotWritten,
          nullptr,
          {{Role::Sentence, QUIRELLE_MESSAGE("No PDF was written.")}}},
+        {MessageId::OcrLanguageMissing,
+         nullptr,
+         {{Role::Sentence, QUIRELLE_MESSAGE("The OCR language {word} is not installed in {folder}, "
+                                            "so nothing was written.")},
+          {Role::Advice, QUIRELLE_MESSAGE("Install the package {file}, or choose another "
+                                          "language.")}}},
+        {MessageId::TextNotFound,
+         nullptr,
+         {{Role::Sentence,
+           QUIRELLE_MESSAGES("The text of %n pictures could not be recognised: their pages show "
+                             "them, but cannot be searched."),
+           0,
+           "The text of %n picture could not be recognised: its page shows it, but cannot be "
+           "searched."}}},
     };
     return rows;
 }
@@ -226,6 +240,7 @@ constexpr ReasonRow kReasonRows[] = {
     {ReasonId::PartlyDamaged, QUIRELLE_REASON("is damaged: only part of it may show")},
     {ReasonId::DataTooShort, QUIRELLE_REASON("is damaged: its header declares {width} x {height} "
                                              "pixels, more than its data can hold")},
+    {ReasonId::NotRecognised, QUIRELLE_REASON("could not be recognised: {detail}")},
     {ReasonId::System, "{error}"},
     {ReasonId::OutputNotOpened, QUIRELLE_REASON("the output could not be opened ({error})")},
     {ReasonId::FileNotCreated,

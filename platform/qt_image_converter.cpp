@@ -19,6 +19,7 @@
 #include "platform/encode/picture_encoder.h"
 #include "platform/encode/png_passthrough.h"
 #include "platform/encode/staged_file.h"
+#include "platform/picture_file.h"
 
 namespace quirelle {
 namespace {
@@ -48,53 +49,9 @@ QtImageConverter::QtImageConverter(std::uint64_t pixelLimit) : m_pixelLimit(pixe
     }
 }
 
-namespace {
-
-// The source opened for reading, or why it cannot be.
-struct OpenedSource {
-    std::unique_ptr<QFile> file;
-    ConversionResult failure;
-};
-
-OpenedSource OpenSource(const std::filesystem::path& source) {
-    OpenedSource opened;
-    // Opened here rather than by name inside Qt, so that every file name
-    // works whatever its encoding, and the reason of a failure is known.
-    // O_NONBLOCK: a named pipe would otherwise hold the open until some
-    // other program writes to it; such files are refused just below.
-    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOMEM) {
-            opened.failure = MemoryFailure();
-        } else if (error == EMFILE || error == ENFILE) {
-            // Too many open files is the run's trouble, not this picture's.
-            opened.failure = EnvironmentFailure(Reason(ReasonId::Unreadable, error), error);
-        } else {
-            opened.failure = PictureFailure(UnreadableFile(error));
-        }
-        return opened;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        opened.failure = PictureFailure(ReasonId::NotRegularFile);
-        return opened;
-    }
-    opened.file = std::make_unique<QFile>();
-    if (!opened.file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        opened.file.reset();
-        opened.failure = PictureFailure(decode::kUnreadable);
-    }
-    return opened;
-}
-
-}  // namespace
-
 ConversionResult QtImageConverter::Convert(const std::filesystem::path& source,
                                            const FileAt& target, const ConversionOptions& options) {
-    OpenedSource opened = OpenSource(source);
+    OpenedPicture opened = OpenPicture(source);
     if (!opened.file)
         return opened.failure;
     try {
@@ -126,7 +83,7 @@ ConversionResult QtImageConverter::Convert(const std::filesystem::path& source,
 
 PictureProbe QtImageConverter::Probe(const std::filesystem::path& source) {
     PictureProbe probe;
-    OpenedSource opened = OpenSource(source);
+    OpenedPicture opened = OpenPicture(source);
     if (!opened.file) {
         probe.reason = opened.failure.reason;
         return probe;

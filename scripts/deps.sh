@@ -11,7 +11,8 @@ QUIRELLE_PACKAGES=(
   libpng-dev libdeflate-dev libheif-dev libjxl-dev libtiff-dev zlib1g-dev
   libexiv2-dev
   libheif-examples libavif-bin libjxl-tools imagemagick mupdf-tools
-  qpdf poppler-utils
+  qpdf poppler-utils ghostscript
+  libtesseract-dev tesseract-ocr-eng tesseract-ocr-osd tesseract-ocr-deu fonts-dejavu-core
   clang libclang-rt-14-dev
   locales
   xvfb xauth

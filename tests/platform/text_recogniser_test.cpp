@@ -1,0 +1,182 @@
+#include "platform/recognise/tesseract_recogniser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/qt_image_converter.h"
+#include "platform/recognise/ocr_languages.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/support/text_pages.h"
+
+namespace quirelle {
+namespace {
+
+std::vector<std::string> Words(const PdfTextLayer& layer) {
+    std::vector<std::string> words;
+    for (const PdfTextLine& line : layer.lines) {
+        for (const PdfTextWord& word : line.words)
+            words.push_back(word.text);
+    }
+    return words;
+}
+
+std::vector<std::string> Expected(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + " ";
+    return testing::WordsOf(all);
+}
+
+TesseractRecogniser English() {
+    return TesseractRecogniser({"eng"}, TessdataFolder(), QtImageConverter::kDefaultPixelLimit);
+}
+
+TEST(OcrLanguages, ListsParsesAndNamesPackages) {
+    const std::vector<std::string> installed = InstalledLanguages();
+    for (const char* language : {"eng", "deu"})
+        EXPECT_NE(std::find(installed.begin(), installed.end(), language), installed.end())
+            << language << " (scripts/deps.sh installs it)";
+    EXPECT_EQ(std::find(installed.begin(), installed.end(), "osd"), installed.end());
+    EXPECT_TRUE(std::is_sorted(installed.begin(), installed.end()));
+    EXPECT_TRUE(OrientationDataInstalled());
+
+    std::vector<std::string> languages;
+    std::string error;
+    EXPECT_TRUE(ParseLanguages("deu+eng+deu", languages, error));
+    EXPECT_EQ(languages, (std::vector<std::string>{"deu", "eng"}));
+    for (const char* bad : {"", "+", "eng+", "../eng", "eng deu", "e/n", "osd"}) {
+        EXPECT_FALSE(ParseLanguages(bad, languages, error)) << bad;
+        EXPECT_TRUE(languages.empty());
+        EXPECT_NE(error.find("eng"), std::string::npos) << error;
+    }
+    EXPECT_EQ(LanguagePackage("chi_sim"), "tesseract-ocr-chi-sim");
+    EXPECT_FALSE(MissingLanguage({"eng", "deu"}));
+    const Message missing = MissingLanguage({"eng", "xqz"});
+    EXPECT_EQ(missing.id, MessageId::OcrLanguageMissing);
+    EXPECT_EQ(missing.word, "xqz");
+    EXPECT_EQ(missing.file, "tesseract-ocr-xqz");
+    EXPECT_EQ(missing.folder, TessdataFolder());
+    EXPECT_EQ(TesseractRecogniser({"xqz"}, TessdataFolder(), 1000).Problem().word, "xqz");
+    EXPECT_FALSE(English().Problem());
+}
+
+TEST(TesseractRecogniser, ReadsTheWordsInOrderOnTheirBaselines) {
+    testing::TempDir dir;
+    const auto page = dir / "page.png";
+    const std::vector<std::string>& lines = testing::KnownLines();
+    ASSERT_TRUE(testing::MakeTextPage(page, lines, 1400, 700));
+    TesseractRecogniser recogniser = English();
+    const Recognition result = recogniser.Recognise(page, {});
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(result.uprightTurns, 0);
+    EXPECT_EQ(result.text.widthPx, 1400);
+    EXPECT_EQ(result.text.heightPx, 700);
+    EXPECT_GE(testing::Recall(Expected(lines), Words(result.text)), 0.97);
+    ASSERT_EQ(result.text.lines.size(), lines.size());
+    std::string first;
+    for (const PdfTextWord& word : result.text.lines[0].words)
+        first += (first.empty() ? "" : " ") + word.text;
+    EXPECT_EQ(first, lines[0]);
+    // Level baselines, one below the other, words left to right; the
+    // ascent of 12 pt text at 300 dpi is some 36 pixels.
+    double below = 0;
+    for (const PdfTextLine& line : result.text.lines) {
+        double right = 0;
+        for (const PdfTextWord& word : line.words) {
+            EXPECT_NEAR(word.y0, word.y1, 2);
+            EXPECT_GT(word.y0, below);
+            EXPECT_GT(word.x0, right);
+            EXPECT_GT(word.x1, word.x0);
+            EXPECT_NEAR(word.ascent, 36, 10);
+            right = word.x1;
+        }
+        below = line.words.front().y0 + 20;
+    }
+}
+
+TEST(TesseractRecogniser, TurnsSidewaysAndUpsideDownTextUpright) {
+    testing::TempDir dir;
+    const std::vector<std::string> lines(testing::KnownLines().begin(),
+                                         testing::KnownLines().begin() + 4);
+    // ImageMagick turns clockwise; the page turns back.
+    const std::pair<int, int> cases[] = {{90, 3}, {180, 2}, {270, 1}};
+    TesseractRecogniser recogniser = English();
+    for (const auto& [degrees, turns] : cases) {
+        SCOPED_TRACE(degrees);
+        const auto page = dir / ("turned" + std::to_string(degrees) + ".png");
+        ASSERT_TRUE(testing::MakeTextPage(page, lines, 1400, 500, 300, 12,
+                                          "-rotate " + std::to_string(degrees)));
+        const Recognition result = recogniser.Recognise(page, {});
+        ASSERT_TRUE(result.ok) << result.reason;
+        EXPECT_EQ(result.uprightTurns, turns);
+        // The words as they lie on the page turned upright.
+        EXPECT_EQ(result.text.widthPx, 1400);
+        EXPECT_EQ(result.text.heightPx, 500);
+        EXPECT_GE(testing::Recall(Expected(lines), Words(result.text)), 0.97);
+        ASSERT_FALSE(result.text.lines.empty());
+        EXPECT_NEAR(result.text.lines[0].words[0].y0, result.text.lines[0].words[0].y1, 2);
+        EXPECT_LT(result.text.lines[0].words[0].x0, 200);
+
+        // Asked to leave it: no turn, and the words along their sideways lines.
+        RecognitionRequest asIs;
+        asIs.turnUpright = false;
+        const Recognition left = recogniser.Recognise(page, asIs);
+        ASSERT_TRUE(left.ok) << left.reason;
+        EXPECT_EQ(left.uprightTurns, 0);
+        EXPECT_EQ(left.text.widthPx, degrees == 180 ? 1400 : 500);
+    }
+    // A turn asked for comes first: a page turned a quarter clockwise and
+    // asked to turn a quarter back needs nothing more.
+    const auto page = dir / "turned90.png";
+    RecognitionRequest back;
+    back.quarterTurns = 3;
+    const Recognition result = recogniser.Recognise(page, back);
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(result.uprightTurns, 0);
+    EXPECT_EQ(result.text.widthPx, 1400);
+}
+
+TEST(TesseractRecogniser, GermanLettersAndSeveralThreadsAtOnce) {
+    testing::TempDir dir;
+    const std::vector<std::string> lines = {"Grüße aus Köln über die Straße", "Größe Maß ähnlich"};
+    const auto page = dir / "deu.png";
+    ASSERT_TRUE(testing::MakeTextPage(page, lines, 1200, 300));
+    TesseractRecogniser recogniser({"deu"}, TessdataFolder(), QtImageConverter::kDefaultPixelLimit);
+    std::vector<Recognition> results(3);
+    std::vector<std::thread> threads;
+    for (Recognition& result : results)
+        threads.emplace_back([&] { result = recogniser.Recognise(page, {}); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const Recognition& result : results) {
+        ASSERT_TRUE(result.ok) << result.reason;
+        EXPECT_GE(testing::Recall(Expected(lines), Words(result.text)), 0.97);
+    }
+}
+
+TEST(TesseractRecogniser, BlankPagesAndPicturesThatCannotBeRead) {
+    testing::TempDir dir;
+    TesseractRecogniser recogniser = English();
+    const auto blank = dir / "blank.png";
+    ASSERT_TRUE(testing::MakeTextPage(blank, {}, 600, 400, 300, 12,
+                                      "-fill gray70 -draw 'rectangle 100,100 300,250'"));
+    const Recognition nothing = recogniser.Recognise(blank, {});
+    ASSERT_TRUE(nothing.ok) << nothing.reason;
+    EXPECT_TRUE(Words(nothing.text).empty());
+
+    const auto garbage = dir / "garbage.png";
+    testing::WriteFileBytes(garbage, {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'});
+    const Recognition unreadable = recogniser.Recognise(garbage, {});
+    EXPECT_FALSE(unreadable.ok);
+    EXPECT_EQ(unreadable.reason.id, ReasonId::UnknownFormat);
+    const Recognition missing = recogniser.Recognise(dir / "missing.png", {});
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.reason.id, ReasonId::Missing);
+    EXPECT_GT(recogniser.MemoryNeeded(10'000'000), recogniser.MemoryNeeded(1'000'000));
+}
+
+}  // namespace
+}  // namespace quirelle
