@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     QtImageConverter converter;
     for (bool lossless : {false, true}) {
         ConversionOptions options;
-        options.lossless = lossless;
+        options.compression = lossless ? Compression::Lossless : Compression::Jpeg;
         ConversionResult result;
         const double ms = MedianMs(runs, [&] { result = converter.Convert(png, target, options); });
         Row(std::string("PNG file converted, ") + (lossless ? "lossless (as it is)" : "JPEG"), ms,

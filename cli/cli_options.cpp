@@ -166,11 +166,29 @@ const std::vector<Option>& Options() {
              }
              return Refused("rotate", value, "it takes 90, 180 or 270 (degrees clockwise)");
          }},
-        {"lossless", 0, nullptr,
-         "Store every picture that is not kept as a JPEG without loss (Flate) instead of "
-         "converting it to JPEG.",
+        {"compression", 0, "auto|jpeg|lossless",
+         "How pictures that are not kept as they are get stored: auto by what they hold "
+         "(two colours as 1-bit Group 4, a palette's worth of colours or a picture under 64 "
+         "pixels a side without loss, photographs as JPEG), jpeg every one as JPEG (no "
+         "Group 4 TIFF kept either), lossless nothing lost (two colours as 1-bit Group 4, the "
+         "rest with Flate). JPEGs and Group 4 TIFF pages a PDF holds go in as they are. "
+         "Default: auto.",
+         [](const std::string& value, CliOptions& o) -> std::string {
+             const std::pair<const char*, Compression> words[] = {
+                 {"auto", Compression::Auto},
+                 {"jpeg", Compression::Jpeg},
+                 {"lossless", Compression::Lossless}};
+             for (const auto& [word, compression] : words) {
+                 if (value == word) {
+                     o.compression = compression;
+                     return {};
+                 }
+             }
+             return Refused("compression", value, "it takes auto, jpeg or lossless");
+         }},
+        {"lossless", 0, nullptr, "The same as --compression lossless.",
          [](const std::string&, CliOptions& o) -> std::string {
-             o.lossless = true;
+             o.compression = Compression::Lossless;
              return {};
          }},
         {"quality", 0, "1-100", "JPEG quality of converted pictures, 1 to 100. Default: 75.",

@@ -10,6 +10,7 @@
 
 #include "pdf/page_layout.h"
 #include "pdf/pdf_document_writer.h"
+#include "platform/image_converter.h"
 
 namespace quirelle {
 
@@ -18,7 +19,7 @@ struct CliOptions {
     bool quiet = false;
     bool verbose = false;
     unsigned threads = 0;  // 0: one per core
-    bool lossless = false;
+    Compression compression = Compression::Auto;
     int quality = 75;
     bool allFrames = false;
     int quarterTurns = 0;            // --rotate: every page turned clockwise

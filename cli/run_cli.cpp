@@ -189,7 +189,7 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     request.layout = options.layout;
     request.output = output;
     request.threads = options.threads;
-    request.lossless = options.lossless;
+    request.compression = options.compression;
     request.quality = options.quality;
     request.allFrames = options.allFrames;
     request.memoryBudget = options.memoryBudget;

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quirelle::testing::WriteFileBytes(source, quirelle::testing::Bytes(data, data + size));
     for (bool lossless : {false, true}) {
         quirelle::ConversionOptions options;
-        options.lossless = lossless;
+        options.compression = lossless ? Compression::Lossless : Compression::Jpeg;
         const quirelle::ConversionResult result = g_converter->Convert(source, target, options);
         std::error_code ec;
         if (!result.ok) {

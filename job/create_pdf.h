@@ -48,8 +48,10 @@ struct CreatePdfRequest {
     PageLayout layout;                     // default: the classic 8.6 x 11.3 in, stretched
     std::filesystem::path output;          // replaced only when the whole document was written
     std::filesystem::path tempRoot;        // empty: the system's temporary folder (TMPDIR)
-    unsigned threads = 0;    // conversions on up to this many threads; 0: one per usable core
-    bool lossless = false;   // every converted picture as Flate instead of JPEG
+    unsigned threads = 0;  // conversions on up to this many threads; 0: one per usable core
+    // How converted pictures are stored; Jpeg is the conversion of every
+    // picture to JPEG (and keeps no Group 4 strip as it is).
+    Compression compression = Compression::Auto;
     int quality = 75;        // JPEG quality of conversions, 1..100
     bool allFrames = false;  // every page of a TIFF / frame of a GIF or WebP its own page
     std::uint64_t memoryBudget =
@@ -67,11 +69,20 @@ Message CheckRequest(const CreatePdfRequest& request);
 
 // How a picture went into the PDF.
 enum class PictureHandling {
-    None,       // no page
-    KeptAsIs,   // a JPEG, byte for byte
-    Converted,  // decoded and encoded as JPEG
-    Lossless,   // decoded (or a PNG's data taken as it is) and stored with Flate
+    None,          // no page
+    KeptAsIs,      // a JPEG, byte for byte
+    KeptGroup4,    // a TIFF's Group 4 strip, byte for byte
+    KeptJpeg2000,  // a JPEG 2000 file, byte for byte
+    Converted,     // decoded and encoded as JPEG
+    Lossless,      // decoded (or a PNG's data taken as it is) and stored with Flate
+    OneBit,        // decoded and stored as 1-bit Group 4 data (two colours)
 };
+
+// Whether the picture's own bytes are its page.
+inline bool IsKept(PictureHandling handling) {
+    return handling == PictureHandling::KeptAsIs || handling == PictureHandling::KeptGroup4 ||
+           handling == PictureHandling::KeptJpeg2000;
+}
 
 struct PictureOutcome {
     std::filesystem::path source;

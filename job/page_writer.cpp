@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "job/jpeg_source.h"
+#include "job/tiff_source.h"
 
 namespace quirelle {
 namespace {
@@ -56,10 +57,15 @@ PageWriter::Added PageWriter::AddPicture(const RequestPicture& picture,
             break;
     }
     for (const StagedFrame& frame : prepared.frames) {
-        if (AddStaged(frame, picture.quarterTurns, outcome) == Added::Stop)
-            return Added::Stop;
-        // Its page holds the bytes now; the disk need not.
-        RemoveAt(frame.file);
+        if (frame.keptPage >= 0) {
+            if (AddKeptStrip(picture.path, frame, picture.quarterTurns, outcome) == Added::Stop)
+                return Added::Stop;
+        } else {
+            if (AddStaged(frame, picture.quarterTurns, outcome) == Added::Stop)
+                return Added::Stop;
+            // Its page holds the bytes now; the disk need not.
+            RemoveAt(frame.file);
+        }
         if (!outcome.hasPage)
             break;
     }
@@ -154,6 +160,51 @@ PageWriter::Added PageWriter::AddJpeg(const fs::path& source, int quarterTurns,
     outcome.damaged = damaged;
     if (damaged)
         outcome.reason = ReasonId::PartlyDamaged;
+    return Added::Done;
+}
+
+PageWriter::Added PageWriter::AddKeptStrip(const fs::path& source, const StagedFrame& frame,
+                                           int quarterTurns, PictureOutcome& outcome) {
+    SourceFile file;
+    if (!file.Open(source)) {
+        outcome.reason = "cannot be read any more: " + SystemReason(file.error());
+        return Added::Done;
+    }
+    // Read again from the very file that is copied, and compared with what
+    // the staging pass found.
+    const TiffSource tiff = ReadTiffSource(file, frame.keptPage);
+    const TiffStrip& strip = tiff.strip;
+    if (tiff.status != TiffStripStatus::Keepable || strip.width != frame.image.width ||
+        strip.height != frame.image.height || strip.length != frame.image.length ||
+        strip.blackIs1 != frame.image.blackIs1) {
+        outcome.reason = kChanged;
+        return Added::Done;
+    }
+    PictureGeometry geometry;
+    geometry.widthPx = strip.width;
+    geometry.heightPx = strip.height;
+    geometry.dpiX = strip.dpiX;
+    geometry.dpiY = strip.dpiY;
+    geometry.orientation = strip.orientation;
+    geometry.quarterTurns = quarterTurns;
+    const PagePlacement placement = PlacePicture(m_layout, geometry);
+    m_output.ClearFailure();
+    const auto body = [&](PdfOutput&) {
+        const std::uint64_t start = m_output.Position();
+        if (!m_output.CopyFrom(file, strip.offset, strip.length))
+            return false;
+        // A file rewritten during the copy: its directory, or the end of
+        // the data copied, is no longer what was read.
+        std::vector<unsigned char> end(
+            static_cast<std::size_t>(std::min<std::uint64_t>(kShortTailCheck, strip.length)));
+        return m_output.ReadBack(start + strip.length - end.size(), end.data(), end.size()) &&
+               Group4HasEnd(end.data(), end.size()) && TiffSourceUnchanged(file, tiff);
+    };
+    const PdfWriteStatus status = m_writer.AddPage(frame.image, placement, body);
+    if (status != PdfWriteStatus::Ok)
+        return Refused(status, kChanged, outcome);
+    outcome.hasPage = true;
+    outcome.pages += 1;
     return Added::Done;
 }
 

@@ -42,6 +42,9 @@ private:
     Added AddJpeg(const std::filesystem::path& source, int quarterTurns, const KeptJpeg& kept,
                   PictureOutcome& outcome);
     Added AddStaged(const StagedFrame& frame, int quarterTurns, PictureOutcome& outcome);
+    // A TIFF page's Group 4 strip, copied from the picture's own file.
+    Added AddKeptStrip(const std::filesystem::path& source, const StagedFrame& frame,
+                       int quarterTurns, PictureOutcome& outcome);
     // Whether the JPEG copied to [start, start + length) of the output has
     // its end-of-image marker after its scans; false when it could not be
     // read back. The long search through the scan data is taken from the

@@ -1,11 +1,36 @@
 #include "job/picture_class.h"
 
+#include <algorithm>
+
 #include "job/jpeg_source.h"
+#include "job/tiff_source.h"
 #include "platform/output_file.h"
 
 namespace quirelle {
 
-PictureClass ClassifyPicture(const std::filesystem::path& picture, bool lossless,
+namespace {
+
+// Automatic stores pictures under this many pixels a side without loss.
+constexpr std::uint32_t kSmallSide = 64;
+
+}  // namespace
+
+PictureHandling ForeseenConversion(const PictureProbe& probe, Compression compression) {
+    switch (compression) {
+        case Compression::Jpeg:
+            return PictureHandling::Converted;
+        case Compression::Lossless:
+            return probe.oneBit ? PictureHandling::OneBit : PictureHandling::Lossless;
+        case Compression::Auto:
+            break;
+    }
+    if (probe.oneBit)
+        return PictureHandling::OneBit;
+    const bool small = probe.width != 0 && std::min(probe.width, probe.height) < kSmallSide;
+    return probe.palette || small ? PictureHandling::Lossless : PictureHandling::Converted;
+}
+
+PictureClass ClassifyPicture(const std::filesystem::path& picture, Compression compression,
                              ImageConverter& converter) {
     PictureClass found;
     {
@@ -28,13 +53,26 @@ PictureClass ClassifyPicture(const std::filesystem::path& picture, bool lossless
             found.reason = jpeg.reason;
             return found;
         }
+        if (compression != Compression::Jpeg && jpeg.kind == JpegSourceKind::NotJpeg) {
+            const TiffSource tiff = ReadTiffSource(file, 0);
+            if (tiff.status == TiffStripStatus::Keepable) {
+                const TiffStrip& strip = tiff.strip;
+                found.handling = PictureHandling::KeptGroup4;
+                found.width = strip.width;
+                found.height = strip.height;
+                found.orientation = strip.orientation;
+                found.dpiX = strip.dpiX;
+                found.dpiY = strip.dpiY;
+                return found;
+            }
+        }
     }
     const PictureProbe probe = converter.Probe(picture);
     if (!probe.ok) {
         found.reason = probe.reason;
         return found;
     }
-    found.handling = lossless ? PictureHandling::Lossless : PictureHandling::Converted;
+    found.handling = ForeseenConversion(probe, compression);
     found.width = probe.width;
     found.height = probe.height;
     return found;

@@ -16,13 +16,18 @@ struct PictureClass {
     Reason reason;                                     // why it cannot be read
     std::uint32_t width = 0;                           // as stored; 0 when the header does not tell
     std::uint32_t height = 0;
-    int orientation = 1;  // EXIF 1..8 of a JPEG kept as it is
+    int orientation = 1;  // 1..8 of a picture kept as it is (EXIF, a TIFF's Orientation tag)
     double dpiX = 0;
     double dpiY = 0;
 };
 
 // Safe to call from several threads at once (as far as the converter is).
-PictureClass ClassifyPicture(const std::filesystem::path& picture, bool lossless,
+// What a converted picture becomes is foreseen from its header (one bit a
+// pixel, a palette, its size); its pixels may still decide otherwise.
+PictureClass ClassifyPicture(const std::filesystem::path& picture, Compression compression,
                              ImageConverter& converter);
+
+// The handling the header foresees for a picture that is converted.
+PictureHandling ForeseenConversion(const PictureProbe& probe, Compression compression);
 
 }  // namespace quirelle

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #include "job/file_helpers.h"
+#include "job/tiff_source.h"
 #include "platform/output_file.h"
 #include "platform/system_memory.h"
 
@@ -21,6 +23,49 @@ constexpr std::uint64_t kUnknownPictureMemory = 64ull * 1024 * 1024;
 // cannot go on as if the picture were at fault.
 bool IsEnvironmentError(int error) {
     return error == EMFILE || error == ENFILE || error == EIO || error == ENOMEM;
+}
+
+// The picture could not be opened or read.
+void Unreadable(const fs::path& source, int error, Preparation& outcome) {
+    if (IsEnvironmentError(error)) {
+        outcome.environment = true;
+        outcome.environmentMessage = Message(MessageId::PictureUnreadable, MessageKind::Error);
+        outcome.environmentMessage.picture = source;
+        outcome.environmentMessage.reason = UnreadableFile(error);
+        return;
+    }
+    outcome.picture.reason = UnreadableFile(error);
+}
+
+// How a converted stream stores its picture.
+PictureHandling HandlingOf(const PdfImage& image) {
+    switch (image.filter) {
+        case PdfImageFilter::Flate:
+            return PictureHandling::Lossless;
+        case PdfImageFilter::CcittG4:
+            return PictureHandling::OneBit;
+        case PdfImageFilter::Dct:
+        case PdfImageFilter::Jpx:
+            break;
+    }
+    return PictureHandling::Converted;
+}
+
+// A TIFF page whose strip goes in as it is.
+StagedFrame KeptStrip(const TiffStrip& strip, int page) {
+    StagedFrame frame;
+    frame.image.width = strip.width;
+    frame.image.height = strip.height;
+    frame.image.filter = PdfImageFilter::CcittG4;
+    frame.image.components = 1;
+    frame.image.bitsPerComponent = 1;
+    frame.image.blackIs1 = strip.blackIs1;
+    frame.image.length = strip.length;
+    frame.dpiX = strip.dpiX;
+    frame.dpiY = strip.dpiY;
+    frame.keptPage = page;
+    frame.orientation = strip.orientation;
+    return frame;
 }
 
 }  // namespace
@@ -73,20 +118,15 @@ Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
     PreparedPicture& picture = outcome.picture;
     const fs::path& source = m_request.pictures[index].path;
     bool cutShort = false;
+    // Kept open for its Group 4 strips when it is a TIFF.
+    SourceFile tiffFile;
+    bool tiff = false;
     {
         SourceFile file;
         const bool opened = file.Open(source);
         JpegSource jpeg = opened ? ReadJpegSource(file) : JpegSource{};
         if (!opened || jpeg.kind == JpegSourceKind::ReadFailed) {
-            if (IsEnvironmentError(file.error())) {
-                outcome.environment = true;
-                outcome.environmentMessage =
-                    Message(MessageId::PictureUnreadable, MessageKind::Error);
-                outcome.environmentMessage.picture = source;
-                outcome.environmentMessage.reason = UnreadableFile(file.error());
-                return outcome;
-            }
-            picture.reason = UnreadableFile(file.error());
+            Unreadable(source, file.error(), outcome);
             return outcome;
         }
         if (jpeg.kind == JpegSourceKind::Embeddable) {
@@ -102,16 +142,41 @@ Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
         // end marker tells here too.
         cutShort = jpeg.kind == JpegSourceKind::OtherJpeg && jpeg.frame.sofMarker != 0 &&
                    FindEndMarker(jpeg.frame, file.size(), ReaderOf(file)) == EndMarkerFound::No;
+        // JPEG asks for every picture to be converted.
+        if (m_request.compression != Compression::Jpeg && jpeg.kind == JpegSourceKind::NotJpeg) {
+            const TiffSource first = ReadTiffSource(file, 0);
+            tiff = first.status != TiffStripStatus::NotTiff && tiffFile.Open(source);
+        }
     }
-    const PictureProbe probe = m_converter.Probe(source);
-    const std::uint64_t need =
-        alone ? m_budget.total()
-              : (probe.ok && probe.memoryNeeded > 0 ? probe.memoryNeeded : kUnknownPictureMemory);
+    std::optional<PictureProbe> probe;
     int frames = 1;
     for (int frame = 0; frame < frames && !Stopped(); ++frame) {
+        if (tiff) {
+            const TiffSource strip = ReadTiffSource(tiffFile, frame);
+            if (strip.status == TiffStripStatus::ReadFailed) {
+                if (frame == 0)
+                    Unreadable(source, tiffFile.error(), outcome);
+                break;
+            }
+            if (frame == 0 && m_request.allFrames)
+                frames = std::max(1, strip.strip.pages);
+            if (strip.status == TiffStripStatus::Keepable) {
+                picture.kind = PreparedPicture::Kind::Staged;
+                if (frame == 0)
+                    picture.handling = PictureHandling::KeptGroup4;
+                picture.frames.push_back(KeptStrip(strip.strip, frame));
+                continue;
+            }
+        }
+        if (!probe)
+            probe = m_converter.Probe(source);
+        const std::uint64_t need =
+            alone ? m_budget.total()
+                  : (probe->ok && probe->memoryNeeded > 0 ? probe->memoryNeeded
+                                                          : kUnknownPictureMemory);
         ConversionOptions options;
         options.quality = m_request.quality;
-        options.lossless = m_request.lossless;
+        options.compression = m_request.compression;
         options.frame = frame;
         const FileAt target = m_folder.File(StagedFileName(int(index) + 1, frame));
         ConversionResult converted;
@@ -154,9 +219,8 @@ Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
         staged.image.length = size;
         picture.kind = PreparedPicture::Kind::Staged;
         picture.damaged = cutShort;
-        picture.handling = converted.image.filter == PdfImageFilter::Flate
-                               ? PictureHandling::Lossless
-                               : PictureHandling::Converted;
+        if (frame == 0)
+            picture.handling = HandlingOf(converted.image);
         picture.frames.push_back(std::move(staged));
     }
     return outcome;

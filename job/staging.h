@@ -29,10 +29,15 @@ namespace quirelle {
 
 // One converted frame waiting in the scratch folder.
 struct StagedFrame {
-    FileAt file;     // in the scratch folder
+    FileAt file;     // in the scratch folder; unused for a kept strip
     PdfImage image;  // its declaration; image.length is the file's size
     double dpiX = 0;
     double dpiY = 0;
+    // 0 or more: this page of the picture's own TIFF file goes in as it
+    // is, its Group 4 strip copied from that file when the page is
+    // written and turned as its Orientation tag says; nothing is staged.
+    int keptPage = -1;
+    int orientation = 1;
 };
 
 // A JPEG that goes into the PDF byte for byte, as it was read and checked.

@@ -106,7 +106,8 @@ bool Single(const Reader& reader, const Entry& entry, std::uint32_t& value) {
 // A RATIONAL tag of one value, which always lies outside its entry.
 double Rational(Reader& reader, const Entry& entry) {
     std::vector<unsigned char> bytes;
-    if (entry.type != kRational || entry.count != 1 || !reader.Get(reader.U32(entry.value), 8, bytes))
+    if (entry.type != kRational || entry.count != 1 ||
+        !reader.Get(reader.U32(entry.value), 8, bytes))
         return 0;
     const std::uint32_t denominator = reader.U32(bytes.data() + 4);
     return denominator == 0 ? 0 : static_cast<double>(reader.U32(bytes.data())) / denominator;
@@ -148,7 +149,8 @@ TiffStripStatus FindGroup4Strip(const TiffReadAt& read, std::uint64_t fileSize, 
         if (!reader.Get(at, 2, count))
             break;
         const std::uint32_t entries = reader.U16(count.data());
-        if (entries > kMostEntries || !reader.Get(std::uint64_t{at} + 2, 12 * entries + 4, directory))
+        if (entries > kMostEntries ||
+            !reader.Get(std::uint64_t{at} + 2, 12 * entries + 4, directory))
             break;
         if (pages == page)
             wanted = directory;

@@ -43,7 +43,8 @@ struct TiffRead {
 
 // Reads up to `count` bytes at `offset` into `buffer`: the number read
 // (fewer at the end of the file), or -1 on failure.
-using TiffReadAt = std::function<std::int64_t(std::uint64_t offset, void* buffer, std::size_t count)>;
+using TiffReadAt =
+    std::function<std::int64_t(std::uint64_t offset, void* buffer, std::size_t count)>;
 
 // Looks at directory `page` (0-based) of the TIFF of `fileSize` bytes. It
 // is Keepable when it is one strip of Group 4 data of one 1-bit sample

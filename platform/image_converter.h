@@ -1,5 +1,6 @@
 // Turning any picture into an image stream the PDF writer embeds as it is:
-// a baseline JPEG, or (lossless) zlib data with PNG predictors.
+// a baseline JPEG, zlib data with PNG predictors, or Group 4 data of a
+// picture of two colours.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +14,22 @@
 
 namespace quirelle {
 
+// How converted pictures are stored.
+enum class Compression {
+    // By what the picture holds: two colours as 1-bit Group 4, a palette's
+    // worth of colours (or under 64 pixels a side) without loss,
+    // photographs as JPEG.
+    Auto,
+    // Every picture as JPEG; a side too long for JPEG without loss.
+    Jpeg,
+    // Nothing lost: two colours as 1-bit Group 4, the rest with Flate.
+    Lossless,
+};
+
 struct ConversionOptions {
-    int quality = 75;       // JPEG quality, 1..100
-    bool lossless = false;  // Flate instead of JPEG for every picture
-    int frame = 0;          // which page of a multi-page TIFF / frame of an animation
+    int quality = 75;  // JPEG quality, 1..100
+    Compression compression = Compression::Auto;
+    int frame = 0;  // which page of a multi-page TIFF / frame of an animation
 };
 
 enum class ConversionFailure {
@@ -47,6 +60,8 @@ struct PictureProbe {
     std::uint32_t width = 0;  // 0 when the format only knows while decoding
     std::uint32_t height = 0;
     int frameCount = 1;
+    bool oneBit = false;   // the header says one bit a pixel
+    bool palette = false;  // the header says palette indices
     // Peak bytes a conversion of one frame is expected to hold.
     std::uint64_t memoryNeeded = 0;
 };
@@ -58,9 +73,8 @@ public:
     // Decodes frame `options.frame` of `source` (format found by content),
     // turns it upright (EXIF, HEIF irot/imir, ...), into sRGB from its own
     // colour space, lays transparent pixels over white, and writes the
-    // image stream to `target`: a baseline JFIF JPEG at options.quality, or
-    // zlib data when options.lossless or when the picture is too large for
-    // a JPEG. A picture above the pixel limit is refused. On failure no file
+    // image stream to `target` as options.compression chooses: a baseline
+    // JFIF JPEG at options.quality, zlib data, or Group 4 data. A picture above the pixel limit is refused. On failure no file
     // is left at `target`; the file goes through a temporary name in its
     // folder. Safe to call from several threads at once.
     virtual ConversionResult Convert(const std::filesystem::path& source, const FileAt& target,

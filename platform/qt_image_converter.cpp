@@ -55,8 +55,9 @@ ConversionResult QtImageConverter::Convert(const std::filesystem::path& source,
     if (!opened.file)
         return opened.failure;
     try {
-        if (options.lossless && options.frame == 0) {
-            PngPassthrough passed = PassPngThrough(*opened.file, target, m_pixelLimit);
+        if (options.compression != Compression::Jpeg && options.frame == 0) {
+            PngPassthrough passed =
+                PassPngThrough(*opened.file, target, m_pixelLimit, options.compression);
             if (passed.outcome != PassthroughOutcome::Unsuitable)
                 return passed.result;
         }
@@ -108,6 +109,8 @@ PictureProbe QtImageConverter::Probe(const std::filesystem::path& source) {
     probe.width = header.width;
     probe.height = header.height;
     probe.frameCount = header.frameCount;
+    probe.oneBit = header.oneBit;
+    probe.palette = header.palette;
     probe.memoryNeeded = EstimatedPeak(pixels, static_cast<unsigned>(header.bytesPerPixel));
     return probe;
 }

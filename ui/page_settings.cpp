@@ -59,7 +59,7 @@ void SavePageSettings(QSettings& settings, const PageSettings& page) {
 
 void ApplyPageSettings(const PageSettings& page, CreatePdfRequest& request) {
     request.layout = page.layout;
-    request.lossless = page.lossless;
+    request.compression = page.lossless ? Compression::Lossless : Compression::Auto;
     request.quality = std::clamp(page.quality, 1, 100);
     request.allFrames = page.allFrames;
 }

@@ -28,10 +28,13 @@ MarkKind KindOf(const std::optional<PictureClass>& found) {
         return MarkKind::Unknown;
     switch (found->handling) {
         case PictureHandling::KeptAsIs:
+        case PictureHandling::KeptGroup4:
+        case PictureHandling::KeptJpeg2000:
             return MarkKind::Kept;
         case PictureHandling::Converted:
             return MarkKind::Converted;
         case PictureHandling::Lossless:
+        case PictureHandling::OneBit:
             return MarkKind::Lossless;
         case PictureHandling::None:
             break;
@@ -121,7 +124,8 @@ std::optional<PictureClass> PictureStatusCache::Request(const QString& path) {
         // The stamp is taken before the header is read: a file written
         // meanwhile then looks changed and is read again.
         const FileStamp stamp = StampOf(path);
-        const PictureClass found = ClassifyPicture(ToPath(path), lossless, *converter);
+        const PictureClass found = ClassifyPicture(
+            ToPath(path), lossless ? Compression::Lossless : Compression::Auto, *converter);
         // The destructor waits for this task, so the object is still there;
         // the QPointer only guards the queued call against a later delete.
         QMetaObject::invokeMethod(
@@ -173,10 +177,16 @@ QString StatusText(const PictureClass& found) {
     switch (found.handling) {
         case PictureHandling::KeptAsIs:
             return QObject::tr("Goes into the PDF as it is (JPEG)");
+        case PictureHandling::KeptGroup4:
+            return QObject::tr("Goes into the PDF as it is (Group 4)");
+        case PictureHandling::KeptJpeg2000:
+            return QObject::tr("Goes into the PDF as it is (JPEG 2000)");
         case PictureHandling::Converted:
             return QObject::tr("Will be converted to JPEG");
         case PictureHandling::Lossless:
             return QObject::tr("Will be stored without loss");
+        case PictureHandling::OneBit:
+            return QObject::tr("Will be stored without loss, one bit a pixel");
         case PictureHandling::None:
             break;
     }

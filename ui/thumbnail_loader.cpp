@@ -87,14 +87,17 @@ PreviewPicture LoadConverted(const QString& path, int maxSide) {
 }  // namespace
 
 PreviewPicture LoadPreviewPicture(const QString& path, int maxSide, ImageConverter& converter) {
-    const PictureClass found = ClassifyPicture(ToPath(path), false, converter);
+    const PictureClass found = ClassifyPicture(ToPath(path), Compression::Auto, converter);
     switch (found.handling) {
         case PictureHandling::None:
             return Unshown(QObject::tr("The file %1.").arg(FromUtf8(ReasonText(found.reason))));
         case PictureHandling::KeptAsIs:
             return LoadKeptJpeg(path, found, maxSide);
+        case PictureHandling::KeptGroup4:
+        case PictureHandling::KeptJpeg2000:
         case PictureHandling::Converted:
         case PictureHandling::Lossless:
+        case PictureHandling::OneBit:
             break;
     }
     return LoadConverted(path, maxSide);

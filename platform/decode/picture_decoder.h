@@ -52,6 +52,10 @@ struct HeaderInfo {
     std::uint32_t height = 0;
     int frameCount = 1;
     int bytesPerPixel = 4;  // of the decoded image that DecodePicture returns
+    // What the header says of the colours, where it says it: one bit a
+    // pixel, or palette indices. The pixels themselves may tell more.
+    bool oneBit = false;
+    bool palette = false;
 };
 
 // `device` is open for reading and random access (a QFile on a regular

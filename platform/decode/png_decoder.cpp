@@ -268,6 +268,9 @@ HeaderInfo ProbePng(QIODevice& device) {
     info.width = png_get_image_width(r.png, r.info);
     info.height = png_get_image_height(r.png, r.info);
     info.bytesPerPixel = Arrange(r, false).bytesPerPixel;
+    const int type = png_get_color_type(r.png, r.info);
+    info.oneBit = type == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(r.png, r.info) == 1;
+    info.palette = type == PNG_COLOR_TYPE_PALETTE;
     return info;
 }
 

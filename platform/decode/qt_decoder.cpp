@@ -139,6 +139,8 @@ HeaderInfo ProbeWithQt(QIODevice& device, const char* qtFormat) {
     if (format > QImage::Format_Invalid && format < QImage::NImageFormats) {
         const int bits = QImage::toPixelFormat(format).bitsPerPixel();
         info.bytesPerPixel = bits >= 8 ? bits / 8 : 1;
+        info.oneBit = format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+        info.palette = format == QImage::Format_Indexed8;
     }
     return info;
 }

@@ -184,6 +184,12 @@ HeaderInfo ProbeTiff(QIODevice& device) {
     info.width = IsQuarterTurn(orientation) ? height : width;
     info.height = IsQuarterTurn(orientation) ? width : height;
     info.frameCount = PageCount(tiff.get());
+    uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    info.oneBit = bits == 1 && samples == 1;
+    info.palette = photometric == PHOTOMETRIC_PALETTE;
     return info;
 }
 

@@ -128,8 +128,7 @@ private:
 
 }  // namespace
 
-ConversionResult WriteG4File(const QImage& image, const ColourCount& count,
-                             const std::filesystem::path& target) {
+ConversionResult WriteG4File(const QImage& image, const ColourCount& count, const FileAt& target) {
     if (image.isNull() || count.colours.empty() || count.colours.size() > 2 ||
         count.kind == ColourKind::Few || count.kind == ColourKind::Many)
         return PictureFailure(ReasonId::NotTwoColours);

@@ -4,9 +4,8 @@
 // stream never needs more memory than two rows and what is not yet on disk.
 #pragma once
 
-#include <filesystem>
-
 #include "platform/encode/colour_count.h"
+#include "platform/file_at.h"
 #include "platform/image_converter.h"
 
 class QImage;
@@ -17,7 +16,6 @@ namespace quirelle {
 // BlackAndWhite or TwoColours, to `target` as a staged file. When ok,
 // `image` of the result declares it (CcittG4, 1 component, 1 bit, the two
 // colours as a palette unless they are black and white).
-ConversionResult WriteG4File(const QImage& image, const ColourCount& count,
-                             const std::filesystem::path& target);
+ConversionResult WriteG4File(const QImage& image, const ColourCount& count, const FileAt& target);
 
 }  // namespace quirelle

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "platform/colour.h"
+#include "platform/encode/bilevel_writer.h"
+#include "platform/encode/colour_count.h"
 #include "platform/encode/flate_writer.h"
 #include "platform/encode/staged_file.h"
 #include "platform/jpeg_writer.h"
@@ -13,8 +15,24 @@ namespace quirelle {
 namespace {
 
 // Below this on either side, 4:2:0 chroma would blur colours across a
-// large share of the picture.
-constexpr int kFullChromaBelow = 64;
+// large share of the picture; Automatic stores such pictures without loss.
+constexpr int kSmallSide = 64;
+// Automatic: a palette's worth of colours is a drawing, a screenshot or
+// an icon, which JPEG blurs and makes larger.
+constexpr int kFewColours = 256;
+// A grey picture of more levels than 4-bit grey holds, and no palette, is
+// a photograph or a scan: only the count of colours tells a colour
+// drawing from a photograph.
+constexpr int kFewGreyLevels = 16;
+
+// What Automatic does with a picture that is not of two colours.
+bool AutoLossless(const QImage& image, bool palette, const ColourCount& count) {
+    if (palette || std::min(image.width(), image.height()) < kSmallSide)
+        return true;
+    if (count.kind != ColourKind::Few)
+        return false;
+    return !count.grey || count.colours.size() <= static_cast<std::size_t>(kFewGreyLevels);
+}
 
 }  // namespace
 
@@ -24,11 +42,22 @@ ConversionResult EncodePicture(QImage image, bool palette, const FileAt& target,
         return PictureFailure(ReasonId::NoPixels);
     if (!ConvertToSrgb(image) || !LayOverWhite(image))
         return MemoryFailure();
-    if (options.lossless || image.width() > kMaxJpegSide || image.height() > kMaxJpegSide)
+    const bool tooLongForJpeg = image.width() > kMaxJpegSide || image.height() > kMaxJpegSide;
+    bool lossless = tooLongForJpeg;
+    if (options.compression != Compression::Jpeg) {
+        // Lossless only asks whether there are two colours: counting stops
+        // at the third.
+        const bool autoChoice = options.compression == Compression::Auto;
+        const ColourCount count = CountColours(image, autoChoice ? kFewColours : 2);
+        if (count.kind == ColourKind::BlackAndWhite || count.kind == ColourKind::TwoColours)
+            return WriteG4File(image, count, target);
+        lossless = lossless || !autoChoice || AutoLossless(image, palette, count);
+    }
+    if (lossless)
         return WriteFlateFile(image, target);
     JpegSettings settings;
     settings.quality = options.quality;
-    settings.fullChroma = palette || std::min(image.width(), image.height()) < kFullChromaBelow;
+    settings.fullChroma = palette || std::min(image.width(), image.height()) < kSmallSide;
     return WriteJpegFile(image, target, settings);
 }
 

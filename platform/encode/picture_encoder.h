@@ -10,12 +10,14 @@ class QImage;
 
 namespace quirelle {
 
-// Brings `image` into sRGB, lays it over white, and writes it to `target`:
-// as zlib data when options.lossless or when a side is too long for a JPEG,
-// else as a JPEG at options.quality, with full-resolution colour when the
-// picture is small (under 64 pixels on a side) or `palette` says its
-// colours come from a palette. `image` is consumed. When ok, `image` of the
-// result declares the stream; dpi and frame count are the caller's to set.
+// Brings `image` into sRGB, lays it over white, and writes it to `target`
+// as options.compression chooses (see Compression): Group 4 for two
+// colours, zlib data, or a JPEG at options.quality, with full-resolution
+// colour when the picture is small (under 64 pixels on a side) or
+// `palette` says its colours come from a palette. A side too long for a
+// JPEG always gives zlib data. `image` is consumed. When ok, `image` of
+// the result declares the stream; dpi and frame count are the caller's to
+// set.
 ConversionResult EncodePicture(QImage image, bool palette, const FileAt& target,
                                const ConversionOptions& options);
 

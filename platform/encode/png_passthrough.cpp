@@ -195,7 +195,8 @@ PngPassthrough Unsuitable() {
 
 }  // namespace
 
-PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint64_t pixelLimit) {
+PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint64_t pixelLimit,
+                              Compression compression) {
     unsigned char signature[8];
     if (!device.seek(0) || !ReadExactly(device, signature, 8) ||
         std::memcmp(signature, kSignature, 8) != 0)
@@ -232,6 +233,16 @@ PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint
             if (!file) {
                 // Everything that decides how the data reads comes before it.
                 if (header->colourType == 3 && palette.empty())
+                    return Unsuitable();
+                // Two colours become Group 4 instead.
+                if ((header->colourType == 0 && header->bitDepth == 1) ||
+                    (header->colourType == 3 && palette.size() <= 2 * 3))
+                    return Unsuitable();
+                // Automatic stores only what cannot be a photograph without
+                // loss: a palette, or grey of 2 or 4 bits. Deeper pictures
+                // have their colours counted first.
+                if (compression == Compression::Auto && header->colourType != 3 &&
+                    !(header->colourType == 0 && header->bitDepth <= 4))
                     return Unsuitable();
                 if (iccp) {
                     if (header->colourType == 3 || profile.empty())

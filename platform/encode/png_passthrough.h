@@ -32,7 +32,11 @@ struct PngPassthrough {
 // profile are decoded instead). The chunks' CRCs are checked and the data
 // is inflated on the way, so a damaged PNG is Unsuitable, never copied.
 // A PNG of more than `pixelLimit` pixels is Unsuitable too, so that the
-// decoder refuses it as it refuses every other picture of that size.
-PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint64_t pixelLimit);
+// decoder refuses it as it refuses every other picture of that size. A
+// PNG of two colours (1-bit grey, a palette of two) is Unsuitable, for
+// Group 4; so is, under Compression::Auto, one that is neither a palette
+// picture nor grey of at most 4 bits, whose colours decide.
+PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint64_t pixelLimit,
+                              Compression compression = Compression::Lossless);
 
 }  // namespace quirelle

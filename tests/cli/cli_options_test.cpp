@@ -52,7 +52,7 @@ TEST(CliOptions, EveryOptionReachesTheRequestFields) {
     EXPECT_EQ(o.layout.orientation, PageOrientation::Auto);
     EXPECT_EQ(o.layout.fit, Fit::Fit);
     EXPECT_NEAR(o.layout.marginPt, 28.35, 0.01);
-    EXPECT_TRUE(o.lossless);
+    EXPECT_EQ(o.compression, Compression::Lossless);
     EXPECT_EQ(o.quality, 90);
     EXPECT_TRUE(o.allFrames);
     EXPECT_EQ(o.quarterTurns, 3);
@@ -74,7 +74,8 @@ TEST(CliOptions, DefaultsAreTheClassicLayoutAndNoDocumentInfo) {
     ASSERT_EQ(parse.action, CliParse::Action::Run) << parse.text;
     EXPECT_EQ(parse.options.layout, PageLayout{});
     EXPECT_EQ(parse.options.quality, 75);
-    EXPECT_FALSE(parse.options.lossless || parse.options.allFrames || parse.options.quiet);
+    EXPECT_EQ(parse.options.compression, Compression::Auto);
+    EXPECT_FALSE(parse.options.allFrames || parse.options.quiet);
     EXPECT_EQ(parse.options.memoryBudget, 0u);
     EXPECT_EQ(parse.options.quarterTurns, 0);
     EXPECT_EQ(parse.options.info.date, "");

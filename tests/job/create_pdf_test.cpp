@@ -324,7 +324,7 @@ TEST_F(JobTest, OptionsReachTheConverterAndAllFramesGivePagesInOrder) {
     std::ofstream(animated) << "PICTURE 10x8 FRAMES 3\n";
     fs::path still = Fake("still.png", 5, 5);
     CreatePdfRequest request = Request({animated, still});
-    request.lossless = true;
+    request.compression = Compression::Lossless;
     request.quality = 90;
     request.allFrames = true;
 
@@ -335,7 +335,7 @@ TEST_F(JobTest, OptionsReachTheConverterAndAllFramesGivePagesInOrder) {
     EXPECT_EQ(result.pictures[0].pages, 3);
     EXPECT_EQ(ImageSizes(output()), (Sizes{{10, 8}, {11, 8}, {12, 8}, {5, 5}}));
     for (const ConversionOptions& options : converter.Options()) {
-        EXPECT_TRUE(options.lossless);
+        EXPECT_EQ(options.compression, Compression::Lossless);
         EXPECT_EQ(options.quality, 90);
     }
 }

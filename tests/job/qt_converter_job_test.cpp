@@ -41,7 +41,8 @@ TEST_F(JobTest, RealConverterConvertsThePngAndKeepsEveryJpeg) {
     EXPECT_EQ(EmbeddedJpeg(request.output, 1, dir().path()), ReadFileBytes(a));
     EXPECT_EQ(EmbeddedJpeg(request.output, 3, dir().path()), ReadFileBytes(c));
     EXPECT_EQ(EmbeddedJpeg(request.output, 4, dir().path()), ReadFileBytes(camera));
-    EXPECT_EQ(result.pictures[1].handling, PictureHandling::Converted);
+    // One colour over white: stored with one bit a pixel.
+    EXPECT_EQ(result.pictures[1].handling, PictureHandling::OneBit);
     std::string report;
     EXPECT_TRUE(QpdfCheckPasses(request.output, &report)) << report;
     ASSERT_EQ(prompts.messages.size(), 1u);

@@ -21,10 +21,14 @@ using testing::Pattern;
 using testing::PngRecipe;
 using testing::Solid;
 
-ConversionOptions Lossless() {
+ConversionOptions With(Compression compression) {
     ConversionOptions options;
-    options.lossless = true;
+    options.compression = compression;
     return options;
+}
+
+ConversionOptions Lossless() {
+    return With(Compression::Lossless);
 }
 
 // A grey PNG whose samples are linear light (gAMA 1.0), as scanners and
@@ -53,7 +57,7 @@ protected:
     // Converts the picture and reads the staged stream back as a PDF reader
     // would; a null image when that failed (the test has failed then too).
     QImage Convert(const std::string& name, const Bytes& bytes,
-                   const ConversionOptions& options = {}) {
+                   const ConversionOptions& options = With(Compression::Jpeg)) {
         const auto source = dir / name;
         testing::WriteFileBytes(source, bytes);
         result = converter.Convert(source, target, options);
@@ -118,7 +122,8 @@ TEST_F(EncodingTest, TurnsEveryColourSpaceIntoSrgb) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.lossless ? " lossless" : " JPEG"));
-        const QImage page = Convert(c.name, c.bytes, c.lossless ? Lossless() : ConversionOptions{});
+        const QImage page =
+            Convert(c.name, c.bytes, c.lossless ? Lossless() : With(Compression::Jpeg));
         ASSERT_FALSE(page.isNull());
         EXPECT_LE(testing::LargestDifference(page, Solid(page.width(), page.height(), c.expected)),
                   c.lossless ? 2 : 6);
@@ -182,9 +187,9 @@ TEST_F(EncodingTest, KeepsFullColourResolutionForSmallAndPalettePictures) {
 
 TEST_F(EncodingTest, QualityTradesSizeForFidelity) {
     const Bytes png = Encoded(Pattern(256, 256), "PNG");
-    ConversionOptions low;
+    ConversionOptions low = With(Compression::Jpeg);
     low.quality = 10;
-    ConversionOptions high;
+    ConversionOptions high = With(Compression::Jpeg);
     high.quality = 95;
     const QImage lowPage = Convert("a.png", png, low);
     const std::size_t lowSize = stream.size();
@@ -209,6 +214,7 @@ TEST_F(EncodingTest, LosslessStreamsGiveBackEverySample) {
     QImage shortTable(8, 4, QImage::Format_Indexed8);
     shortTable.setColorTable({qRgb(250, 10, 10), qRgb(10, 250, 10)});
     shortTable.fill(1);
+    shortTable.scanLine(1)[3] = 0;
     shortTable.scanLine(2)[5] = 7;
     QImage shownShort = shortTable.convertToFormat(QImage::Format_RGB32);
     shownShort.setPixel(5, 2, qRgb(0, 0, 0));
@@ -289,7 +295,6 @@ TEST_F(EncodingTest, LosslessPngsGoInWithTheirDataUnchangedWhenAReaderShowsItAsI
         bool passes;
     } cases[] = {
         {"rgb in three IDATs", split, true},
-        {"grey 1 bit", Png(37, 9, 0, 1), true},
         {"grey 2 bits", Png(37, 9, 0, 2), true},
         {"grey 4 bits", Png(37, 9, 0, 4), true},
         {"grey 8 bits", Png(37, 9, 0, 8), true},
@@ -309,7 +314,8 @@ TEST_F(EncodingTest, LosslessPngsGoInWithTheirDataUnchangedWhenAReaderShowsItAsI
         {"interlaced",
          [] {
              // One pixel reads the same interlaced; a filter the encoder
-             // would not pick tells a copy from a decoded picture.
+             // would not pick tells a copy from a decoded picture, which
+             // (of one colour) is Group 4 data.
              PngRecipe one = Png(1, 1, 2, 8);
              one.interlace = 1;
              one.firstFilter = 2;
@@ -323,9 +329,13 @@ TEST_F(EncodingTest, LosslessPngsGoInWithTheirDataUnchangedWhenAReaderShowsItAsI
         const Bytes png = MakePng(c.recipe, &idat);
         const QImage page = Convert("picture.png", png, Lossless());
         ASSERT_FALSE(page.isNull());
+        EXPECT_EQ(stream == idat, c.passes);
+        if (c.recipe.width * c.recipe.height == 1) {
+            EXPECT_EQ(result.image.filter, PdfImageFilter::CcittG4);
+            continue;
+        }
         EXPECT_EQ(result.image.filter, PdfImageFilter::Flate);
         EXPECT_EQ(result.image.predictor, 15);
-        EXPECT_EQ(stream == idat, c.passes);
         if (c.passes) {
             EXPECT_EQ(result.image.bitsPerComponent, c.recipe.bitDepth);
             EXPECT_EQ(result.image.palette.empty(), c.recipe.colourType != 3);
@@ -365,7 +375,7 @@ TEST_F(EncodingTest, AStagedFileThatCannotBeWrittenIsTheEnvironmentsFault) {
     for (bool lossless : {false, true}) {
         SCOPED_TRACE(lossless);
         result = converter.Convert(source, outDir / "file" / "001.jpg",
-                                   lossless ? Lossless() : ConversionOptions{});
+                                   lossless ? Lossless() : With(Compression::Jpeg));
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.failure, ConversionFailure::Environment);
         EXPECT_EQ(result.error, ENOTDIR);

@@ -17,6 +17,14 @@
 namespace quirelle {
 namespace {
 
+// These tests are of the conversion to JPEG, which Automatic leaves to
+// photographs.
+ConversionOptions JpegOnly() {
+    ConversionOptions options;
+    options.compression = Compression::Jpeg;
+    return options;
+}
+
 using testing::Bytes;
 
 // A black RGB PNG of any size, compressed a row at a time so that even a
@@ -65,7 +73,7 @@ int FailureWithHeadroom(QtImageConverter& converter, const std::filesystem::path
     if (child == 0) {
         const rlimit limit{AddressSpaceInUse() + headroom, RLIM_INFINITY};
         setrlimit(RLIMIT_AS, &limit);
-        const ConversionResult result = converter.Convert(source, target, {});
+        const ConversionResult result = converter.Convert(source, target, JpegOnly());
         _exit(static_cast<int>(result.failure));
     }
     int status = 0;

@@ -57,7 +57,7 @@ protected:
         testing::WriteFileBytes(source, bytes);
         const auto staged = dir / "staged";
         ConversionOptions options;
-        options.lossless = lossless;
+        options.compression = lossless ? Compression::Lossless : Compression::Jpeg;
         const ConversionResult result = converter.Convert(source, staged, options);
         EXPECT_TRUE(result.ok) << result.reason;
         if (!result.ok)
@@ -133,16 +133,17 @@ TEST_F(ConverterPdfTest, EveryKindOfStreamShowsThePicture) {
         bool lossless;
         QImage expected;
         int tolerance;
+        PdfImageFilter filter;
     } cases[] = {
-        {"rgb.png", testing::Encoded(pattern, "PNG"), true, pattern, 1},
-        {"rgb.bmp", testing::Encoded(pattern, "BMP"), true, pattern, 1},
-        {"grey.bmp", testing::Encoded(grey, "PNG"), true, grey, 1},
-        {"palette.png", MakePng(indexed), true, QImage(), 1},
-        {"one-bit.png", MakePng(bits), true, QImage(), 1},
+        {"rgb.png", testing::Encoded(pattern, "PNG"), true, pattern, 1, PdfImageFilter::Flate},
+        {"rgb.bmp", testing::Encoded(pattern, "BMP"), true, pattern, 1, PdfImageFilter::Flate},
+        {"grey.bmp", testing::Encoded(grey, "PNG"), true, grey, 1, PdfImageFilter::Flate},
+        {"palette.png", MakePng(indexed), true, QImage(), 1, PdfImageFilter::Flate},
+        {"one-bit.png", MakePng(bits), true, QImage(), 1, PdfImageFilter::CcittG4},
         // The profile goes with the samples; the reader applies it.
         {"adobe.png", testing::Encoded(adobe, "PNG"), true,
-         testing::Solid(8, 8, QColor(233, 24, 24)), 8},
-        {"photo.png", testing::Encoded(teal, "PNG"), false, teal, 4},
+         testing::Solid(8, 8, QColor(233, 24, 24)), 8, PdfImageFilter::Flate},
+        {"photo.png", testing::Encoded(teal, "PNG"), false, teal, 4, PdfImageFilter::Dct},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +151,7 @@ TEST_F(ConverterPdfTest, EveryKindOfStreamShowsThePicture) {
             c.expected = QImage::fromData(c.bytes.data(), static_cast<int>(c.bytes.size()));
         const QImage page = Rendered(c.name, c.bytes, c.lossless);
         ASSERT_FALSE(page.isNull());
-        EXPECT_EQ(image.filter, c.lossless ? PdfImageFilter::Flate : PdfImageFilter::Dct);
+        EXPECT_EQ(image.filter, c.filter);
         EXPECT_LE(testing::LargestDifference(page, c.expected), c.tolerance);
     }
 }

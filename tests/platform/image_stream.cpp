@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "tests/platform/bilevel_fixtures.h"
+
 namespace quirelle::testing {
 namespace {
 
@@ -161,12 +163,44 @@ int PaethPredictor(int a, int b, int c) {
     return pb <= pc ? b : c;
 }
 
+// Group 4 data through libtiff's decoder: coded black runs are index 0 of
+// a two-colour palette (or black), white runs index 1 (or white).
+QImage DecodeGroup4(const std::vector<unsigned char>& bytes, const PdfImage& image,
+                    std::string* error) {
+    Bitmap bits;
+    if (!DecodeG4WithLibtiff(bytes, image.width, image.height, bits))
+        return Fail(error, "libtiff cannot decode the Group 4 data");
+    QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+    if (image.palette.size() == 6) {
+        black = qRgb(image.palette[0], image.palette[1], image.palette[2]);
+        white = qRgb(image.palette[3], image.palette[4], image.palette[5]);
+    } else if (!image.palette.empty()) {
+        return Fail(error, "a Group 4 image with a palette of other than two colours");
+    }
+    if (image.blackIs1)
+        std::swap(black, white);
+    QImage decoded(static_cast<int>(image.width), static_cast<int>(image.height),
+                   QImage::Format_RGB888);
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        uchar* line = decoded.scanLine(static_cast<int>(y));
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            const QRgb colour = bits.At(x, y) ? black : white;
+            line[3 * x] = static_cast<uchar>(qRed(colour));
+            line[3 * x + 1] = static_cast<uchar>(qGreen(colour));
+            line[3 * x + 2] = static_cast<uchar>(qBlue(colour));
+        }
+    }
+    return decoded;
+}
+
 QImage DecodeImageStream(const std::vector<unsigned char>& bytes, const PdfImage& image,
                          std::string* error) {
     if (bytes.size() != image.length)
         return Fail(error, "the stream's length is not the declared one");
     if (image.filter == PdfImageFilter::Flate)
         return DecodeFlate(bytes, image, error);
+    if (image.filter == PdfImageFilter::CcittG4)
+        return DecodeGroup4(bytes, image, error);
     return DecodeDct(bytes, image, error);
 }
 

@@ -11,7 +11,8 @@
 
 namespace quirelle::testing {
 
-// The stream's pixels as 8-bit RGB (grey and palette images expanded), or
+// The stream's pixels as 8-bit RGB (grey, palette and 1-bit images
+// expanded; Group 4 data as libtiff decodes it), or
 // a null image with `error` set when the stream does not match its
 // declaration: bad zlib data, a wrong length, an unknown row filter, an
 // index past the palette, a JPEG of another size.

@@ -21,6 +21,14 @@
 namespace quirelle {
 namespace {
 
+// These tests are of the conversion to JPEG, which Automatic leaves to
+// photographs.
+ConversionOptions JpegOnly() {
+    ConversionOptions options;
+    options.compression = Compression::Jpeg;
+    return options;
+}
+
 using testing::Bytes;
 using testing::Encoded;
 using testing::PutBig32;
@@ -133,7 +141,7 @@ protected:
     // Converts and, on success, checks that the result is a JPEG the PDF
     // writer takes as it is.
     ConversionResult Convert(const std::filesystem::path& source) {
-        ConversionResult result = converter.Convert(source, target, {});
+        ConversionResult result = converter.Convert(source, target, JpegOnly());
         if (result.ok) {
             output = QImage(QString::fromStdString(target.string()), "JPEG");
             EXPECT_FALSE(output.isNull());
@@ -294,7 +302,7 @@ TEST_F(ConverterTest, RefusesWhatItCannotReadAndLeavesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source.filename().string());
-        ConversionResult result = converter.Convert(c.source, target, {});
+        ConversionResult result = converter.Convert(c.source, target, JpegOnly());
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.failure, ConversionFailure::Picture);
         EXPECT_EQ(result.reason.id, c.reason) << result.reason;
@@ -305,10 +313,10 @@ TEST_F(ConverterTest, RefusesWhatItCannotReadAndLeavesNothing) {
 TEST_F(ConverterTest, HonoursItsPixelLimit) {
     QtImageConverter small(1000);
     auto source = Source("a.png", Encoded(Solid(40, 25, Qt::red), "PNG"));
-    EXPECT_TRUE(small.Convert(source, target, {}).ok);
+    EXPECT_TRUE(small.Convert(source, target, JpegOnly()).ok);
     std::filesystem::remove(target);
     source = Source("b.png", Encoded(Solid(40, 26, Qt::red), "PNG"));
-    ConversionResult result = small.Convert(source, target, {});
+    ConversionResult result = small.Convert(source, target, JpegOnly());
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.reason.id, ReasonId::TooLarge);
     EXPECT_EQ(ReasonText(result.reason)
@@ -325,7 +333,7 @@ TEST_F(ConverterTest, ReportsATargetThatCannotBeWritten) {
     auto source = Source("a.png", Encoded(Solid(40, 30, Qt::red), "PNG"));
     // Root may write anywhere, so aim below a regular file instead.
     testing::WriteFileBytes(outDir / "file", {'x'});
-    ConversionResult result = converter.Convert(source, outDir / "file" / "001.jpg", {});
+    ConversionResult result = converter.Convert(source, outDir / "file" / "001.jpg", JpegOnly());
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.reason.id, ReasonId::CopyNotCreated);
     EXPECT_EQ(result.reason.error, ENOTDIR);
@@ -349,7 +357,9 @@ TEST_F(ConverterTest, ConvertsOnSeveralThreadsAtOnce) {
         threads.emplace_back([&, t] {
             for (int k = 0; k < kEach; ++k) {
                 const int i = t * kEach + k;
-                ok[i] = converter.Convert(sources[i], outDir / (std::to_string(i) + ".jpg"), {}).ok;
+                ok[i] =
+                    converter.Convert(sources[i], outDir / (std::to_string(i) + ".jpg"), JpegOnly())
+                        .ok;
             }
         });
     }
@@ -380,7 +390,7 @@ TEST_F(ConverterTest, AJpegCutBeforeItsPictureDataIsRefusedByProbeAndConversion)
         EXPECT_FALSE(probe.ok);
         EXPECT_EQ(probe.reason.id, ReasonId::Damaged);
     }
-    const ConversionResult converted = converter.Convert(source, target, {});
+    const ConversionResult converted = converter.Convert(source, target, JpegOnly());
     EXPECT_FALSE(converted.ok);
     EXPECT_EQ(converted.failure, ConversionFailure::Picture);
     EXPECT_FALSE(std::filesystem::exists(target));
@@ -409,7 +419,7 @@ TEST_F(ConverterTest, ProbesTheHeaderOnly) {
         if (!c.ok) {
             // The probe refuses with the words the conversion would use.
             EXPECT_TRUE(probe.reason);
-            EXPECT_EQ(probe.reason, converter.Convert(source, target, {}).reason);
+            EXPECT_EQ(probe.reason, converter.Convert(source, target, JpegOnly()).reason);
             continue;
         }
         EXPECT_EQ(probe.width, c.width);

@@ -20,9 +20,8 @@ using testing::TiffRecipe;
 TiffStripStatus Find(const Bytes& file, int page, TiffStrip& strip,
                      std::vector<TiffRead>* reads = nullptr) {
     const TiffReadAt read = [&](std::uint64_t offset, void* buffer, std::size_t count) {
-        const std::size_t n = offset >= file.size()
-                                  ? 0
-                                  : std::min<std::size_t>(count, file.size() - offset);
+        const std::size_t n =
+            offset >= file.size() ? 0 : std::min<std::size_t>(count, file.size() - offset);
         std::memcpy(buffer, file.data() + offset, n);
         return static_cast<std::int64_t>(n);
     };

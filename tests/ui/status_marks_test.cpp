@@ -49,7 +49,7 @@ private slots:
     void rowsShowWhatCreatePdfWillDoOnceKnown() {
         TempDir dir;
         WriteFileBytes(dir / "kept.jpg", MakeJfifJpeg(40, 30));
-        WriteFileBytes(dir / "drawing.png", PngBytes(20, 10));
+        WriteFileBytes(dir / "drawing.png", PngBytes(100, 80));
         WriteFileBytes(dir / "damaged.png", DamagedPng());
         WriteFileBytes(dir / "cut.jpg", JpegWithoutScan());
         QtImageConverter converter;
@@ -130,7 +130,7 @@ private slots:
     void theLosslessChoiceChangesConvertedRowsOnly() {
         TempDir dir;
         WriteFileBytes(dir / "kept.jpg", MakeJfifJpeg(40, 30));
-        WriteFileBytes(dir / "drawing.png", PngBytes(20, 10));
+        WriteFileBytes(dir / "drawing.png", PngBytes(100, 80));
         QtImageConverter converter;
         PictureStatusCache cache(converter);
         PictureListModel list;
@@ -151,7 +151,7 @@ private slots:
     // decoding tells is unreadable.
     void theDialogsRowsCarryTheirMarks() {
         auto f = DialogFixture::WithPictures({{"1.jpg", MakeJfifJpeg(40, 30)},
-                                              {"2.png", PngBytes(20, 10)},
+                                              {"2.png", PngBytes(100, 80)},
                                               {"3.png", DamagedPng()},
                                               {"4.png", PngWithGarbledData()}});
         CQuirelleDlg& dlg = f->dlg();
