@@ -83,6 +83,22 @@ TEST(CliOptions, DefaultsAreTheClassicLayoutAndNoDocumentInfo) {
     EXPECT_EQ(landscape.options.layout.orientation, PageOrientation::Landscape);
 }
 
+TEST(CliOptions, CompressionByNameAndLosslessAsItsShortForm) {
+    const std::pair<std::vector<std::string>, Compression> cases[] = {
+        {{"--compression", "jpeg"}, Compression::Jpeg},
+        {{"--compression=lossless"}, Compression::Lossless},
+        {{"--lossless", "--compression", "auto"}, Compression::Auto},
+        {{"--compression", "jpeg", "--lossless"}, Compression::Lossless},
+    };
+    for (const auto& [arguments, compression] : cases) {
+        std::vector<std::string> line = arguments;
+        line.insert(line.end(), {"-o", "out.pdf", "a.png"});
+        const CliParse parse = Parse(line);
+        ASSERT_EQ(parse.action, CliParse::Action::Run) << parse.text;
+        EXPECT_EQ(parse.options.compression, compression) << arguments[0];
+    }
+}
+
 TEST(CliOptions, NamesAreKeptAsTheBytesGiven) {
     const std::string picture = "caf\xe9\xff.png";  // Latin-1, not UTF-8
     const CliParse parse = Parse({"-o", "out\xff.pdf", picture, "line\nbreak.png"});
@@ -122,6 +138,7 @@ TEST(CliOptions, ABadValueNamesTheOptionAndWhatItAccepts) {
         {{"--quality", "101"}, {"--quality", "1 to 100"}},
         {{"--quality", "7x"}, {"--quality", "1 to 100"}},
         {{"--rotate", "45"}, {"--rotate", "90, 180 or 270"}},
+        {{"--compression", "zip"}, {"--compression does not take 'zip'", "auto, jpeg or lossless"}},
         {{"--rotate", "-90"}, {"--rotate", "90, 180 or 270"}},
         {{"-j", "many"}, {"--threads", "0 to 256"}},
         {{"--memory", "-5"}, {"--memory", "megabytes"}},

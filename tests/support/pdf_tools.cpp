@@ -81,6 +81,20 @@ std::vector<unsigned char> EmbeddedJpeg(const std::filesystem::path& pdf, int pa
     return ReadFileBytes(scratch / "embedded-000.jpg");
 }
 
+std::vector<unsigned char> EmbeddedStream(const std::filesystem::path& pdf, int page,
+                                          const std::filesystem::path& scratch,
+                                          const std::string& extension) {
+    const std::string pageText = std::to_string(page);
+    const std::filesystem::path prefix = scratch / "stream";
+    const std::filesystem::path written = scratch / ("stream-000." + extension);
+    std::filesystem::remove(written);
+    const CommandOutput run = RunCommand("pdfimages -all -f " + pageText + " -l " + pageText + " " +
+                                         ShellQuote(pdf) + " " + ShellQuote(prefix));
+    if (run.status != 0 || !std::filesystem::exists(written))
+        return {};
+    return ReadFileBytes(written);
+}
+
 Raster MupdfRender(const std::filesystem::path& pdf, int page, double dpi,
                    const std::filesystem::path& scratch, bool rgb, std::string* error) {
     Raster raster;

@@ -36,6 +36,13 @@ std::vector<std::pair<int, int>> ImageSizes(const std::filesystem::path& pdf);
 std::vector<unsigned char> EmbeddedJpeg(const std::filesystem::path& pdf, int page,
                                         const std::filesystem::path& scratch);
 
+// The stream of the image on 1-based `page` as pdfimages writes it with
+// -all: a CCITT or JPEG 2000 image's data as embedded (file extension
+// "ccitt" or "jp2"); empty when there is no such file.
+std::vector<unsigned char> EmbeddedStream(const std::filesystem::path& pdf, int page,
+                                          const std::filesystem::path& scratch,
+                                          const std::string& extension);
+
 // A page as MuPDF draws it: `channels` 1 (grey) or 3 (RGB) samples a pixel.
 struct Raster {
     int width = 0;
