@@ -12,6 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The end of a copied Group 4 strip read back to find its EOFB.
+constexpr std::size_t kGroup4EndCheck = 72;
+
 }  // namespace
 
 bool PageWriter::CheckEndMarker(const KeptJpeg& kept, std::uint64_t start, bool& damaged) {
@@ -167,7 +170,7 @@ PageWriter::Added PageWriter::AddKeptStrip(const fs::path& source, const StagedF
                                            int quarterTurns, PictureOutcome& outcome) {
     SourceFile file;
     if (!file.Open(source)) {
-        outcome.reason = "cannot be read any more: " + SystemReason(file.error());
+        outcome.reason = UnreadableFile(file.error());
         return Added::Done;
     }
     // Read again from the very file that is copied, and compared with what
@@ -177,7 +180,7 @@ PageWriter::Added PageWriter::AddKeptStrip(const fs::path& source, const StagedF
     if (tiff.status != TiffStripStatus::Keepable || strip.width != frame.image.width ||
         strip.height != frame.image.height || strip.length != frame.image.length ||
         strip.blackIs1 != frame.image.blackIs1) {
-        outcome.reason = kChanged;
+        outcome.reason = ReasonId::Changed;
         return Added::Done;
     }
     PictureGeometry geometry;
@@ -196,13 +199,13 @@ PageWriter::Added PageWriter::AddKeptStrip(const fs::path& source, const StagedF
         // A file rewritten during the copy: its directory, or the end of
         // the data copied, is no longer what was read.
         std::vector<unsigned char> end(
-            static_cast<std::size_t>(std::min<std::uint64_t>(kShortTailCheck, strip.length)));
+            static_cast<std::size_t>(std::min<std::uint64_t>(kGroup4EndCheck, strip.length)));
         return m_output.ReadBack(start + strip.length - end.size(), end.data(), end.size()) &&
                Group4HasEnd(end.data(), end.size()) && TiffSourceUnchanged(file, tiff);
     };
     const PdfWriteStatus status = m_writer.AddPage(frame.image, placement, body);
     if (status != PdfWriteStatus::Ok)
-        return Refused(status, kChanged, outcome);
+        return Refused(status, ReasonId::Changed, outcome);
     outcome.hasPage = true;
     outcome.pages += 1;
     return Added::Done;

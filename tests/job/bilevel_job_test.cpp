@@ -9,6 +9,9 @@
 
 #include <regex>
 
+#include "job/page_writer.h"
+#include "job/tiff_source.h"
+#include "platform/output_file.h"
 #include "platform/qt_image_converter.h"
 #include "tests/job/job_fixture.h"
 #include "tests/platform/bilevel_fixtures.h"
@@ -227,24 +230,51 @@ TEST_F(BilevelJobTest, AllFramesKeepEveryGroup4PageAndJpegConvertsThem) {
 }
 
 TEST_F(BilevelJobTest, AGroup4TiffChangedBeforeItsPageIsWrittenGetsNoPage) {
+    // What the preparation found of the file, and the file as it is when
+    // its page is written: another size, then no TIFF at all.
     const fs::path file = Write("scan.tif", TiffOf(TextLike(80, 50, 7)));
-    const fs::path other = Jpeg("other.jpg", 20, 20);
-    CreatePdfRequest request = Request({file, other});
-    // Rewritten, another size, once every picture was looked at.
-    bool rewritten = false;
-    const CreatePdfResult result =
-        CreatePdf(request, prompts, real, [&](ProgressPass pass, int, int) {
-            if (pass == ProgressPass::Pages && !rewritten) {
-                WriteFileBytes(file, TiffOf(TextLike(81, 50, 7)));
-                rewritten = true;
-            }
-        });
-    ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
-    EXPECT_FALSE(result.pictures[0].hasPage);
-    EXPECT_NE(result.pictures[0].reason.find("changed while the PDF was being made"),
-              std::string::npos)
-        << result.pictures[0].reason;
-    EXPECT_TRUE(result.pictures[1].hasPage);
+    TiffStrip found;
+    {
+        SourceFile source;
+        ASSERT_TRUE(source.Open(file));
+        const TiffSource tiff = ReadTiffSource(source, 0);
+        ASSERT_EQ(tiff.status, TiffStripStatus::Keepable);
+        found = tiff.strip;
+    }
+    PreparedPicture prepared;
+    prepared.kind = PreparedPicture::Kind::Staged;
+    prepared.handling = PictureHandling::KeptGroup4;
+    StagedFrame frame;
+    frame.image.width = found.width;
+    frame.image.height = found.height;
+    frame.image.filter = PdfImageFilter::CcittG4;
+    frame.image.components = 1;
+    frame.image.bitsPerComponent = 1;
+    frame.image.length = found.length;
+    frame.keptPage = 0;
+    prepared.frames = {frame};
+
+    fs::create_directories(output().parent_path());
+    FileFailure failure;
+    const std::unique_ptr<OutputFile> out = OutputFile::Create(output(), failure);
+    ASSERT_TRUE(out);
+    const PageLayout layout;
+    PageWriter pages(*out, layout);
+    ASSERT_TRUE(pages.Begin());
+    PictureOutcome kept;
+    ASSERT_EQ(pages.AddPicture(file, prepared, kept), PageWriter::Added::Done);
+    EXPECT_TRUE(kept.hasPage) << kept.reason;
+    EXPECT_EQ(kept.handling, PictureHandling::KeptGroup4);
+
+    for (const Bytes& now : {TiffOf(TextLike(81, 50, 7)), MakeJfifJpeg(8, 8)}) {
+        WriteFileBytes(file, now);
+        PictureOutcome changed;
+        ASSERT_EQ(pages.AddPicture(file, prepared, changed), PageWriter::Added::Done);
+        EXPECT_FALSE(changed.hasPage);
+        EXPECT_NE(changed.reason.find("changed while the PDF was being made"), std::string::npos)
+            << changed.reason;
+    }
+    EXPECT_EQ(pages.pageCount(), 1u);
 }
 
 }  // namespace
