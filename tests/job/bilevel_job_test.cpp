@@ -263,7 +263,7 @@ TEST_F(BilevelJobTest, AGroup4TiffChangedBeforeItsPageIsWrittenGetsNoPage) {
     ASSERT_TRUE(pages.Begin());
     PictureOutcome kept;
     ASSERT_EQ(pages.AddPicture(file, prepared, kept), PageWriter::Added::Done);
-    EXPECT_TRUE(kept.hasPage) << kept.reason;
+    EXPECT_TRUE(kept.hasPage);
     EXPECT_EQ(kept.handling, PictureHandling::KeptGroup4);
 
     for (const Bytes& now : {TiffOf(TextLike(81, 50, 7)), MakeJfifJpeg(8, 8)}) {
@@ -271,8 +271,7 @@ TEST_F(BilevelJobTest, AGroup4TiffChangedBeforeItsPageIsWrittenGetsNoPage) {
         PictureOutcome changed;
         ASSERT_EQ(pages.AddPicture(file, prepared, changed), PageWriter::Added::Done);
         EXPECT_FALSE(changed.hasPage);
-        EXPECT_NE(changed.reason.find("changed while the PDF was being made"), std::string::npos)
-            << changed.reason;
+        EXPECT_EQ(changed.reason.id, ReasonId::Changed);
     }
     EXPECT_EQ(pages.pageCount(), 1u);
 }
