@@ -77,7 +77,9 @@ private:
 };
 
 constexpr std::uint32_t kTypeShort = 3;
+constexpr std::uint32_t kTypeLong = 4;
 constexpr std::uint32_t kTypeRational = 5;
+constexpr std::uint32_t kTypeSignedLong = 9;
 
 struct ExifValues {
     int orientation = 1;
@@ -86,12 +88,24 @@ struct ExifValues {
     std::uint32_t unit = 2;  // inches unless stated
 };
 
-// A SHORT with one value sits in the entry itself; a RATIONAL sits where
-// the entry's offset points.
-bool ReadShortEntry(const TiffReader& tiff, std::uint64_t entry, std::uint32_t& value) {
+// A whole number sits in the entry itself. Writers store Orientation and
+// ResolutionUnit as a SHORT as the standard says, and some as a LONG or a
+// SLONG, which mean the same (a negative SLONG is no valid value). A
+// RATIONAL sits where the entry's offset points.
+bool ReadWholeEntry(const TiffReader& tiff, std::uint64_t entry, std::uint32_t& value) {
     std::uint32_t type = 0, count = 0;
-    return tiff.U16(entry + 2, type) && type == kTypeShort && tiff.U32(entry + 4, count) &&
-           count >= 1 && tiff.U16(entry + 8, value);
+    if (!tiff.U16(entry + 2, type) || !tiff.U32(entry + 4, count) || count < 1)
+        return false;
+    switch (type) {
+        case kTypeShort:
+            return tiff.U16(entry + 8, value);
+        case kTypeLong:
+            return tiff.U32(entry + 8, value);
+        case kTypeSignedLong:
+            return tiff.U32(entry + 8, value) && value < 0x80000000u;
+        default:
+            return false;
+    }
 }
 
 bool ReadRationalEntry(const TiffReader& tiff, std::uint64_t entry, double& value) {
@@ -117,7 +131,7 @@ void ReadExif(const unsigned char* data, std::size_t size, ExifValues& values) {
         std::uint32_t value = 0;
         switch (tag) {
             case 0x0112:
-                if (ReadShortEntry(tiff, entry, value) && value >= 1 && value <= 8)
+                if (ReadWholeEntry(tiff, entry, value) && value >= 1 && value <= 8)
                     values.orientation = static_cast<int>(value);
                 break;
             case 0x011A:
@@ -127,7 +141,7 @@ void ReadExif(const unsigned char* data, std::size_t size, ExifValues& values) {
                 ReadRationalEntry(tiff, entry, values.yResolution);
                 break;
             case 0x0128:
-                if (ReadShortEntry(tiff, entry, value))
+                if (ReadWholeEntry(tiff, entry, value))
                     values.unit = value;
                 break;
             default:
@@ -270,6 +284,30 @@ JpegFrameStatus ReadJpegFrame(const unsigned char* bytes, std::size_t count, Jpe
     found.iccProfile = AssembleProfile(chunks);
     frame = std::move(found);
     return JpegFrameStatus::Found;
+}
+
+bool ReadJpegFileFrame(const JpegFileReader& read, std::uint64_t size, JpegFrame& frame,
+                       std::vector<unsigned char>& prefix, JpegFrameStatus& status) {
+    constexpr std::size_t kFirstRead = 4 * 1024;
+    constexpr std::uint64_t kLongestHeader = 64ull * 1024 * 1024;
+    prefix.clear();
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, kFirstRead));
+    for (;;) {
+        const std::size_t have = prefix.size();
+        prefix.resize(want);
+        const std::int64_t got = read(have, prefix.data() + have, want - have);
+        if (got < 0 || static_cast<std::uint64_t>(got) > want - have) {
+            prefix.clear();
+            return false;
+        }
+        prefix.resize(have + static_cast<std::size_t>(got));
+        status = ReadJpegFrame(prefix.data(), prefix.size(), frame);
+        const bool wholeFile = prefix.size() >= size || static_cast<std::size_t>(got) < want - have;
+        if (status != JpegFrameStatus::NeedMore || wholeFile || prefix.size() >= kLongestHeader)
+            return true;
+        want = static_cast<std::size_t>(std::min<std::uint64_t>(
+            {size, kLongestHeader, static_cast<std::uint64_t>(prefix.size()) * 4}));
+    }
 }
 
 bool IsEmbeddableJpeg(const JpegFrame& frame) {

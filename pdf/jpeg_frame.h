@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,20 @@ enum class JpegFrameStatus {
 // the bytes already were the whole file, it is cut short before its scan.
 // `frame` is only written on Found.
 JpegFrameStatus ReadJpegFrame(const unsigned char* bytes, std::size_t count, JpegFrame& frame);
+
+// Reads up to `count` bytes at `offset` of a file into `bytes`: how many
+// it read (fewer only at the end of the file), or -1 when reading failed.
+using JpegFileReader =
+    std::function<std::int64_t(std::uint64_t offset, unsigned char* bytes, std::size_t count)>;
+
+// ReadJpegFrame on a file of `size` bytes that `read` gives, in ever longer
+// prefixes, kept in `prefix`: most headers end within the first few
+// kilobytes, Exif blocks and colour profiles can take a few hundred, and
+// nothing past 64 MB is a header any more. NeedMore here means the file,
+// or that much of it, ends before its first scan. False when a read
+// failed (`prefix` is then empty).
+bool ReadJpegFileFrame(const JpegFileReader& read, std::uint64_t size, JpegFrame& frame,
+                       std::vector<unsigned char>& prefix, JpegFrameStatus& status);
 
 // True when a PDF can hold the JPEG as it is: an SOF0, SOF1 or SOF2 frame,
 // 8-bit samples, 1, 3 or 4 components, a non-zero size.

@@ -1,6 +1,7 @@
 #include "platform/decode/decode_support.h"
 
 #include <QIODevice>
+#include <QTransform>
 
 #include <new>
 
@@ -80,6 +81,27 @@ DecodeResult ReadAll(QIODevice& device, QByteArray& bytes) {
     DecodeResult result;
     result.ok = true;
     return result;
+}
+
+QImage Upright(const QImage& stored, int orientation) {
+    switch (orientation) {
+        case 2:  // mirrored
+            return stored.mirrored(true, false);
+        case 3:  // half a turn
+            return stored.mirrored(true, true);
+        case 4:  // flipped
+            return stored.mirrored(false, true);
+        case 5:  // mirrored along the main diagonal
+            return stored.transformed(QTransform().rotate(90)).mirrored(true, false);
+        case 6:  // to be turned a quarter clockwise
+            return stored.transformed(QTransform().rotate(90));
+        case 7:  // mirrored along the other diagonal
+            return stored.transformed(QTransform().rotate(270)).mirrored(true, false);
+        case 8:  // to be turned a quarter counter-clockwise
+            return stored.transformed(QTransform().rotate(270));
+        default:
+            return stored;
+    }
 }
 
 double DotsPerInch(int dotsPerMetre) {

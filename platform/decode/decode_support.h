@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 
 #include <cerrno>
 #include <cstdint>
@@ -53,6 +54,10 @@ QByteArray Head(QIODevice& device, qint64 count);
 // Reads the whole device into `bytes`: ok, or refused as unreadable or for
 // want of memory.
 DecodeResult ReadAll(QIODevice& device, QByteArray& bytes);
+
+// The stored rows turned the way an EXIF or TIFF orientation (1 to 8; 1
+// is as stored) says the picture is seen.
+QImage Upright(const QImage& stored, int orientation);
 
 // dots per metre as a QImage keeps them, to dots per inch.
 double DotsPerInch(int dotsPerMetre);

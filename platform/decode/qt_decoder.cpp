@@ -4,7 +4,9 @@
 #include <QImageReader>
 
 #include <new>
+#include <vector>
 
+#include "pdf/jpeg_frame.h"
 #include "platform/decode/decode_support.h"
 
 namespace quirelle::decode {
@@ -95,6 +97,40 @@ bool StartsAsJpeg(QIODevice& device) {
            static_cast<unsigned char>(head[2]) == 0xFF;
 }
 
+// A JPEG's EXIF orientation as this program reads it everywhere: Qt's
+// reader takes one stored as a SHORT only, and writers also store LONG and
+// SLONG ones. 0 for a file that is no JPEG or whose headers do not tell.
+int JpegOrientation(QIODevice& device) {
+    if (!StartsAsJpeg(device))
+        return 0;
+    const JpegFileReader read = [&device](std::uint64_t at, unsigned char* bytes,
+                                          std::size_t count) -> std::int64_t {
+        if (!device.seek(static_cast<qint64>(at)))
+            return -1;
+        return device.read(reinterpret_cast<char*>(bytes), static_cast<qint64>(count));
+    };
+    JpegFrame frame;
+    std::vector<unsigned char> prefix;
+    JpegFrameStatus status = JpegFrameStatus::NeedMore;
+    if (!ReadJpegFileFrame(read, static_cast<std::uint64_t>(device.size()), frame, prefix,
+                           status) ||
+        status != JpegFrameStatus::Found)
+        return 0;
+    return frame.orientation;
+}
+
+// Qt turns pictures by what their files say, except a JPEG, which is
+// turned by `jpegOrientation` after decoding (see JpegOrientation).
+void ChooseTransform(QImageReader& reader, int jpegOrientation) {
+    reader.setAutoTransform(jpegOrientation == 0);
+}
+
+bool TurnsAQuarter(QImageReader& reader, int jpegOrientation) {
+    return jpegOrientation != 0
+               ? jpegOrientation >= 5
+               : (reader.transformation() & QImageIOHandler::TransformationRotate90);
+}
+
 void ChooseFormat(QImageReader& reader, const char* format) {
     if (format) {
         reader.setFormat(format);
@@ -107,11 +143,12 @@ void ChooseFormat(QImageReader& reader, const char* format) {
 }  // namespace
 
 HeaderInfo ProbeWithQt(QIODevice& device, const char* qtFormat) {
+    const int jpegOrientation = JpegOrientation(device);
     if (!device.seek(0))
         return HeaderRefused(kUnreadable);
     QImageReader reader(&device);
     ChooseFormat(reader, qtFormat);
-    reader.setAutoTransform(true);
+    ChooseTransform(reader, jpegOrientation);
     if (!reader.canRead())
         return HeaderRefused(ReadFailure(reader.error()));
     HeaderInfo info;
@@ -126,7 +163,7 @@ HeaderInfo ProbeWithQt(QIODevice& device, const char* qtFormat) {
         return HeaderRefused(ReadFailure(QImageReader::InvalidDataError));
     if (size.isValid()) {
         // A transform that turns the picture a quarter swaps its sides.
-        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        if (TurnsAQuarter(reader, jpegOrientation))
             size.transpose();
         info.width = static_cast<std::uint32_t>(size.width());
         info.height = static_cast<std::uint32_t>(size.height());
@@ -147,12 +184,13 @@ HeaderInfo ProbeWithQt(QIODevice& device, const char* qtFormat) {
 
 DecodeResult DecodeWithQt(QIODevice& device, int frame, std::uint64_t pixelLimit,
                           const char* qtFormat) {
+    const int jpegOrientation = JpegOrientation(device);
     if (!device.seek(0))
         return Refused(kUnreadable);
     const qint64 fileBytes = device.size();
     QImageReader reader(&device);
     ChooseFormat(reader, qtFormat);
-    reader.setAutoTransform(true);
+    ChooseTransform(reader, jpegOrientation);
     if (!reader.canRead())
         return Refused(ReadFailure(reader.error()));
     const QByteArray fileFormat = reader.format();
@@ -186,6 +224,11 @@ DecodeResult DecodeWithQt(QIODevice& device, int frame, std::uint64_t pixelLimit
         return OutOfMemory();
     }
     QImage& image = result.picture.image;
+    if (!image.isNull() && jpegOrientation > 1) {
+        image = Upright(image, jpegOrientation);
+        if (image.isNull())
+            return OutOfMemory();
+    }
     if (image.isNull()) {
         if (!size.isValid() && reader.error() == QImageReader::InvalidDataError) {
             // Some formats only learn their size while decoding; Qt's

@@ -110,29 +110,6 @@ TiffPtr Open(Source& source) {
     return tiff;
 }
 
-// The stored rows turned the way the Orientation tag (the same eight values
-// as EXIF's) says the page is seen.
-QImage Oriented(const QImage& stored, int orientation) {
-    switch (orientation) {
-        case ORIENTATION_TOPRIGHT:
-            return stored.mirrored(true, false);
-        case ORIENTATION_BOTRIGHT:
-            return stored.mirrored(true, true);
-        case ORIENTATION_BOTLEFT:
-            return stored.mirrored(false, true);
-        case ORIENTATION_LEFTTOP:
-            return stored.transformed(QTransform().rotate(90)).mirrored(true, false);
-        case ORIENTATION_RIGHTTOP:
-            return stored.transformed(QTransform().rotate(90));
-        case ORIENTATION_RIGHTBOT:
-            return stored.transformed(QTransform().rotate(270)).mirrored(true, false);
-        case ORIENTATION_LEFTBOT:
-            return stored.transformed(QTransform().rotate(270));
-        default:
-            return stored;
-    }
-}
-
 double Dpi(TIFF* tiff, ttag_t tag) {
     float value = 0;
     uint16_t unit = RESUNIT_INCH;
@@ -241,7 +218,7 @@ DecodeResult DecodeTiff(QIODevice& device, int page, std::uint64_t pixelLimit) {
                       rgba.samplesperpixel == 1;
     if (grey)
         stored = stored.convertToFormat(QImage::Format_Grayscale8);
-    result.picture.image = Oriented(stored, orientation);
+    result.picture.image = Upright(stored, orientation);
     if (result.picture.image.isNull())
         return OutOfMemory();
     result.picture.image.setColorSpace(ColourSpace(tiff.get()));

@@ -400,6 +400,19 @@ std::string Quarters(const QImage& page) {
     return seen;
 }
 
+TEST_F(CliTest, AnOrientationStoredAsALongOrSignedLongTurnsAKeptJpegsPage) {
+    const auto scratch = Folder("render");
+    for (int type : {4, 9}) {
+        SCOPED_TRACE(type);
+        const auto camera = dir / "camera.jpg";
+        testing::WriteFileBytes(camera, testing::MakeOrientedQuadrantJpeg(6, type));
+        const CliOutcome run = Cli({"-q", "--orientation", "auto", "-o", S(pdf), S(camera)});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(Quarters(Rendered(pdf, 1, scratch, true)), "rgbw");
+        EXPECT_EQ(testing::EmbeddedJpeg(pdf, 1, scratch), testing::ReadFileBytes(camera));
+    }
+}
+
 TEST_F(CliTest, RotateTurnsEveryPageAndKeepsAJpegsBytes) {
     // Both show red, green / blue, white upright: the JPEG through its
     // EXIF orientation, the PNG as drawn. Automatic pages stand as the

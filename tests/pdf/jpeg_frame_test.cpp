@@ -95,6 +95,35 @@ std::vector<FrameCase> FrameCases() {
     // past the segment (ignored, like a missing one).
     const Bytes iiEntries = {0x12, 0x01, 3, 0, 1, 0, 0, 0, 6,    0,    0, 0,  //
                              0x1A, 0x01, 5, 0, 1, 0, 0, 0, 0xF0, 0xFF, 0, 0};
+    // Orientation as a LONG (type 4) or a SLONG (9), which some writers
+    // use; a negative SLONG and a BYTE (1) are no orientation.
+    const auto orientationAs = [](bool little, unsigned char type, std::uint32_t value) {
+        const Bytes entry = little ? Bytes{0x12,
+                                           0x01,
+                                           type,
+                                           0,
+                                           1,
+                                           0,
+                                           0,
+                                           0,
+                                           static_cast<unsigned char>(value),
+                                           static_cast<unsigned char>(value >> 8),
+                                           static_cast<unsigned char>(value >> 16),
+                                           static_cast<unsigned char>(value >> 24)}
+                                   : Bytes{0x01,
+                                           0x12,
+                                           0,
+                                           type,
+                                           0,
+                                           0,
+                                           0,
+                                           1,
+                                           static_cast<unsigned char>(value >> 24),
+                                           static_cast<unsigned char>(value >> 16),
+                                           static_cast<unsigned char>(value >> 8),
+                                           static_cast<unsigned char>(value)};
+        return Exif(little, entry, 1);
+    };
     return {
         {"baseline with JFIF dpi", Join({kSoi, Jfif(1, 300, 150), sof0, kScan}),
          JpegFrameStatus::Found, 0xC0, 8, 64, 48, 3, true, 300, 150, 1, true},
@@ -113,6 +142,17 @@ std::vector<FrameCase> FrameCases() {
         {"Exif little-endian, value out of bounds",
          Join({kSoi, Exif(true, iiEntries, 2), sof0, kScan}), JpegFrameStatus::Found, 0xC0, 8, 64,
          48, 3, true, 0, 0, 6},
+        {"Orientation a LONG, little-endian", Join({kSoi, orientationAs(true, 4, 6), sof0, kScan}),
+         JpegFrameStatus::Found, 0xC0, 8, 64, 48, 3, true, 0, 0, 6},
+        {"Orientation a LONG, big-endian", Join({kSoi, orientationAs(false, 4, 8), sof0, kScan}),
+         JpegFrameStatus::Found, 0xC0, 8, 64, 48, 3, true, 0, 0, 8},
+        {"Orientation a SLONG", Join({kSoi, orientationAs(false, 9, 3), sof0, kScan}),
+         JpegFrameStatus::Found, 0xC0, 8, 64, 48, 3, true, 0, 0, 3},
+        {"Orientation a negative SLONG",
+         Join({kSoi, orientationAs(true, 9, 0xFFFFFFFAu), sof0, kScan}), JpegFrameStatus::Found,
+         0xC0, 8, 64, 48, 3, true},
+        {"Orientation a BYTE", Join({kSoi, orientationAs(true, 1, 6), sof0, kScan}),
+         JpegFrameStatus::Found, 0xC0, 8, 64, 48, 3, true},
         {"Exif IFD count past the segment", Join({kSoi, Exif(true, {}, 200), sof0, kScan}),
          JpegFrameStatus::Found, 0xC0, 8, 64, 48, 3, true},
         {"JFIF density wins over Exif",

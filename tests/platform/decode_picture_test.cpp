@@ -2,6 +2,8 @@
 #include "platform/message_texts.h"
 
 #include <gtest/gtest.h>
+#include <QBuffer>
+#include <QImageReader>
 #include <QTransform>
 
 #include "tests/platform/decode_test_support.h"
@@ -39,6 +41,33 @@ TEST(DecodePicture, TurnsCameraPicturesUpright) {
     EXPECT_EQ(result.picture.image.size(), QSize(20, 40));
     EXPECT_EQ(result.picture.frameCount, 1);
     EXPECT_FALSE(result.picture.palette);
+}
+
+TEST(DecodePicture, TurnsJpegsByAnOrientationStoredAsALongOrSignedLongToo) {
+    // Qt's reader turns a JPEG by a SHORT orientation only: what it makes
+    // of that one is what the other two must give.
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const QByteArray asShort = FromBytes(testing::MakeOrientedQuadrantJpeg(orientation, 3));
+        QBuffer buffer;
+        buffer.setData(asShort);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        QImageReader qt(&buffer, "jpeg");
+        qt.setAutoTransform(true);
+        const QImage expected = qt.read().convertToFormat(QImage::Format_RGB32);
+        // Stored turned back, shown upright.
+        ASSERT_EQ(expected.size(), QSize(64, 32));
+        for (int type : {3, 4, 9}) {
+            SCOPED_TRACE("orientation " + std::to_string(orientation) + " type " +
+                         std::to_string(type));
+            const QByteArray jpeg = FromBytes(testing::MakeOrientedQuadrantJpeg(orientation, type));
+            const HeaderInfo header = testing::ProbeBytes(jpeg);
+            ASSERT_TRUE(header.ok) << header.reason;
+            EXPECT_EQ(QSize(int(header.width), int(header.height)), expected.size());
+            const DecodeResult result = DecodeBytes(jpeg);
+            ASSERT_TRUE(result.ok) << result.reason;
+            EXPECT_EQ(result.picture.image.convertToFormat(QImage::Format_RGB32), expected);
+        }
+    }
 }
 
 TEST(DecodePicture, TurnsTiffPagesAsTheirOrientationTagSays) {

@@ -146,24 +146,20 @@ Bytes MakeExifJpeg(int width, int height, int orientation) {
     return WithExifOrientation(jpeg, orientation);
 }
 
-Bytes WithExifOrientation(Bytes jpeg, int orientation) {
-    // "Exif\0\0" + big-endian TIFF header + one IFD entry (Orientation).
-    const Bytes payload = {'E',  'x',
-                           'i',  'f',
-                           0x00, 0x00,  // Exif tag
-                           'M',  'M',
-                           0x00, 0x2A,
-                           0x00, 0x00,
-                           0x00, 0x08,  // header, IFD at 8
-                           0x00, 0x01,  // one entry
-                           0x01, 0x12,
-                           0x00, 0x03,
-                           0x00, 0x00,
-                           0x00, 0x01,  // Orientation, SHORT
-                           0x00, static_cast<unsigned char>(orientation),
-                           0x00, 0x00,
-                           0x00, 0x00,
-                           0x00, 0x00};  // no next IFD
+Bytes WithExifOrientation(Bytes jpeg, int orientation, int type) {
+    // "Exif\0\0" + big-endian TIFF header + one IFD entry (Orientation),
+    // whose value is left-justified in its four bytes.
+    const auto value = static_cast<unsigned char>(orientation);
+    const Bytes stored = type == 3 ? Bytes{0x00, value, 0x00, 0x00} : Bytes{0, 0, 0, value};
+    Bytes payload = {'E',  'x',  'i',  'f',
+                     0x00, 0x00,  // Exif tag
+                     'M',  'M',  0x00, 0x2A,
+                     0x00, 0x00, 0x00, 0x08,  // header, IFD at 8
+                     0x00, 0x01,              // one entry
+                     0x01, 0x12, 0x00, static_cast<unsigned char>(type),
+                     0x00, 0x00, 0x00, 0x01};
+    payload.insert(payload.end(), stored.begin(), stored.end());
+    payload.insert(payload.end(), {0x00, 0x00, 0x00, 0x00});  // no next IFD
     const Bytes app1 = JpegSegment(0xE1, payload);
     jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
     return jpeg;
@@ -187,7 +183,7 @@ Bytes MakeQuadrantJpeg(int width, int height) {
     return CompressPixels(pixels, width, height, TJPF_RGB, TJSAMP_444, 95, 0);
 }
 
-Bytes MakeOrientedQuadrantJpeg(int orientation) {
+Bytes MakeOrientedQuadrantJpeg(int orientation, int type) {
     // What undoes each orientation's turn: the stored picture is the
     // upright one put through it.
     static const int kStore[9] = {TJXOP_NONE,   TJXOP_NONE,       TJXOP_HFLIP,
@@ -211,7 +207,7 @@ Bytes MakeOrientedQuadrantJpeg(int orientation) {
     tjDestroy(handle);
     if (rc != 0)
         throw std::runtime_error("tjTransform failed");
-    return WithExifOrientation(stored, orientation);
+    return WithExifOrientation(stored, orientation, type);
 }
 
 Bytes WithIccProfile(Bytes jpeg, const Bytes& profile, int chunks) {

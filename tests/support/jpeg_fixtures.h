@@ -43,10 +43,13 @@ Bytes JpegSegment(unsigned char marker, const Bytes& payload);
 // `orientation` (1..8): turned or mirrored losslessly by libjpeg-turbo the
 // opposite way, so that a viewer obeying the tag shows the quadrants as
 // MakeQuadrantJpeg draws them.
-Bytes MakeOrientedQuadrantJpeg(int orientation);
+// The tag is stored as the TIFF type `type`: 3 SHORT, as the standard
+// says, or 4 LONG or 9 SLONG, as some writers do.
+Bytes MakeOrientedQuadrantJpeg(int orientation, int type = 3);
 
-// The JPEG with an Exif APP1 segment carrying `orientation` right after SOI.
-Bytes WithExifOrientation(Bytes jpeg, int orientation);
+// The JPEG with an Exif APP1 segment carrying `orientation` (stored as
+// `type`, see above) right after SOI.
+Bytes WithExifOrientation(Bytes jpeg, int orientation, int type = 3);
 
 // The JPEG with `profile` in `chunks` APP2 "ICC_PROFILE" segments right
 // after its first segment, numbered in order.
