@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -144,15 +145,24 @@ TEST_F(CliTest, NamesAreTheBytesGivenAndAreShownEscaped) {
     // Qt would write the name as UTF-8: the file gets its bytes afterwards.
     const auto picture = dir / latin1;
     std::filesystem::rename(Png("plain.png", 30, 20), picture);
-    const auto output = dir / "out\xff.pdf";
+    // The output's name too: a newline and an escape in it are shown as
+    // such, on the one line of the confirmation or of a refusal.
+    const auto output = dir / "out\xff\n\x1b[0m.pdf";
     const std::string tricky = "a\x1b[31m\nb.png";
     const CliOutcome run = Cli({"-o", S(output), S(picture), S(dir / tricky)});
     EXPECT_EQ(run.code, 1) << run.err;
     ExpectSoundPdf(output, 1);
-    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{latin1, "out\xff.pdf"}));
-    EXPECT_EQ(run.out, "PDF Saved in File: " + S(dir.path()) + "/out\\xff.pdf\n");
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{latin1, "out\xff\n\x1b[0m.pdf"}));
+    EXPECT_EQ(run.out, "PDF Saved in File: " + S(dir.path()) + "/out\\xff\\n\\x1b[0m.pdf\n");
     EXPECT_NE(run.err.find(S(dir.path()) + "/a\\x1b[31m\\nb.png "), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+
+    const CliOutcome refused = Cli({"-o", S(dir / "new\nfolder\x1b" / "x.pdf"), S(picture)});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find(S(dir.path()) + "/new\\nfolder\\x1b"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
 }
 
 TEST_F(CliTest, WritesNothingAndKeepsAnExistingOutputWhenNoPageCanBeMade) {
