@@ -47,6 +47,19 @@ PictureClass ClassifyPicture(const std::filesystem::path& picture, Compression c
             found.orientation = jpeg.frame.orientation;
             found.dpiX = jpeg.frame.dpiX;
             found.dpiY = jpeg.frame.dpiY;
+            // The same search the job makes before the page is written, so
+            // the mark says before the run what the run will say.
+            const JpegBytesReader read = [&file](std::uint64_t at, unsigned char* bytes,
+                                                 std::size_t count) {
+                return file.ReadAt(at, bytes, count) == static_cast<std::int64_t>(count);
+            };
+            EndMarkerFound end = FindEndMarkerInTail(jpeg.frame, file.size(), read);
+            if (end == EndMarkerFound::No)
+                end = FindEndMarkerInScans(jpeg.frame, file.size(), read);
+            if (end == EndMarkerFound::No) {
+                found.damaged = true;
+                found.reason = ReasonId::PartlyDamaged;
+            }
             return found;
         }
         if (jpeg.kind == JpegSourceKind::Damaged) {

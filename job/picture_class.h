@@ -19,6 +19,10 @@ struct PictureClass {
     int orientation = 1;  // 1..8 of a picture kept as it is (EXIF, a TIFF's Orientation tag)
     double dpiX = 0;
     double dpiY = 0;
+    // A JPEG kept as it is whose end marker is missing (a file cut short):
+    // it gets its page, but only part of it may show, as Create PDF will
+    // say; `reason` tells it.
+    bool damaged = false;
 };
 
 // Safe to call from several threads at once (as far as the converter is).

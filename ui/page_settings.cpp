@@ -15,6 +15,7 @@ constexpr const char* kMargin = "page/margin";
 constexpr const char* kLossless = "page/lossless";
 constexpr const char* kQuality = "page/quality";
 constexpr const char* kAllFrames = "page/allFrames";
+constexpr const char* kAuthor = "document/author";
 
 std::string Text(QSettings& settings, const char* key) {
     return settings.value(key).toString().toStdString();
@@ -44,6 +45,7 @@ PageSettings LoadPageSettings(QSettings& settings) {
     if (ok && quality >= 1 && quality <= 100)
         page.quality = quality;
     page.allFrames = settings.value(kAllFrames, page.allFrames).toBool();
+    page.author = settings.value(kAuthor).toString().toStdString();
     return page;
 }
 
@@ -55,6 +57,7 @@ void SavePageSettings(QSettings& settings, const PageSettings& page) {
     settings.setValue(kLossless, page.lossless);
     settings.setValue(kQuality, page.quality);
     settings.setValue(kAllFrames, page.allFrames);
+    settings.setValue(kAuthor, QString::fromStdString(page.author));
 }
 
 void ApplyPageSettings(const PageSettings& page, CreatePdfRequest& request) {
@@ -62,6 +65,8 @@ void ApplyPageSettings(const PageSettings& page, CreatePdfRequest& request) {
     request.compression = page.lossless ? Compression::Lossless : Compression::Auto;
     request.quality = std::clamp(page.quality, 1, 100);
     request.allFrames = page.allFrames;
+    request.info.title = page.title;
+    request.info.author = page.author;
 }
 
 }  // namespace quirelle

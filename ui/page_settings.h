@@ -16,6 +16,10 @@ struct PageSettings {
     bool lossless = false;
     int quality = 75;
     bool allFrames = false;
+    // The document's title and author (UTF-8). The author is remembered
+    // between runs; a title belongs to one document and is not.
+    std::string title;
+    std::string author;
 
     bool operator==(const PageSettings&) const = default;
 };

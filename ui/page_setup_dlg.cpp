@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -90,20 +91,35 @@ PageSetupDlg::PageSetupDlg(const PageSettings& settings, const PreviewPicture& p
         "animated GIF or WebP becomes its own page");
     m_allFrames->setObjectName("allFrames");
 
+    m_title = new QLineEdit;
+    m_title->setObjectName("title");
+    m_author = new QLineEdit;
+    m_author->setObjectName("author");
+
     m_problem = new QLabel;
     m_problem->setObjectName("problem");
     m_problem->setWordWrap(true);
     m_problem->setStyleSheet("color: #b00020");
+    // Room for a reason of three lines at any font, kept while there is
+    // none, so that the dialog neither jumps nor cuts a reason off.
+    m_problem->setMinimumHeight(m_problem->fontMetrics().lineSpacing() * 3);
+    m_problem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto* form = new QFormLayout;
     form->addRow("&Paper:", m_paper);
-    form->addRow("Custom si&ze:", custom);
+    // A row of two boxes gets no label of Qt's making with a buddy: this
+    // one's mnemonic takes the focus to the width.
+    auto* customLabel = new QLabel(tr("Custom si&ze:"));
+    customLabel->setBuddy(m_customWidth);
+    form->addRow(customLabel, custom);
     form->addRow("&Orientation:", m_orientation);
     form->addRow("&Fit:", m_fit);
     form->addRow("&Margin:", m_margin);
     form->addRow("Converted pictures:", m_lossless);
     form->addRow("JPEG &quality:", m_quality);
     form->addRow("Frames:", m_allFrames);
+    form->addRow(tr("&Title:"), m_title);
+    form->addRow(tr("&Author:"), m_author);
     form->addRow(m_problem);
 
     m_drawing = new PageDrawing;
@@ -148,6 +164,8 @@ void PageSetupDlg::Show(const PageSettings& settings) {
     m_lossless->setChecked(settings.lossless);
     m_quality->setValue(settings.quality);
     m_allFrames->setChecked(settings.allFrames);
+    m_title->setText(QString::fromStdString(settings.title));
+    m_author->setText(QString::fromStdString(settings.author));
 }
 
 PageSettings PageSetupDlg::Settings() const {
@@ -164,6 +182,8 @@ PageSettings PageSetupDlg::Settings() const {
     settings.lossless = m_lossless->isChecked();
     settings.quality = m_quality->value();
     settings.allFrames = m_allFrames->isChecked();
+    settings.title = m_title->text().trimmed().toStdString();
+    settings.author = m_author->text().trimmed().toStdString();
     return settings;
 }
 
@@ -181,7 +201,7 @@ void PageSetupDlg::Changed() {
     refused.reason = LayoutReason(problem, LengthUnit::Mm);
     m_problem->setText(problem.ok() ? QString()
                                     : FromUtf8(LayOutMessage(refused, MessageLayout::Box).text));
-    m_problem->setVisible(!problem.ok());
+
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(problem.ok());
     m_drawing->SetPageLayout(settings.layout);
 }

@@ -15,6 +15,7 @@ class QComboBox;
 class QDialogButtonBox;
 class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
 class QSpinBox;
 
 namespace quirelle {
@@ -47,6 +48,8 @@ private:
     QCheckBox* m_lossless = nullptr;
     QSpinBox* m_quality = nullptr;
     QCheckBox* m_allFrames = nullptr;
+    QLineEdit* m_title = nullptr;
+    QLineEdit* m_author = nullptr;
     QLabel* m_problem = nullptr;
     QDialogButtonBox* m_buttons = nullptr;
     PageDrawing* m_drawing = nullptr;

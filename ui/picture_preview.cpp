@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSettings>
 
 #include "ui/picture_list.h"
@@ -57,11 +58,29 @@ int PicturePreview::PaneRoom() const {
 }
 
 void PicturePreview::FitWindow(int change) {
-    m_window->setMinimumWidth(m_baseMinimumWidth + (m_shown ? PaneRoom() : 0));
+    // The window grows for the pane as far as its screen lets it; on a
+    // narrow screen (large fonts, a scale factor) the pane takes its room
+    // from the list instead.
+    int room = m_window->width() + std::max(change, 0);
+    if (const QScreen* screen = m_window->screen()) {
+        const int frame = m_window->frameGeometry().width() - m_window->width();
+        room = std::max(m_baseMinimumWidth, screen->availableGeometry().width() - frame);
+    }
+    m_window->setMinimumWidth(std::min(m_baseMinimumWidth + (m_shown ? PaneRoom() : 0), room));
     if (m_window->isMaximized() || m_window->isFullScreen())
         return;
     const QSize old = m_window->size();
-    m_window->resize(std::max(old.width() + change, m_window->minimumWidth()), old.height());
+    m_window->resize(std::min(std::max(old.width() + change, m_window->minimumWidth()), room),
+                     old.height());
+    // Grown past the screen's right edge: back inside it.
+    if (const QScreen* screen = m_window->screen(); screen && m_window->isVisible()) {
+        const QRect available = screen->availableGeometry();
+        const QRect frame = m_window->frameGeometry();
+        if (frame.right() > available.right())
+            m_window->move(std::max(available.left(), m_window->x() - (frame.right() -
+                                                                       available.right())),
+                           m_window->y());
+    }
     // A hidden window lays itself out only when it shows; until then its
     // controls would stand where the form put them, the pane over them.
     if (!m_window->isVisible() && m_window->size() != old) {

@@ -21,13 +21,14 @@ constexpr int kClassifyThreads = 3;
 // together, so a list of thousands is walked a few times, not thousands.
 constexpr int kBatchMs = 40;
 
-enum class MarkKind { Unknown, Kept, Converted, Lossless, Unreadable };
+enum class MarkKind { Unknown, Kept, Converted, Lossless, Unreadable, Damaged };
 
 MarkKind KindOf(const std::optional<PictureClass>& found) {
     if (!found)
         return MarkKind::Unknown;
     switch (found->handling) {
         case PictureHandling::KeptAsIs:
+            return found->damaged ? MarkKind::Damaged : MarkKind::Kept;
         case PictureHandling::KeptGroup4:
         case PictureHandling::KeptJpeg2000:
             return MarkKind::Kept;
@@ -53,7 +54,12 @@ QPixmap DrawMark(MarkKind kind, int side) {
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(side / 16.0, side / 16.0);
     static const QColor kColours[] = {
-        {}, {0x2e, 0x9e, 0x44}, {0x1f, 0x6f, 0xd0}, {0x8a, 0x4f, 0xc8}, {0xd0, 0x30, 0x2a}};
+        {},
+        {0x2e, 0x9e, 0x44},
+        {0x1f, 0x6f, 0xd0},
+        {0x8a, 0x4f, 0xc8},
+        {0xd0, 0x30, 0x2a},
+        {0xe0, 0x8a, 0x00}};
     p.setPen(Qt::NoPen);
     p.setBrush(kColours[int(kind)]);
     p.drawEllipse(QRectF(1, 1, 14, 14));
@@ -79,6 +85,10 @@ QPixmap DrawMark(MarkKind kind, int side) {
         case MarkKind::Lossless:  // an equals sign: every pixel stays
             p.drawLine(QPointF(5, 6.3), QPointF(11, 6.3));
             p.drawLine(QPointF(5, 9.7), QPointF(11, 9.7));
+            break;
+        case MarkKind::Damaged:  // an exclamation mark: a page, but part may be missing
+            p.drawLine(QPointF(8, 4.2), QPointF(8, 8.8));
+            p.drawPoint(QPointF(8, 11.6));
             break;
         case MarkKind::Unreadable:  // a cross: no page
             p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
@@ -176,6 +186,9 @@ void PictureStatusCache::WaitForIdle() {
 QString StatusText(const PictureClass& found) {
     switch (found.handling) {
         case PictureHandling::KeptAsIs:
+            if (found.damaged)
+                return QObject::tr("Goes into the PDF as it is (JPEG), but it %1")
+                    .arg(FromUtf8(ReasonText(found.reason)));
             return QObject::tr("Goes into the PDF as it is (JPEG)");
         case PictureHandling::KeptGroup4:
             return QObject::tr("Goes into the PDF as it is (Group 4)");
@@ -195,7 +208,7 @@ QString StatusText(const PictureClass& found) {
 
 QIcon StatusMark(const std::optional<PictureClass>& found) {
     // One icon per kind for the whole program: thousands of rows share it.
-    static QIcon marks[5];
+    static QIcon marks[6];
     const MarkKind kind = KindOf(found);
     QIcon& icon = marks[int(kind)];
     if (icon.isNull()) {

@@ -176,6 +176,15 @@ void CQuirelleDlg::LayOutForm() {
           static_cast<QWidget*>(m_ui->IDCANCEL)})
         WidenToFit(control);
 
+    // The progress bar says which page is made: it is as tall as a line of
+    // its text, and the list below it gives up that much.
+    const int barHeight = std::max(m_progress->height(), m_progress->fontMetrics().height() + 4);
+    const int grown = barHeight - m_progress->height();
+    if (grown > 0) {
+        m_progress->resize(m_progress->width(), barHeight);
+        m_listImages->setGeometry(m_listImages->geometry().adjusted(0, grown, 0, 0));
+    }
+
     // The form has no room for the menu bar: put it on top and move the
     // controls down by its height.
     const int menuHeight = m_menuBar->sizeHint().height();

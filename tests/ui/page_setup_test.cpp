@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -65,6 +66,8 @@ private slots:
             SetCombo(dialog, "orientation", int(PageOrientation::Auto));
             dialog->findChild<QSpinBox*>("quality")->setValue(90);
             dialog->findChild<QCheckBox*>("allFrames")->setChecked(true);
+            dialog->findChild<QLineEdit*>("title")->setText(QString::fromUtf8("Été à Genève "));
+            dialog->findChild<QLineEdit*>("author")->setText("Ada Byron");
             QTest::mouseClick(ok, Qt::LeftButton);
         });
         QVERIFY(f->dlg().Commands().Route(res::ID_FILE_PAGE_SETUP));
@@ -85,11 +88,18 @@ private slots:
         QVERIFY(CreatePdfAndWait(f->dlg()));
         const QString info = QString::fromStdString(PdfInfoReport(out));
         QVERIFY2(info.contains("842 x 595 pts (A4)"), qPrintable(info));
+        QCOMPARE(QString::fromStdString(InfoField(PdfInfoReport(out), "Title")),
+                 QString::fromUtf8("Été à Genève"));
+        QCOMPARE(QString::fromStdString(InfoField(PdfInfoReport(out), "Author")),
+                 QString("Ada Byron"));
 
         // The next run starts with them.
-        const PageSettings chosen = f->dlg().Page();
+        PageSettings chosen = f->dlg().Page();
         f->Restart();
+        // All but the title, which was this document's own.
+        chosen.title.clear();
         QVERIFY(f->dlg().Page() == chosen);
+        QCOMPARE(f->dlg().Page().author, std::string("Ada Byron"));
         portrait = f->dlg().findChild<QRadioButton*>("IDC_RADIO_PORTRAIT");
         landscape = f->dlg().findChild<QRadioButton*>("IDC_RADIO_LANDSCAPE");
         QVERIFY(!portrait->isChecked() && !landscape->isChecked());
@@ -106,6 +116,22 @@ private slots:
             PageSetupDlg dlg(PageSettings{}, PreviewPicture{});
             dlg.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            // The mnemonic of the custom size reaches its first box; no
+            // label shows a '&'.
+            for (QLabel* label : dlg.findChildren<QLabel*>())
+                if (label->text().contains('&'))
+                    QVERIFY2(label->buddy(), qPrintable(label->text()));
+            // A reason, in millimetres as typed, shows whole.
+            SetCombo(&dlg, "paper", int(Paper::A5));
+            SetCombo(&dlg, "fit", int(Fit::Fit));
+            dlg.findChild<QDoubleSpinBox*>("margin")->setValue(100);
+            auto* problem = dlg.findChild<QLabel*>("problem");
+            QVERIFY2(problem->text().contains("mm"), qPrintable(problem->text()));
+            QVERIFY(!problem->text().contains("points"));
+            QApplication::processEvents();
+            QVERIFY2(problem->height() >= problem->heightForWidth(problem->width()),
+                     qPrintable(QString("%1 < %2").arg(problem->height()).arg(
+                         problem->heightForWidth(problem->width()))));
             for (QWidget* control : dlg.findChildren<QWidget*>()) {
                 if (!control->isVisible() || qobject_cast<PageDrawing*>(control))
                     continue;

@@ -52,6 +52,10 @@ private slots:
         WriteFileBytes(dir / "drawing.png", PngBytes(100, 80));
         WriteFileBytes(dir / "damaged.png", DamagedPng());
         WriteFileBytes(dir / "cut.jpg", JpegWithoutScan());
+        // Its end marker gone, as when a copy stopped short.
+        Bytes unended = MakeJfifJpeg(40, 30);
+        unended.resize(unended.size() - 2);
+        WriteFileBytes(dir / "unended.jpg", unended);
         QtImageConverter converter;
         PictureStatusCache cache(converter);
         PictureListModel list;
@@ -59,6 +63,7 @@ private slots:
         AddRow(list, dir / "drawing.png");
         AddRow(list, dir / "damaged.png");
         AddRow(list, dir / "cut.jpg");
+        AddRow(list, dir / "unended.jpg");
         StatusMarks marks(&list, &cache);
         // Rows added after the marks started are followed too.
         AddRow(list, dir / "kept.jpg");
@@ -78,11 +83,15 @@ private slots:
             {PictureHandling::Converted, "converted to JPEG"},
             {PictureHandling::None, "Gets no page: the file "},
             {PictureHandling::None, "Gets no page: the file cannot be decoded"},
+            {PictureHandling::KeptAsIs, "as it is (JPEG), but it is damaged: only part of it"},
             {PictureHandling::KeptAsIs, "as it is (JPEG)"},
         };
+        const bool unendedRow[] = {false, false, false, false, true, false};
         for (int row = 0; row < list.count(); ++row) {
             const QString path = list.Path(row);
-            QTRY_COMPARE(IconKey(list, row), MarkKey(ClassOf(expected[row].handling)));
+            PictureClass mark = ClassOf(expected[row].handling);
+            mark.damaged = unendedRow[row];
+            QTRY_COMPARE(IconKey(list, row), MarkKey(mark));
             QVERIFY2(Tip(list, row).startsWith(path + '\n'), qPrintable(Tip(list, row)));
             QVERIFY2(Tip(list, row).contains(expected[row].says), qPrintable(Tip(list, row)));
             QCOMPARE(cache.Known(path)->handling, expected[row].handling);
@@ -95,9 +104,15 @@ private slots:
     }
 
     void eachKindHasAMarkOfItsOwn() {
+        PictureClass damaged = ClassOf(PictureHandling::KeptAsIs);
+        damaged.damaged = true;
         const std::optional<PictureClass> kinds[] = {
-            std::nullopt, ClassOf(PictureHandling::KeptAsIs), ClassOf(PictureHandling::Converted),
-            ClassOf(PictureHandling::Lossless), ClassOf(PictureHandling::None)};
+            std::nullopt,
+            ClassOf(PictureHandling::KeptAsIs),
+            ClassOf(PictureHandling::Converted),
+            ClassOf(PictureHandling::Lossless),
+            ClassOf(PictureHandling::None),
+            damaged};
         QList<QImage> drawn;
         for (const auto& kind : kinds)
             drawn << StatusMark(kind).pixmap(16, 16).toImage();
