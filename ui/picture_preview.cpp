@@ -34,6 +34,7 @@ PicturePreview::PicturePreview(PictureList* list, PictureListModel* model, QWidg
       m_baseMinimumWidth(window->minimumWidth()) {
     m_pane->setVisible(m_shown);
     FitWindow(m_shown ? PaneRoom() : 0);
+    m_window->installEventFilter(this);
 
     connect(m_loader.get(), &ThumbnailLoader::FoundUnreadable, m_statuses.get(),
             &PictureStatusCache::LearnUnreadable);
@@ -57,6 +58,13 @@ int PicturePreview::PaneRoom() const {
     return std::max(200, m_window->fontMetrics().averageCharWidth() * 32) + kGap;
 }
 
+bool PicturePreview::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_window && event->type() == QEvent::Show)
+        QMetaObject::invokeMethod(
+            this, [this] { FitWindow(0); }, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
 void PicturePreview::FitWindow(int change) {
     // The window grows for the pane as far as its screen lets it; on a
     // narrow screen (large fonts, a scale factor) the pane takes its room
@@ -77,9 +85,9 @@ void PicturePreview::FitWindow(int change) {
         const QRect available = screen->availableGeometry();
         const QRect frame = m_window->frameGeometry();
         if (frame.right() > available.right())
-            m_window->move(std::max(available.left(), m_window->x() - (frame.right() -
-                                                                       available.right())),
-                           m_window->y());
+            m_window->move(
+                std::max(available.left(), m_window->x() - (frame.right() - available.right())),
+                m_window->y());
     }
     // A hidden window lays itself out only when it shows; until then its
     // controls would stand where the form put them, the pane over them.

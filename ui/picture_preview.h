@@ -48,6 +48,11 @@ public:
     PreviewPane* pane() const { return m_pane; }
     PictureStatusCache* statuses() const { return m_statuses.get(); }
 
+protected:
+    // Once the window shows, its frame is known: it is fitted to its
+    // screen again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The current row's picture, or the first row's while none is current.
     void FollowCurrent();

@@ -136,12 +136,14 @@ private slots:
             fault = LayoutFault(HelpOf(f.dlg()));
             QVERIFY2(fault.isEmpty(), qPrintable(fault));
             // A larger window gives the list the room; Cancel keeps its corner.
+            // (Shown, the window is fitted to its screen first.)
             auto* cancel = f.dlg().findChild<QPushButton*>("IDCANCEL");
+            f.dlg().show();
+            QVERIFY(QTest::qWaitForWindowExposed(&f.dlg()));
+            QApplication::processEvents();
             const QSize list = ListOf(f.dlg())->size();
             const QPoint corner =
                 QPoint(f.dlg().width(), f.dlg().height()) - cancel->geometry().topLeft();
-            f.dlg().show();
-            QVERIFY(QTest::qWaitForWindowExposed(&f.dlg()));
             f.dlg().resize(f.dlg().size() + QSize(100, 50));
             QCOMPARE(ListOf(f.dlg())->size(), list + QSize(100, 50));
             QCOMPARE(QPoint(f.dlg().width(), f.dlg().height()) - cancel->geometry().topLeft(),

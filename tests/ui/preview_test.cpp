@@ -18,29 +18,6 @@ namespace quirelle::testing {
 
 namespace {
 
-enum class Seen { Red, Green, Blue, White, Other };
-
-Seen SeenAs(QColor c) {
-    auto near = [&c](int r, int g, int b) {
-        return std::abs(c.red() - r) < 70 && std::abs(c.green() - g) < 70 &&
-               std::abs(c.blue() - b) < 70;
-    };
-    if (near(255, 0, 0))
-        return Seen::Red;
-    if (near(0, 255, 0))
-        return Seen::Green;
-    if (near(0, 0, 255))
-        return Seen::Blue;
-    if (near(255, 255, 255))
-        return Seen::White;
-    return Seen::Other;
-}
-
-const char* Name(Seen seen) {
-    static const char* names[] = {"red", "green", "blue", "white", "other"};
-    return names[int(seen)];
-}
-
 struct Probe {
     double x, y;  // fractions of the page
     Seen expected;

@@ -191,6 +191,27 @@ QString LayoutFault(QWidget* form) {
     return {};
 }
 
+Seen SeenAs(QColor c) {
+    auto near = [&c](int r, int g, int b) {
+        return std::abs(c.red() - r) < 70 && std::abs(c.green() - g) < 70 &&
+               std::abs(c.blue() - b) < 70;
+    };
+    if (near(255, 0, 0))
+        return Seen::Red;
+    if (near(0, 255, 0))
+        return Seen::Green;
+    if (near(0, 0, 255))
+        return Seen::Blue;
+    if (near(255, 255, 255))
+        return Seen::White;
+    return Seen::Other;
+}
+
+const char* Name(Seen seen) {
+    static const char* names[] = {"red", "green", "blue", "white", "other"};
+    return names[int(seen)];
+}
+
 QStringList PathStrings(const std::vector<std::filesystem::path>& paths) {
     QStringList result;
     for (const auto& path : paths)

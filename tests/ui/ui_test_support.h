@@ -3,6 +3,7 @@
 // About box (a real modal dialog) and closes it.
 #pragma once
 
+#include <QColor>
 #include <QDir>
 #include <QFont>
 #include <QObject>
@@ -139,6 +140,11 @@ private:
 // a button narrower than its text, two controls covering each other.
 // Empty when all is well.
 QString LayoutFault(QWidget* form);
+
+// The primary colour (or white) a pixel of a drawn test picture shows.
+enum class Seen { Red, Green, Blue, White, Other };
+Seen SeenAs(QColor colour);
+const char* Name(Seen seen);
 
 // Runs `act` on the first popup menu that opens within a few seconds.
 void OnNextPopup(std::function<void(QWidget*)> act);
