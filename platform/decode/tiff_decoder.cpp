@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "platform/decode/decode_support.h"
 
@@ -135,6 +136,22 @@ int PageCount(TIFF* tiff) {
     return count > 0 ? static_cast<int>(count) : 1;
 }
 
+// A first extra sample left unspecified is what writers put for an alpha
+// they did not describe (scientific tools, ImageMagick's "unspecified");
+// libtiff's reader takes it for premultiplied, which such alpha rarely is,
+// and the picture comes out far too light. Read as straight alpha, as
+// ImageMagick and GIMP read it. Only the directory in memory changes.
+void UnspecifiedAsStraightAlpha(TIFF* tiff) {
+    uint16_t count = 0;
+    uint16_t* kinds = nullptr;
+    if (!TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count == 0 ||
+        kinds[0] != EXTRASAMPLE_UNSPECIFIED)
+        return;
+    std::vector<uint16_t> described(kinds, kinds + count);
+    described[0] = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, count, described.data());
+}
+
 bool IsQuarterTurn(int orientation) {
     return orientation >= ORIENTATION_LEFTTOP;
 }
@@ -182,6 +199,7 @@ DecodeResult DecodeTiff(QIODevice& device, int page, std::uint64_t pixelLimit) {
     if (!TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(page)))
         return Damaged();
 
+    UnspecifiedAsStraightAlpha(tiff.get());
     char message[1024] = {};
     TIFFRGBAImage rgba{};
     if (!TIFFRGBAImageOK(tiff.get(), message) || !TIFFRGBAImageBegin(&rgba, tiff.get(), 0, message))

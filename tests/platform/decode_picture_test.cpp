@@ -96,6 +96,26 @@ TEST(DecodePicture, TurnsTiffPagesAsTheirOrientationTagSays) {
     }
 }
 
+TEST(DecodePicture, ReadsATiffsUnspecifiedExtraSampleAsStraightAlpha) {
+    // What writers that do not say what the fourth sample is (scientific
+    // tools, ImageMagick's "unspecified") store is straight alpha; read as
+    // premultiplied, the picture comes out far too light.
+    TempDir dir;
+    for (const char* depth : {"8", "16"}) {
+        for (const char* alpha : {"unspecified", "unassociated", "associated"}) {
+            SCOPED_TRACE(std::string(depth) + "-bit, " + alpha);
+            const auto tiff = dir / (std::string(alpha) + depth + ".tif");
+            ASSERT_TRUE(testing::Run(
+                "/usr/bin/convert -size 12x8 'xc:rgba(40,160,200,0.5)' -depth " +
+                std::string(depth) + " -define tiff:alpha=" + alpha + " " + tiff.string()));
+            const DecodeResult result = DecodeBytes(testing::ReadFixture(tiff));
+            ASSERT_TRUE(result.ok) << result.reason;
+            EXPECT_TRUE(
+                Near(testing::OnWhite(result.picture.image, 5, 4), QColor(147, 207, 227), 3));
+        }
+    }
+}
+
 TEST(DecodePicture, GivesEachFrameOfAnAnimation) {
     TempDir dir;
     const struct {
