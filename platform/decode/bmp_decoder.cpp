@@ -12,6 +12,7 @@ namespace quirelle::decode {
 namespace {
 
 constexpr int kFileHeader = 14;
+constexpr std::uint32_t kRgb = 0;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kAlphaBitFields = 6;
 // The file header, the largest info header (V5) and room for the masks
@@ -76,13 +77,28 @@ bool ParseHeader(const QByteArray& head, Header& h, bool& damaged) {
     h.bitsPerPixel = Little16(head, kFileHeader + 14);
     const bool knownInfo = h.infoSize == 40 || h.infoSize == 52 || h.infoSize == 56 ||
                            h.infoSize == 108 || h.infoSize == 124;
-    if (!knownInfo || (h.compression != kBitFields && h.compression != kAlphaBitFields) ||
-        (h.bitsPerPixel != 16 && h.bitsPerPixel != 32))
+    // A 32-bit BI_RGB picture is blue, green, red and a fourth byte, which
+    // many writers fill with alpha: read as bit fields with that mask.
+    const bool rgb32 = h.compression == kRgb && h.bitsPerPixel == 32;
+    if (!knownInfo ||
+        (!rgb32 && ((h.compression != kBitFields && h.compression != kAlphaBitFields) ||
+                    (h.bitsPerPixel != 16 && h.bitsPerPixel != 32))))
         return false;
     h.width = static_cast<std::int32_t>(Little32(head, kFileHeader + 4));
     h.height = static_cast<std::int32_t>(Little32(head, kFileHeader + 8));
     h.dotsPerMetreX = static_cast<std::int32_t>(Little32(head, kFileHeader + 24));
     h.dotsPerMetreY = static_cast<std::int32_t>(Little32(head, kFileHeader + 28));
+    const bool sizeMakesSense =
+        h.width > 0 && h.height != 0 && h.height != INT32_MIN &&
+        h.dataOffset >= static_cast<std::uint32_t>(kFileHeader) + h.infoSize;
+    if (rgb32) {
+        h.red.Set(0x00FF0000u);
+        h.green.Set(0x0000FF00u);
+        h.blue.Set(0x000000FFu);
+        h.alpha.Set(0xFF000000u);
+        damaged = !sizeMakesSense;
+        return true;
+    }
     // The masks follow a 40-byte header and are part of the longer ones; an
     // alpha mask comes with BI_ALPHABITFIELDS or a header of 56 bytes or more.
     const int masks = kFileHeader + 40;
@@ -93,9 +109,7 @@ bool ParseHeader(const QByteArray& head, Header& h, bool& damaged) {
     }
     damaged = !h.red.Set(Little32(head, masks)) || !h.green.Set(Little32(head, masks + 4)) ||
               !h.blue.Set(Little32(head, masks + 8)) ||
-              !h.alpha.Set(withAlpha ? Little32(head, masks + 12) : 0) || h.width <= 0 ||
-              h.height == 0 || h.height == INT32_MIN ||
-              h.dataOffset < static_cast<std::uint32_t>(kFileHeader) + h.infoSize;
+              !h.alpha.Set(withAlpha ? Little32(head, masks + 12) : 0) || !sizeMakesSense;
     return true;
 }
 
@@ -166,8 +180,10 @@ DecodeResult DecodeBitFieldBmp(QIODevice& device, std::uint64_t pixelLimit) {
                       static_cast<int>(h.blue.Value(pixel)), static_cast<int>(a));
         }
     }
-    // Many writers give an alpha mask and leave every alpha value at 0;
-    // such a picture is meant opaque, not invisible.
+    // Many writers give an alpha mask, or the fourth byte of a BI_RGB
+    // pixel, and leave every alpha value at 0; such a picture is meant
+    // opaque, not invisible. Any other value makes it alpha, as browsers
+    // take it.
     bool allClear = transparent;
     for (int y = 0; allClear && y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
