@@ -10,6 +10,7 @@
 
 #include "platform/decode/picture_formats.h"
 #include "platform/message_texts.h"
+#include "platform/recognise/ocr_languages.h"
 
 namespace quirelle {
 namespace {
@@ -204,6 +205,25 @@ const std::vector<Option>& Options() {
          "own page. Default: the first only.",
          [](const std::string&, CliOptions& o) -> std::string {
              o.allFrames = true;
+             return {};
+         }},
+        {"ocr", 0, "lang[+lang...]",
+         "Make the text searchable: recognise the text of every page (OCR) in these Tesseract "
+         "languages, such as eng or deu+eng, and lay it invisibly over the picture, which stays "
+         "as it is. Each language comes with its Debian package tesseract-ocr-LANG "
+         "(tesseract-ocr-eng, tesseract-ocr-deu, ...). Default: no OCR.",
+         [](const std::string& value, CliOptions& o) -> std::string {
+             std::string error;
+             if (!ParseLanguages(value, o.ocrLanguages, error))
+                 return Refused("ocr", value, error);
+             return {};
+         }},
+        {"no-upright", 0, nullptr,
+         "With --ocr, leave a page whose text lies sideways or upside down as it is. Default: "
+         "such a page is turned upright by its text (with the orientation data of "
+         "tesseract-ocr-osd), losslessly, its text with it.",
+         [](const std::string&, CliOptions& o) -> std::string {
+             o.turnUpright = false;
              return {};
          }},
         {"title", 0, "text", "The document's title. Default: none.",

@@ -22,8 +22,10 @@ struct CliOptions {
     Compression compression = Compression::Auto;
     int quality = 75;
     bool allFrames = false;
-    int quarterTurns = 0;            // --rotate: every page turned clockwise
-    std::uint64_t memoryBudget = 0;  // bytes; 0: from the available memory
+    int quarterTurns = 0;                   // --rotate: every page turned clockwise
+    std::vector<std::string> ocrLanguages;  // --ocr: empty for no OCR
+    bool turnUpright = true;                // false with --no-upright
+    std::uint64_t memoryBudget = 0;         // bytes; 0: from the available memory
     PdfDocumentInfo info;
     bool toStandardOutput = false;              // -o -
     std::filesystem::path output;               // empty with toStandardOutput

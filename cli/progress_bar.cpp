@@ -23,6 +23,8 @@ const char* ProgressBar::Label(ProgressPass pass) {
             return "adding pages";
         case ProgressPass::Writing:
             return "writing";
+        case ProgressPass::Recognising:
+            return "recognising text, page";
     }
     return "working";
 }
@@ -33,7 +35,7 @@ void ProgressBar::Update(ProgressPass pass, int position, int range) {
     // The passes run together, picture by picture: the line shows the
     // pictures converted until the first page is in, then the pages; both
     // counts at once would only make it flicker.
-    if (pass == ProgressPass::Pages) {
+    if (pass == ProgressPass::Pages || pass == ProgressPass::Recognising) {
         if (position == 0 && !m_addingPages)
             return;
         m_addingPages = true;

@@ -18,6 +18,8 @@
 #include "platform/output_target.h"
 #include "platform/qt_image_converter.h"
 #include "platform/readable_formats.h"
+#include "platform/recognise/ocr_languages.h"
+#include "platform/recognise/tesseract_recogniser.h"
 #include "platform/stop_signals.h"
 
 namespace quirelle {
@@ -196,6 +198,12 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     request.info = options.info;
     request.cancel = &cancel;
     QtImageConverter converter;
+    std::optional<TesseractRecogniser> recogniser;
+    if (!options.ocrLanguages.empty()) {
+        recogniser.emplace(options.ocrLanguages, TessdataFolder(), converter.pixelLimit());
+        request.recogniser = &*recogniser;
+        request.turnUpright = options.turnUpright;
+    }
     ProgressFn progress;
     if (bar) {
         progress = [&bar](ProgressPass pass, int position, int range) {
@@ -228,7 +236,8 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         return kExitFailed;
     }
     for (const auto& picture : result.pictures) {
-        if (!picture.hasPage || picture.damaged)
+        // A page without its text counts as one not made as asked.
+        if (!picture.hasPage || picture.damaged || picture.textReason)
             return kExitSomeLeftOut;
     }
     return pictures.folderProblem ? kExitSomeLeftOut : kExitAllPages;

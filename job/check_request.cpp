@@ -25,6 +25,11 @@ Message FolderRefusal(MessageId id, const fs::path& folder) {
 }  // namespace
 
 Message CheckRequest(const CreatePdfRequest& request) {
+    // A language that is not installed is known before anything is read.
+    if (request.recogniser) {
+        if (Message problem = request.recogniser->Problem())
+            return problem;
+    }
     const fs::path& output = request.output;
     if (output.empty())
         return Refusal(MessageId::NoOutput);

@@ -49,6 +49,16 @@ void ReportLeftOutAndDamaged(const CreatePdfResult& result, Prompts& prompts) {
     }
     if (!message.items.empty())
         prompts.Report(message);
+    // Pages that show their picture but whose text could not be recognised.
+    Message textless(MessageId::TextNotFound, MessageKind::Warning);
+    for (const auto& picture : result.pictures) {
+        if (picture.hasPage && picture.textReason) {
+            ++textless.counts[0];
+            textless.items.push_back({picture.source, picture.textReason});
+        }
+    }
+    if (!textless.items.empty())
+        prompts.Report(textless);
 }
 
 }  // namespace
@@ -95,8 +105,11 @@ CreatePdfResult CreatePdf(const CreatePdfRequest& request, Prompts& prompts,
                     OutputFailure(request.output, pages.failure()), prompts);
     }
     const int range = static_cast<int>(count);
+    // With OCR the pages wait for their text: that is the pass to show.
+    const ProgressPass pagePass =
+        request.recogniser ? ProgressPass::Recognising : ProgressPass::Pages;
     report(ProgressPass::Staging, 0, range);
-    report(ProgressPass::Pages, 0, range);
+    report(pagePass, 0, range);
     PicturePreparer preparer(request, scratch, converter);
     PreparationQueue queue(preparer, count, request.threads);
     const auto environmentFailed = [&](Message message) {
@@ -144,7 +157,7 @@ CreatePdfResult CreatePdf(const CreatePdfRequest& request, Prompts& prompts,
             return Fail(std::move(result), CreatePdfStatus::OutputFailed,
                         OutputFailure(request.output, pages.failure()), prompts);
         }
-        report(ProgressPass::Pages, static_cast<int>(i) + 1, range);
+        report(pagePass, static_cast<int>(i) + 1, range);
     }
     queue.Finish();
     result.pageCount = pages.pageCount();

@@ -17,6 +17,7 @@
 #include "pdf/pdf_document_writer.h"
 #include "platform/image_converter.h"
 #include "platform/prompts.h"
+#include "platform/recognise/text_recogniser.h"
 
 namespace quirelle {
 
@@ -58,6 +59,12 @@ struct CreatePdfRequest {
         0;                 // bytes conversions may hold at once; 0: from the available memory
     PdfDocumentInfo info;  // title, author, ...; date only when asked
     const CancelToken* cancel = nullptr;
+    // When set, every page's text is recognised and laid over its picture
+    // as invisible text; the picture itself stays as it would be without.
+    TextRecogniser* recogniser = nullptr;
+    // With a recogniser: a page whose text lies sideways or upside down is
+    // turned upright by the page matrix (on top of the picture's turn).
+    bool turnUpright = true;
 };
 
 // Why a request cannot run, as the error to report; MessageId::None when
@@ -91,6 +98,11 @@ struct PictureOutcome {
     PictureHandling handling = PictureHandling::None;
     bool damaged = false;  // it has its page but only part of it may show
     Reason reason;         // why it has no page, or what is wrong with it
+    // With a recogniser: why the text of its page could not be recognised
+    // (the page shows the picture all the same); none when it was.
+    Reason textReason;
+    int uprightTurns = 0;   // clockwise quarter turns its text asked for
+    std::size_t words = 0;  // words recognised on its pages
 };
 
 enum class CreatePdfStatus {
@@ -117,7 +129,9 @@ struct CreatePdfResult {
 // pages. Both passes run at once, picture by picture: (Staging, 0) and
 // (Pages, 0) first, then (Staging, i + 1) and (Pages, i + 1) for each
 // picture i in list order; Writing is the end of the document.
-enum class ProgressPass { Staging, Pages, Writing };
+// With a recogniser, Recognising takes the place of Pages: the first
+// `position` pictures have their text recognised and their pages written.
+enum class ProgressPass { Staging, Pages, Writing, Recognising };
 // position within 0..range of the pass. Called on the thread that runs the job.
 using ProgressFn = std::function<void(ProgressPass pass, int position, int range)>;
 

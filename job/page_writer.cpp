@@ -15,6 +15,17 @@ namespace fs = std::filesystem;
 // The end of a copied Group 4 strip read back to find its EOFB.
 constexpr std::size_t kGroup4EndCheck = 72;
 
+// The layer to draw over the page, or none when its picture holds no text.
+const PdfTextLayer* LayerOf(const PageText& text) {
+    return text.layer.lines.empty() ? nullptr : &text.layer;
+}
+
+void CountWords(const PageText& text, PictureOutcome& outcome) {
+    for (const PdfTextLine& line : text.layer.lines)
+        outcome.words += line.words.size();
+    outcome.uprightTurns = text.uprightTurns;
+}
+
 }  // namespace
 
 bool PageWriter::CheckEndMarker(const KeptJpeg& kept, std::uint64_t start, bool& damaged) {
@@ -54,8 +65,12 @@ PageWriter::Added PageWriter::AddPicture(const RequestPicture& picture,
         case PreparedPicture::Kind::LeftOut:
             outcome.reason = prepared.reason;
             return Added::Done;
-        case PreparedPicture::Kind::Jpeg:
-            return AddJpeg(picture.path, picture.quarterTurns, prepared.jpeg, outcome);
+        case PreparedPicture::Kind::Jpeg: {
+            const Added added = AddJpeg(picture.path, picture.quarterTurns, prepared.jpeg, outcome);
+            if (outcome.hasPage)
+                outcome.textReason = prepared.textReason;
+            return added;
+        }
         case PreparedPicture::Kind::Staged:
             break;
     }
@@ -74,6 +89,7 @@ PageWriter::Added PageWriter::AddPicture(const RequestPicture& picture,
     }
     if (outcome.hasPage) {
         outcome.handling = prepared.handling;
+        outcome.textReason = prepared.textReason;
         if (prepared.damaged) {
             outcome.damaged = true;
             outcome.reason = ReasonId::PartlyDamaged;
@@ -137,7 +153,7 @@ PageWriter::Added PageWriter::AddJpeg(const fs::path& source, int quarterTurns,
     geometry.dpiX = frame.dpiX;
     geometry.dpiY = frame.dpiY;
     geometry.orientation = frame.orientation;
-    geometry.quarterTurns = quarterTurns;
+    geometry.quarterTurns = quarterTurns + kept.text.uprightTurns;
     const PagePlacement placement = PlacePicture(m_layout, geometry);
 
     bool damaged = false;
@@ -154,9 +170,10 @@ PageWriter::Added PageWriter::AddJpeg(const fs::path& source, int quarterTurns,
             return false;
         return CheckEndMarker(kept, start, damaged);
     };
-    const PdfWriteStatus status = m_writer.AddPage(image, placement, body);
+    const PdfWriteStatus status = m_writer.AddPage(image, placement, body, LayerOf(kept.text));
     if (status != PdfWriteStatus::Ok)
         return Refused(status, ReasonId::Changed, outcome);
+    CountWords(kept.text, outcome);
     outcome.hasPage = true;
     outcome.pages = 1;
     outcome.handling = PictureHandling::KeptAsIs;
@@ -189,7 +206,7 @@ PageWriter::Added PageWriter::AddKeptStrip(const fs::path& source, const StagedF
     geometry.dpiX = strip.dpiX;
     geometry.dpiY = strip.dpiY;
     geometry.orientation = strip.orientation;
-    geometry.quarterTurns = quarterTurns;
+    geometry.quarterTurns = quarterTurns + frame.text.uprightTurns;
     const PagePlacement placement = PlacePicture(m_layout, geometry);
     m_output.ClearFailure();
     const auto body = [&](PdfOutput&) {
@@ -203,9 +220,11 @@ PageWriter::Added PageWriter::AddKeptStrip(const fs::path& source, const StagedF
         return m_output.ReadBack(start + strip.length - end.size(), end.data(), end.size()) &&
                Group4HasEnd(end.data(), end.size()) && TiffSourceUnchanged(file, tiff);
     };
-    const PdfWriteStatus status = m_writer.AddPage(frame.image, placement, body);
+    const PdfWriteStatus status =
+        m_writer.AddPage(frame.image, placement, body, LayerOf(frame.text));
     if (status != PdfWriteStatus::Ok)
         return Refused(status, ReasonId::Changed, outcome);
+    CountWords(frame.text, outcome);
     outcome.hasPage = true;
     outcome.pages += 1;
     return Added::Done;
@@ -223,15 +242,17 @@ PageWriter::Added PageWriter::AddStaged(const StagedFrame& frame, int quarterTur
     geometry.heightPx = frame.image.height;
     geometry.dpiX = frame.dpiX;
     geometry.dpiY = frame.dpiY;
-    // Staged upright: only the turn is left for the matrix.
-    geometry.quarterTurns = quarterTurns;
+    // Staged upright: only the turns are left for the matrix.
+    geometry.quarterTurns = quarterTurns + frame.text.uprightTurns;
     const PagePlacement placement = PlacePicture(m_layout, geometry);
     m_output.ClearFailure();
-    const PdfWriteStatus status = m_writer.AddPage(frame.image, placement, [&](PdfOutput&) {
-        return m_output.CopyFrom(file, 0, frame.image.length);
-    });
+    const PdfWriteStatus status = m_writer.AddPage(
+        frame.image, placement,
+        [&](PdfOutput&) { return m_output.CopyFrom(file, 0, frame.image.length); },
+        LayerOf(frame.text));
     if (status != PdfWriteStatus::Ok)
         return Refused(status, ReasonId::CopyNotReadBack, outcome);
+    CountWords(frame.text, outcome);
     outcome.hasPage = true;
     outcome.pages += 1;
     return Added::Done;

@@ -113,6 +113,32 @@ void PicturePreparer::PrepareJpeg(SourceFile& file, JpegSource jpeg, PreparedPic
     kept.source = std::move(jpeg);
 }
 
+void PicturePreparer::Recognise(std::size_t index, int frame, std::uint64_t pixels, bool alone,
+                                PageText& text, PreparedPicture& picture) {
+    TextRecogniser* recogniser = m_request.recogniser;
+    if (!recogniser || Stopped())
+        return;
+    RecognitionRequest asked;
+    asked.frame = frame;
+    asked.quarterTurns = m_request.pictures[index].quarterTurns;
+    asked.turnUpright = m_request.turnUpright;
+    Recognition found;
+    {
+        BudgetShare share(m_budget, alone ? m_budget.total() : recogniser->MemoryNeeded(pixels));
+        if (Stopped())
+            return;
+        found = recogniser->Recognise(m_request.pictures[index].path, asked);
+    }
+    if (!found.ok) {
+        // The page keeps its picture; only its text is missing.
+        if (!picture.textReason)
+            picture.textReason = found.reason ? found.reason : Reason(ReasonId::NotRecognised);
+        return;
+    }
+    text.layer = std::move(found.text);
+    text.uprightTurns = found.uprightTurns;
+}
+
 Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
     Preparation outcome;
     PreparedPicture& picture = outcome.picture;
@@ -130,7 +156,9 @@ Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
             return outcome;
         }
         if (jpeg.kind == JpegSourceKind::Embeddable) {
+            const std::uint64_t pixels = std::uint64_t{jpeg.frame.width} * jpeg.frame.height;
             PrepareJpeg(file, std::move(jpeg), picture);
+            Recognise(index, 0, pixels, alone, picture.jpeg.text, picture);
             return outcome;
         }
         if (jpeg.kind == JpegSourceKind::Damaged) {
@@ -165,6 +193,8 @@ Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
                 if (frame == 0)
                     picture.handling = PictureHandling::KeptGroup4;
                 picture.frames.push_back(KeptStrip(strip.strip, frame));
+                Recognise(index, frame, std::uint64_t{strip.strip.width} * strip.strip.height,
+                          alone, picture.frames.back().text, picture);
                 continue;
             }
         }
@@ -215,8 +245,14 @@ Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
             picture.reason = ReasonId::CopyVanished;
             return outcome;
         }
-        StagedFrame staged{target, converted.image, converted.dpiX, converted.dpiY};
+        StagedFrame staged;
+        staged.file = target;
+        staged.image = converted.image;
+        staged.dpiX = converted.dpiX;
+        staged.dpiY = converted.dpiY;
         staged.image.length = size;
+        Recognise(index, frame, std::uint64_t{converted.image.width} * converted.image.height,
+                  alone, staged.text, picture);
         picture.kind = PreparedPicture::Kind::Staged;
         picture.damaged = cutShort;
         if (frame == 0)

@@ -27,6 +27,13 @@
 
 namespace quirelle {
 
+// The text recognised on one page, in the pixels of the picture as the
+// page shows it (its turn and the upright turn applied).
+struct PageText {
+    PdfTextLayer layer;
+    int uprightTurns = 0;  // clockwise quarter turns on top of the picture's own
+};
+
 // One converted frame waiting in the scratch folder.
 struct StagedFrame {
     FileAt file;     // in the scratch folder; unused for a kept strip
@@ -38,6 +45,7 @@ struct StagedFrame {
     // written and turned as its Orientation tag says; nothing is staged.
     int keptPage = -1;
     int orientation = 1;
+    PageText text;
 };
 
 // A JPEG that goes into the PDF byte for byte, as it was read and checked.
@@ -48,6 +56,7 @@ struct KeptJpeg {
     // marker; Unreadable when that was not looked for (the tail held it)
     // or could not be read.
     EndMarkerFound markerInScans = EndMarkerFound::Unreadable;
+    PageText text;
 };
 
 struct PreparedPicture {
@@ -58,6 +67,7 @@ struct PreparedPicture {
     std::vector<StagedFrame> frames;  // Kind::Staged, in page order
     bool damaged = false;             // Kind::Staged: a JPEG cut short, converted all the same
     Reason reason;                    // Kind::LeftOut: why
+    Reason textReason;                // why a page's text could not be recognised
 };
 
 // What preparing one picture came to.
@@ -95,6 +105,10 @@ public:
 
 private:
     static void PrepareJpeg(SourceFile& file, JpegSource jpeg, PreparedPicture& picture);
+    // Recognises the text of frame `frame` of picture `index`, of `pixels`
+    // pixels, into `text`; a failure is noted in the picture.
+    void Recognise(std::size_t index, int frame, std::uint64_t pixels, bool alone, PageText& text,
+                   PreparedPicture& picture);
 
     const CreatePdfRequest& m_request;
     const ScratchFolder& m_folder;

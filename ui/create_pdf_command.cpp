@@ -52,6 +52,8 @@ QString ProgressText(ProgressPass pass, int position, int range) {
             return QObject::tr("Reading picture %1 of %2").arg(position).arg(range);
         case ProgressPass::Pages:
             return QObject::tr("Page %1 of %2").arg(position).arg(range);
+        case ProgressPass::Recognising:
+            return QObject::tr("Recognising the text of page %1 of %2").arg(position).arg(range);
         case ProgressPass::Writing:
             break;
     }

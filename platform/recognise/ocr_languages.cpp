@@ -62,9 +62,7 @@ bool ParseLanguages(std::string_view text, std::vector<std::string>& languages,
     languages.clear();
     const auto refuse = [&] {
         languages.clear();
-        error = "\"" + std::string(text) +
-                "\" is not a list of OCR languages: give Tesseract's names joined by +, such as "
-                "eng or deu+eng";
+        error = "it takes Tesseract's language names joined by +, such as eng or deu+eng";
         return false;
     };
     std::size_t start = 0;

@@ -29,7 +29,8 @@ bool OrientationDataInstalled(const std::filesystem::path& folder = TessdataFold
 // The Debian package that brings `language`.
 std::string LanguagePackage(std::string_view language);
 
-// "deu+eng" into its languages. False, with what is accepted in `error`,
+// "deu+eng" into its languages. False, with what is accepted in `error`
+// (a clause: "it takes ..."),
 // for an empty list, an empty name or a name that is not letters, digits
 // and underscores (so that a name never reaches outside the folder).
 bool ParseLanguages(std::string_view text, std::vector<std::string>& languages, std::string& error);
