@@ -1,39 +1,35 @@
 #include "cli/cli_options.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <ctime>
-#include <functional>
 #include <optional>
 #include <string_view>
 
+#include "cli/option_table.h"
 #include "platform/decode/picture_formats.h"
 #include "platform/message_texts.h"
-#include "platform/recognise/ocr_languages.h"
 
 namespace quirelle {
 namespace {
 
-constexpr unsigned kMaxThreads = 256;
-constexpr std::uint64_t kMaxMemoryMb = std::uint64_t{1} << 30;  // a petabyte: surely a typo
+#define QUIRELLE_CLI(text) QT_TRANSLATE_NOOP("CliOptions", text)
 
-// The sentence `text` with the pointer to the help before its full stop.
-CliParse Usage(std::string text) {
+// What is wrong, with the pointer to the help.
+CliParse Usage(const std::string& problem) {
     CliParse parse;
     parse.action = CliParse::Action::BadUsage;
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
-    parse.text = std::move(text) + " (see quirelle-cli --help).";
+    parse.text = FillFields(CliText(QUIRELLE_CLI("{problem} (see quirelle-cli --help).")),
+                            {{"problem", problem}});
     return parse;
 }
 
-// A whole number in [low, high], and nothing else.
-bool ParseWhole(const std::string& text, std::uint64_t low, std::uint64_t high,
-                std::uint64_t& value) {
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value);
-    return !text.empty() && error == std::errc() && stop == end && value >= low && value <= high;
+// The columns UTF-8 text takes on a terminal: one a character.
+std::size_t Columns(const std::string& text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xc0) != 0x80; }));
 }
 
 // `text` in lines of at most 78 columns, each starting with `indent`.
@@ -47,7 +43,7 @@ std::string Wrapped(const std::string& text, const std::string& indent) {
         if (end == std::string::npos)
             end = text.size();
         const std::string word = text.substr(start, end - start);
-        if (line.size() > indent.size() && line.size() + 1 + word.size() > kWidth) {
+        if (line.size() > indent.size() && Columns(line) + 1 + Columns(word) > kWidth) {
             out += line + "\n";
             line = indent;
         }
@@ -57,21 +53,6 @@ std::string Wrapped(const std::string& text, const std::string& indent) {
         start = end + 1;
     }
     return out + line + "\n";
-}
-
-struct Option {
-    const char* longName;
-    char shortName;     // 0: none
-    const char* value;  // the value's name in the help; null: a switch
-    const char* help;
-    // Stores the value (or the switch); returns what is wrong, or empty.
-    std::function<std::string(const std::string& value, CliOptions& options)> apply;
-};
-
-// The option, the value given and what the option accepts, in one
-// sentence; `accepted` is a clause ("it takes ...", a layout's reason).
-std::string Refused(const char* option, const std::string& value, const std::string& accepted) {
-    return std::string("--") + option + " does not take '" + value + "': " + accepted + ".";
 }
 
 // Options in the order given, with their values.
@@ -97,215 +78,37 @@ std::string LayoutRefused(const LayoutProblem& problem, const GivenOptions& give
     return Refused(option, value, ReasonText(LayoutReason(problem, unit), MessageLayout::Line));
 }
 
-const std::vector<Option>& Options() {
-    static const std::vector<Option> options = {
-        {"output", 'o', "file",
-         "Write the PDF to this file, replaced only once the document is complete. A dash "
-         "(-o -) writes it to standard output, which then carries nothing else.",
-         [](const std::string& value, CliOptions& o) -> std::string {
-             if (value.empty())
-                 return "-o was given an empty name: name the PDF to write.";
-             if (!o.output.empty() || o.toStandardOutput)
-                 return "-o was given more than once: name one PDF.";
-             if (value == "-")
-                 o.toStandardOutput = true;
-             else
-                 o.output = value;
-             return {};
-         }},
-        {"page-size", 0, "classic|a3|a4|a5|letter|legal|tabloid|picture|WxH",
-         "Paper: classic (8.6 x 11.3 in), a3, a4, a5, letter, legal, tabloid, picture (each "
-         "page the size of its picture), or a size WxH such as 210x297mm (units pt, mm, cm, "
-         "in; no unit: pt). Default: classic.",
-         [](const std::string& value, CliOptions& o) -> std::string {
-             return ParsePaper(value, o.layout)
-                        ? std::string()
-                        : Refused("page-size", value,
-                                  "use classic, a3, a4, a5, letter, legal, tabloid, picture, or "
-                                  "WIDTHxHEIGHT with a unit pt, mm, cm or in (for example "
-                                  "210x297mm)");
-         }},
-        {"orientation", 0, "portrait|landscape|auto",
-         "Page orientation; auto turns each page to suit its picture. Default: portrait.",
-         [](const std::string& value, CliOptions& o) -> std::string {
-             return ParseOrientation(value, o.layout.orientation)
-                        ? std::string()
-                        : Refused("orientation", value, "use portrait, landscape or auto");
-         }},
-        {"landscape", 'l', nullptr, "Landscape pages: the same as --orientation landscape.",
-         [](const std::string&, CliOptions& o) -> std::string {
-             o.layout.orientation = PageOrientation::Landscape;
-             return {};
-         }},
-        {"fit", 0, "stretch|fit|fill|none",
-         "How a picture meets its page: stretched over the whole page, fitted inside it, "
-         "filling it (cut at the edges), or at its own size. Default: stretch.",
-         [](const std::string& value, CliOptions& o) -> std::string {
-             return ParseFit(value, o.layout.fit)
-                        ? std::string()
-                        : Refused("fit", value, "use stretch, fit, fill or none");
-         }},
-        {"margin", 0, "length",
-         "Blank border on every side for fit, fill and none, such as 10mm or 0.5in (no unit: "
-         "pt). Default: 0.",
-         [](const std::string& value, CliOptions& o) -> std::string {
-             return ParseLength(value, o.layout.marginPt)
-                        ? std::string()
-                        : Refused("margin", value,
-                                  "use a number of 0 or more with an optional unit pt, mm, cm or "
-                                  "in (for example 10mm or 0.5in; no unit means points)");
-         }},
-        {"rotate", 0, "90|180|270",
-         "Turn every page clockwise by this many degrees, on top of the turn a photo's own "
-         "orientation asks for. A JPEG kept as it is keeps its bytes. Default: 0.",
-         [](const std::string& value, CliOptions& o) -> std::string {
-             for (int turns = 0; turns < 4; ++turns) {
-                 if (value == std::to_string(turns * 90)) {
-                     o.quarterTurns = turns;
-                     return {};
-                 }
-             }
-             return Refused("rotate", value, "it takes 90, 180 or 270 (degrees clockwise)");
-         }},
-        {"compression", 0, "auto|jpeg|lossless",
-         "How pictures that are not kept as they are get stored: auto by what they hold "
-         "(two colours as 1-bit Group 4, a palette's worth of colours or a picture under 64 "
-         "pixels a side without loss, photographs as JPEG), jpeg every one as JPEG (no "
-         "Group 4 TIFF kept either), lossless nothing lost (two colours as 1-bit Group 4, the "
-         "rest with Flate). JPEGs and Group 4 TIFF pages a PDF holds go in as they are. "
-         "Default: auto.",
-         [](const std::string& value, CliOptions& o) -> std::string {
-             const std::pair<const char*, Compression> words[] = {
-                 {"auto", Compression::Auto},
-                 {"jpeg", Compression::Jpeg},
-                 {"lossless", Compression::Lossless}};
-             for (const auto& [word, compression] : words) {
-                 if (value == word) {
-                     o.compression = compression;
-                     return {};
-                 }
-             }
-             return Refused("compression", value, "it takes auto, jpeg or lossless");
-         }},
-        {"lossless", 0, nullptr, "The same as --compression lossless.",
-         [](const std::string&, CliOptions& o) -> std::string {
-             o.compression = Compression::Lossless;
-             return {};
-         }},
-        {"quality", 0, "1-100", "JPEG quality of converted pictures, 1 to 100. Default: 75.",
-         [](const std::string& value, CliOptions& o) -> std::string {
-             std::uint64_t quality = 0;
-             if (!ParseWhole(value, 1, 100, quality))
-                 return Refused("quality", value, "it takes a whole number from 1 to 100");
-             o.quality = static_cast<int>(quality);
-             return {};
-         }},
-        {"all-frames", 0, nullptr,
-         "Every page of a multi-page TIFF and every frame of an animated GIF or WebP gets its "
-         "own page. Default: the first only.",
-         [](const std::string&, CliOptions& o) -> std::string {
-             o.allFrames = true;
-             return {};
-         }},
-        {"ocr", 0, "lang[+lang...]",
-         "Make the text searchable: recognise the text of every page (OCR) in these Tesseract "
-         "languages, such as eng or deu+eng, and lay it invisibly over the picture, which stays "
-         "as it is. Each language comes with its Debian package tesseract-ocr-LANG "
-         "(tesseract-ocr-eng, tesseract-ocr-deu, ...). Default: no OCR.",
-         [](const std::string& value, CliOptions& o) -> std::string {
-             std::string error;
-             if (!ParseLanguages(value, o.ocrLanguages, error))
-                 return Refused("ocr", value, error);
-             return {};
-         }},
-        {"no-upright", 0, nullptr,
-         "With --ocr, leave a page whose text lies sideways or upside down as it is. Default: "
-         "such a page is turned upright by its text (with the orientation data of "
-         "tesseract-ocr-osd), losslessly, its text with it.",
-         [](const std::string&, CliOptions& o) -> std::string {
-             o.turnUpright = false;
-             return {};
-         }},
-        {"title", 0, "text", "The document's title. Default: none.",
-         [](const std::string& value, CliOptions& o) -> std::string {
-             o.info.title = value;
-             return {};
-         }},
-        {"author", 0, "text", "The document's author. Default: none.",
-         [](const std::string& value, CliOptions& o) -> std::string {
-             o.info.author = value;
-             return {};
-         }},
-        {"subject", 0, "text", "The document's subject. Default: none.",
-         [](const std::string& value, CliOptions& o) -> std::string {
-             o.info.subject = value;
-             return {};
-         }},
-        {"keywords", 0, "text", "The document's keywords. Default: none.",
-         [](const std::string& value, CliOptions& o) -> std::string {
-             o.info.keywords = value;
-             return {};
-         }},
-        {"date", 0, "when",
-         "The document's creation date, in UTC: now, YYYY-MM-DD, YYYY-MM-DDTHH:MM or "
-         "YYYY-MM-DDTHH:MM:SS. Default: none, so that the same pictures give the same PDF.",
-         [](const std::string& value, CliOptions& o) -> std::string {
-             return ParseDocumentDate(value, o.info.date)
-                        ? std::string()
-                        : Refused("date", value,
-                                  "it takes now, YYYY-MM-DD, YYYY-MM-DDTHH:MM or "
-                                  "YYYY-MM-DDTHH:MM:SS");
-         }},
-        {"threads", 'j', "n",
-         "Convert pictures on this many threads; 0 is one per core. Default: 0.",
-         [](const std::string& value, CliOptions& o) -> std::string {
-             std::uint64_t count = 0;
-             if (!ParseWhole(value, 0, kMaxThreads, count)) {
-                 return Refused("threads", value,
-                                "it takes a whole number from 0 to " + std::to_string(kMaxThreads));
-             }
-             o.threads = static_cast<unsigned>(count);
-             return {};
-         }},
-        {"memory", 0, "megabytes",
-         "Memory the conversions may hold at once, in megabytes; 0 is half of the memory "
-         "available, within 256 to 1024. A picture that needs more than the budget is "
-         "converted alone. Default: 0.",
-         [](const std::string& value, CliOptions& o) -> std::string {
-             std::uint64_t megabytes = 0;
-             if (!ParseWhole(value, 0, kMaxMemoryMb, megabytes))
-                 return Refused("memory", value, "it takes a whole number of megabytes");
-             o.memoryBudget = megabytes << 20;
-             return {};
-         }},
-        {"quiet", 'q', nullptr, "No confirmation and no progress bar; only problems are told.",
-         [](const std::string&, CliOptions& o) -> std::string {
-             o.quiet = true;
-             return {};
-         }},
-        {"verbose", 0, nullptr,
-         "Also name the files of a folder that were skipped as not pictures.",
-         [](const std::string&, CliOptions& o) -> std::string {
-             o.verbose = true;
-             return {};
-         }},
-        {"help", 'h', nullptr, "Show this help.", nullptr},
-        {"version", 'v', nullptr, "Show the version.", nullptr},
-    };
-    return options;
-}
-
-const Option* FindLong(std::string_view name) {
+// The option a long name stands for: its own, or the one option whose
+// name it starts; `problem` says why there is none.
+const Option* FindLong(std::string_view name, std::string& problem) {
+    std::vector<const Option*> starting;
     for (const Option& option : Options()) {
         if (name == option.longName)
             return &option;
+        if (!name.empty() && std::string_view(option.longName).starts_with(name))
+            starting.push_back(&option);
     }
+    if (starting.size() == 1)
+        return starting.front();
+    const std::string spelled = "--" + std::string(name);
+    if (starting.empty()) {
+        problem =
+            FillFields(CliText(QUIRELLE_CLI("Unknown option '{option}'")), {{"option", spelled}});
+        return nullptr;
+    }
+    std::vector<std::string> names;
+    for (const Option* option : starting)
+        names.push_back(std::string("--") + option->longName);
+    const std::string candidates = Alternatives(names);
+    problem = FillFields(CliText(QUIRELLE_CLI("The option '{option}' is ambiguous: it could be "
+                                              "{candidates}")),
+                         {{"option", spelled}, {"candidates", candidates}});
     return nullptr;
 }
 
 const Option* FindShort(char name) {
     for (const Option& option : Options()) {
-        if (option.shortName != 0 && option.shortName == name)
+        if (name != 0 && std::string_view(option.shortNames).find(name) != std::string_view::npos)
             return &option;
     }
     return nullptr;
@@ -372,25 +175,29 @@ bool ParseDocumentDate(const std::string& text, std::string& pdfDate) {
 }
 
 std::string CliHelpText() {
-    std::string text =
-        "Usage: quirelle-cli [options] -o OUTPUT.pdf PICTURE|FOLDER...\n"
-        "Makes one PDF of the given pictures, one picture per page, in the order given.\n"
-        "A folder stands for the pictures in it, in natural name order (2.png before\n"
-        "10.png).\n"
-        "\n"
-        "Options:\n";
+    std::string text = CliText(
+        QUIRELLE_CLI("Usage: quirelle-cli [options] -o OUTPUT.pdf PICTURE|FOLDER...\n"
+                     "Makes one PDF of the given pictures, one picture per page, in the order "
+                     "given.\nA folder stands for the pictures in it, in natural name order "
+                     "(2.png before\n10.png). Long options may be shortened to any start no "
+                     "other option shares.\n"));
+    text += "\n" + CliText(QUIRELLE_CLI("Options:")) + "\n";
     for (const Option& option : Options()) {
         std::string head = "  ";
-        head += option.shortName != 0 ? std::string("-") + option.shortName + ", " : "    ";
+        for (const char* name = option.shortNames; *name; ++name)
+            head += std::string("-") + *name + ", ";
+        if (!*option.shortNames)
+            head += "    ";
         head += std::string("--") + option.longName;
         if (option.value)
             head += std::string(" <") + option.value + ">";
-        text += head + "\n" + Wrapped(option.help, "        ");
+        text += head + "\n" + Wrapped(CliText(option.help), "        ");
     }
     // The table of formats, a row a line: its name, then its extensions.
-    text +=
-        "\nPictures a folder is searched for (by extension, any case); a picture\n"
-        "named on its own is read by its content, whatever its name:\n";
+    text += "\n" +
+            CliText(QUIRELLE_CLI("Pictures a folder is searched for (by extension, any case); a "
+                                 "picture\nnamed on its own is read by its content, whatever its "
+                                 "name:\n"));
     std::size_t widest = 0;
     for (const PictureFormat& format : PictureFormats())
         widest = std::max(widest, format.name.size());
@@ -402,13 +209,15 @@ std::string CliHelpText() {
         line.pop_back();
         text += line + "\n";
     }
-    text +=
-        "\nEvery picture left out or damaged is named on standard error, one line each.\n"
-        "Exit status:\n"
-        "  0    the PDF was written and every picture has its page\n"
-        "  1    the PDF was written, but some pictures were left out or are damaged\n"
-        "  2    bad usage, or no PDF was written (an existing OUTPUT is kept)\n"
-        "  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM; nothing was written\n";
+    text += "\n" + CliText(QUIRELLE_CLI(
+                       "Every picture left out or damaged is named on standard error, one line "
+                       "each.\nExit status:\n"
+                       "  0    the PDF was written and every picture has its page\n"
+                       "  1    the PDF was written, but some pictures were left out or are "
+                       "damaged\n"
+                       "  2    bad usage, or no PDF was written (an existing OUTPUT is kept)\n"
+                       "  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM; nothing was "
+                       "written\n"));
     return text;
 }
 
@@ -416,13 +225,30 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
     CliParse parse;
     CliOptions& options = parse.options;
     GivenOptions given;
+    // The first mistake, told once the whole line is read: --help and
+    // --version anywhere win over it.
+    std::string problem;
+    const auto note = [&](std::string text) {
+        if (problem.empty())
+            problem = std::move(text);
+    };
+    const auto store = [&](const Option* option, const std::string& value) {
+        given.emplace_back(option, value);
+        note(option->apply(value, options));
+    };
     bool onlyNames = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (onlyNames || argument.size() < 2 || argument[0] != '-') {
             if (argument.empty())
-                return Usage("An empty picture name was given.");
-            options.inputs.emplace_back(argument);
+                note(CliText(QUIRELLE_CLI("An empty picture name was given")));
+            else if (argument == "-" && !onlyNames)
+                note(
+                    CliText(QUIRELLE_CLI("A lone '-' names no picture: read names from standard "
+                                         "input with --files-from -, or write ./- for a file "
+                                         "named -")));
+            else
+                options.inputs.emplace_back(argument);
             continue;
         }
         if (argument == "--") {
@@ -435,7 +261,8 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
             if (hasAttached)
                 return attached;
             if (i + 1 >= arguments.size()) {
-                parse.text = "Missing value after '" + spelled + "'.";
+                note(FillFields(CliText(QUIRELLE_CLI("Missing value after '{option}'")),
+                                {{"option", spelled}}));
                 return std::nullopt;
             }
             return arguments[++i];
@@ -444,54 +271,63 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
             const std::size_t equals = argument.find('=');
             const std::string name =
                 argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            const Option* option = FindLong(name);
-            if (!option)
-                return Usage("Unknown option '--" + name + "'.");
+            std::string unknown;
+            const Option* option = FindLong(name, unknown);
+            if (!option) {
+                note(unknown);
+                continue;
+            }
             if (!option->apply)
                 return Special(*option);
+            const std::string spelled = std::string("--") + option->longName;
             if (!option->value) {
                 if (equals != std::string::npos)
-                    return Usage("--" + name + " takes no value.");
-                given.emplace_back(option, std::string());
+                    note(FillFields(CliText(QUIRELLE_CLI("{option} takes no value")),
+                                    {{"option", spelled}}));
+                else
+                    store(option, {});
                 continue;
             }
             auto value = takeValue(equals == std::string::npos ? "" : argument.substr(equals + 1),
-                                   equals != std::string::npos, "--" + name);
-            if (!value)
-                return Usage(parse.text);
-            given.emplace_back(option, *value);
+                                   equals != std::string::npos, spelled);
+            if (value)
+                store(option, *value);
             continue;
         }
         // Short switches may be joined ("-lq"); one that takes a value
         // takes the rest of the argument, or the next one.
         for (std::size_t at = 1; at < argument.size(); ++at) {
             const Option* option = FindShort(argument[at]);
-            if (!option)
-                return Usage(std::string("Unknown option '-") + argument[at] + "'.");
+            if (!option) {
+                note(FillFields(CliText(QUIRELLE_CLI("Unknown option '{option}'")),
+                                {{"option", std::string("-") + argument[at]}}));
+                break;
+            }
             if (!option->apply)
                 return Special(*option);
             if (!option->value) {
-                given.emplace_back(option, std::string());
+                store(option, {});
                 continue;
             }
             auto value = takeValue(argument.substr(at + 1), at + 1 < argument.size(),
                                    std::string("-") + argument[at]);
-            if (!value)
-                return Usage(parse.text);
-            given.emplace_back(option, *value);
+            if (value)
+                store(option, *value);
             break;
         }
     }
-    for (const auto& [option, value] : given) {
-        if (std::string problem = option->apply(value, options); !problem.empty())
-            return Usage(problem);
-    }
-    if (const LayoutProblem problem = CheckLayout(options.layout); !problem.ok())
-        return Usage(LayoutRefused(problem, given));
+    if (!problem.empty())
+        return Usage(problem);
+    if (const LayoutProblem layout = CheckLayout(options.layout); !layout.ok())
+        return Usage(LayoutRefused(layout, given));
     if (options.output.empty() && !options.toStandardOutput)
-        return Usage("No output given: name the PDF to write with -o OUTPUT.pdf.");
-    if (options.inputs.empty())
-        return Usage("No pictures given: name pictures or folders after -o OUTPUT.pdf.");
+        return Usage(
+            CliText(QUIRELLE_CLI("No output given: name the PDF to write with -o "
+                                 "OUTPUT.pdf")));
+    if (options.inputs.empty() && options.lists.empty())
+        return Usage(
+            CliText(QUIRELLE_CLI("No pictures given: name pictures or folders after -o "
+                                 "OUTPUT.pdf, or a list of them with --files-from")));
     parse.action = CliParse::Action::Run;
     return parse;
 }

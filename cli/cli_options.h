@@ -30,6 +30,14 @@ struct CliOptions {
     bool toStandardOutput = false;              // -o -
     std::filesystem::path output;               // empty with toStandardOutput
     std::vector<std::filesystem::path> inputs;  // pictures and folders, in the order given
+    // --files-from: a file of names (or "-", standard input) whose names go
+    // before inputs[before], so that they keep their place among the others.
+    struct NameList {
+        std::filesystem::path file;
+        std::size_t before = 0;
+        bool operator==(const NameList&) const = default;
+    };
+    std::vector<NameList> lists;
 };
 
 struct CliParse {
@@ -39,7 +47,9 @@ struct CliParse {
     std::string text;  // the help, the version, or what is wrong with the usage
 };
 
-// `arguments` includes the program name first, as argv gives it.
+// `arguments` includes the program name first, as argv gives it. A long
+// option may be shortened to any start of its name that no other option
+// shares; a lone "-" names no picture (see --files-from).
 CliParse ParseCliArguments(const std::vector<std::string>& arguments);
 
 // The --help text: every option with its default, and the picture formats

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "cli/cli_options.h"
+#include "cli/name_list.h"
 #include "cli/progress_bar.h"
 #include "job/create_pdf.h"
 #include "job/picture_sources.h"
@@ -177,7 +178,22 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
         console.SetBeforeLine([&bar] { bar->Clear(); });
     }
 
-    Pictures pictures = ExpandInputs(options.inputs, prompts);
+    std::vector<fs::path> names;
+    std::size_t next = 0;
+    for (const CliOptions::NameList& list : options.lists) {
+        while (next < list.before)
+            names.push_back(options.inputs[next++]);
+        int error = 0;
+        if (!ReadNameList(list.file, names, error)) {
+            Message message(MessageId::ListUnreadable, MessageKind::Error);
+            message.file = list.file == "-" ? fs::path("-") : list.file;
+            message.reason = Reason(ReasonId::System, error);
+            prompts.Report(message);
+            return signals.caught() > 0 ? kExitSignalBase + signals.caught() : kExitFailed;
+        }
+    }
+    names.insert(names.end(), options.inputs.begin() + next, options.inputs.end());
+    Pictures pictures = ExpandInputs(names, prompts);
     if (pictures.paths.empty()) {
         Message message(MessageId::NothingGiven, MessageKind::Error);
         message.file = output;

@@ -165,6 +165,7 @@ enum class MessageId {
     FileSkipped,            // {file} was skipped: not the name of a picture (Detail)
     FileSkippedHidden,      // {file} was skipped: it is hidden (Detail)
     FileSkippedNotRegular,  // {file} was skipped: not a regular file (Detail)
+    ListUnreadable,         // the list of names {file} cannot be read: {reason}
     NothingGiven,           // no pictures to put in the PDF; {file} not written
     Stopped,                // stopped by the signal {word}; {file} kept
     NotWritten,             // no PDF was written (when nothing else was said)

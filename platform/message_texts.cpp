@@ -163,6 +163,13 @@ const std::vector<Row>& MessageRows() {
         {MessageId::FileSkippedNotRegular,
          nullptr,
          {{Role::Sentence, QUIRELLE_MESSAGE("Skipped {file}: it is not a regular file.")}}},
+        {MessageId::ListUnreadable,
+         nullptr,
+         {{Role::Sentence,
+           QUIRELLE_MESSAGE("The list of names {file} cannot be read: {reason}, so nothing was "
+                            "written.")},
+          {Role::Advice, QUIRELLE_MESSAGE("Name a file that holds one name a line, or - for "
+                                          "standard input.")}}},
         {MessageId::NothingGiven,
          nullptr,
          {{Role::Sentence, QUIRELLE_MESSAGE("There are no pictures to put in the PDF, so {file} "
@@ -456,6 +463,19 @@ std::string EscapeControls(std::string_view text) {
         i += length;
     }
     return out;
+}
+
+std::string FillFields(const std::string& text,
+                       std::initializer_list<std::pair<std::string_view, std::string>> fields) {
+    return Filled(text, [&](const std::string& name, std::string& value) {
+        for (const auto& [known, given] : fields) {
+            if (known == name) {
+                value = given;
+                return true;
+            }
+        }
+        return false;
+    });
 }
 
 std::string TranslateCount(const char* context, const char* plural, const char* singular,

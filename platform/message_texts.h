@@ -12,6 +12,7 @@
 // are %n, so that each language chooses its own plural forms.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,11 @@ std::string ReasonText(const Reason& reason, MessageLayout layout = MessageLayou
 // characters as \n, \t, \r or \xHH (ESC is \x1b), C1 controls and bytes
 // that are not UTF-8 as \xHH. Printable text, UTF-8 included, is kept.
 std::string EscapeControls(std::string_view text);
+
+// `text` with each {name} of `fields` replaced by its value; other braces
+// stay as they are. For the front ends' own texts, written the same way.
+std::string FillFields(const std::string& text,
+                       std::initializer_list<std::pair<std::string_view, std::string>> fields);
 
 // Translation of one of the program's own texts that has a count: the
 // plural form of the current translation, or the English one (`singular`

@@ -190,6 +190,68 @@ TEST(CliOptions, HelpAndVersionWinOverTheRest) {
     const CliParse version = Parse({"--version", "--quality", "0"});
     EXPECT_EQ(version.action, CliParse::Action::ShowVersion);
     EXPECT_EQ(version.text, "quirelle-cli " QUIRELLE_VERSION "\n");
+    // Also after a mistake, and as -V.
+    EXPECT_EQ(Parse({"--quality", "0", "-V"}).action, CliParse::Action::ShowVersion);
+    EXPECT_EQ(Parse({"--frobnicate", "-v"}).action, CliParse::Action::ShowVersion);
+}
+
+TEST(CliOptions, LongOptionsMayBeShortenedWhileOnlyOneFits) {
+    const CliParse parse =
+        Parse({"--out=a.pdf", "--qual", "90", "--land", "--all", "--verb", "--page=a4", "a.png"});
+    ASSERT_EQ(parse.action, CliParse::Action::Run) << parse.text;
+    EXPECT_EQ(parse.options.output, "a.pdf");
+    EXPECT_EQ(parse.options.quality, 90);
+    EXPECT_EQ(parse.options.layout.orientation, PageOrientation::Landscape);
+    EXPECT_TRUE(parse.options.allFrames);
+    EXPECT_TRUE(parse.options.verbose);
+    EXPECT_EQ(parse.options.layout.paper, Paper::A4);
+    EXPECT_EQ(Parse({"--he"}).action, CliParse::Action::ShowHelp);
+    // A whole name is never taken for the start of a longer one.
+    EXPECT_EQ(Parse({"--fit", "fill", "-o", "a.pdf", "a.png"}).options.layout.fit, Fit::Fill);
+
+    struct Case {
+        const char* given;
+        const char* said;
+    } cases[] = {
+        {"--l", "The option '--l' is ambiguous: it could be --landscape or --lossless"},
+        {"--ver", "The option '--ver' is ambiguous: it could be --verbose or --version"},
+        {"--", nullptr},  // not an option: the names that follow
+        {"--t", "it could be --title or --threads"},
+        {"--qualityx", "Unknown option '--qualityx'"},
+        {"--=3", "Unknown option '--'"},
+    };
+    for (const Case& c : cases) {
+        if (!c.said)
+            continue;
+        const CliParse refused = Parse({c.given, "-o", "a.pdf", "a.png"});
+        EXPECT_EQ(refused.action, CliParse::Action::BadUsage) << c.given;
+        EXPECT_NE(refused.text.find(c.said), std::string::npos) << refused.text;
+    }
+    // Refusals name the option in full, however it was shortened.
+    EXPECT_NE(Parse({"--qual", "0", "-o", "a.pdf", "a.png"}).text.find("--quality does not take"),
+              std::string::npos);
+    EXPECT_NE(Parse({"--loss=yes", "-o", "a.pdf", "a.png"}).text.find("--lossless takes no value"),
+              std::string::npos);
+}
+
+// Lists of names keep their place among the names given; "-" is no name.
+TEST(CliOptions, ListsOfNamesKeepTheirPlace) {
+    const CliParse parse =
+        Parse({"a.png", "--files-from", "one.txt", "b.png", "--files-f=-", "-o", "x.pdf"});
+    ASSERT_EQ(parse.action, CliParse::Action::Run) << parse.text;
+    EXPECT_EQ(parse.options.inputs, (std::vector<std::filesystem::path>{"a.png", "b.png"}));
+    EXPECT_EQ(parse.options.lists, (std::vector<CliOptions::NameList>{{"one.txt", 1}, {"-", 2}}));
+    // A list alone is enough to run.
+    EXPECT_EQ(Parse({"--files-from", "-", "-o", "x.pdf"}).action, CliParse::Action::Run);
+
+    const CliParse dash = Parse({"-o", "x.pdf", "-"});
+    EXPECT_EQ(dash.action, CliParse::Action::BadUsage);
+    EXPECT_NE(dash.text.find("--files-from -"), std::string::npos) << dash.text;
+    // After "--" every word is a name, a lone dash too.
+    const CliParse named = Parse({"-o", "x.pdf", "--", "-"});
+    ASSERT_EQ(named.action, CliParse::Action::Run) << named.text;
+    EXPECT_EQ(named.options.inputs, (std::vector<std::filesystem::path>{"-"}));
+    EXPECT_EQ(Parse({"--files-from", "", "-o", "x.pdf"}).action, CliParse::Action::BadUsage);
 }
 
 TEST(CliOptions, HelpShowsEveryOptionWithItsDefaultAndTheFormatsList) {
@@ -213,7 +275,8 @@ TEST(CliOptions, HelpShowsEveryOptionWithItsDefaultAndTheFormatsList) {
                                "-q, --quiet",
                                "--verbose",
                                "-h, --help",
-                               "-v, --version"}) {
+                               "-v, -V, --version",
+                               "--files-from <file>"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     // An option's text may wrap onto the next line.

@@ -100,6 +100,10 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments, const CliSetup
 
     m_outFile = TempFileName();
     m_errFile = TempFileName();
+    if (setup.input) {
+        m_inFile = TempFileName();
+        std::ofstream(m_inFile, std::ios::binary) << *setup.input;
+    }
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
     if (setup.out == StreamMode::ClosedPipe && pipe(outPipe) != 0)
@@ -117,6 +121,7 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments, const CliSetup
     // system calls.
     const std::string& outFile = m_outFile;
     const std::string& errFile = m_errFile;
+    const char* inFile = m_inFile.empty() ? "/dev/null" : m_inFile.c_str();
     m_pid = fork();
     if (m_pid < 0)
         throw std::runtime_error("fork failed");
@@ -125,7 +130,7 @@ CliProcess::CliProcess(const std::vector<std::string>& arguments, const CliSetup
             if (fd < 0 || dup2(fd, at) < 0)
                 _exit(126);
         };
-        place(open("/dev/null", O_RDONLY), 0);
+        place(open(inFile, O_RDONLY), 0);
         if (setup.out == StreamMode::ClosedPipe) {
             close(outPipe[0]);
             place(outPipe[1], 1);
@@ -181,6 +186,8 @@ CliProcess::~CliProcess() {
         close(m_terminal);
     unlink(m_outFile.c_str());
     unlink(m_errFile.c_str());
+    if (!m_inFile.empty())
+        unlink(m_inFile.c_str());
 }
 
 void CliProcess::DrainTerminal(int timeoutMs) {

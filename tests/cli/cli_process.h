@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct CliSetup {
     StreamMode err = StreamMode::Capture;
     rlim_t fileSizeLimit = 0;  // RLIMIT_FSIZE with SIGXFSZ ignored; 0: none
     bool asNobody = false;     // drop root to user and group 65534 first
+    // Standard input: a file holding these bytes; none: the null device.
+    std::optional<std::string> input = std::nullopt;
 };
 
 class CliProcess {
@@ -54,6 +57,7 @@ private:
     int m_terminal = -1;
     std::string m_outFile;
     std::string m_errFile;
+    std::string m_inFile;
     std::string m_seen;  // what came from the terminal so far
     bool m_finished = false;
     CliOutcome m_outcome;

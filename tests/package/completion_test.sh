@@ -75,6 +75,13 @@ for program in "$cli" "$work/gnu-layout-cli"; do
     check "album" "$program" -l a
     check "$threads" "$program" -j ""
 done
+# An option shortened as the program takes it completes its value too.
+check "$pdfs" "$cli" --out ""
+check "auto landscape portrait" "$cli" --orien ""
+check "$(ls -A | sort | xargs)" "$cli" --files-from ""
+check "notes.txt" "$cli" --files n
+# Several options start so: no value is guessed, the word is a picture.
+check "$pictures" "$cli" --l ""
 gnu="$work/gnu-layout-cli"
 check "--date --help --landscape --orientation --output --page-size --threads --title" "$gnu" --
 check "auto landscape portrait" "$gnu" --orientation ""
