@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The dialog with 2000 pictures in PdfImages: time to the first paint, to
 # every status mark, and the repaint times of scrolling and of moving the
-# current row (see bench/dialog_startup.cpp). Runs without a display on
+# current row (see bench/dialog_startup.cpp), in the list of names and in
+# the thumbnail grid. Runs without a display on
 # Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #
 #   bench/dialog.sh [RUNS]     default 3 runs, each printed
@@ -42,6 +43,8 @@ if [ ! -e "$stamp" ]; then
 fi
 
 for run in $(seq 1 "$runs"); do
-  echo "--- run $run"
-  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$bin" "$out"
+  for view in list thumbnails; do
+    echo "--- run $run, $view"
+    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$bin" "$out" "$view"
+  done
 done
