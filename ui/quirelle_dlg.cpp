@@ -159,6 +159,17 @@ void CQuirelleDlg::RunCommand(int id) {
 }
 
 void CQuirelleDlg::UpdateCommands() {
+    // Undo and Redo say what they would undo or redo.
+    const QUndoStack& steps = m_pictures->UndoStack();
+    for (const auto& [id, step] : {std::pair{res::ID_EDIT_UNDO, steps.undoText()},
+                                   std::pair{res::ID_EDIT_REDO, steps.redoText()}}) {
+        QAction* action = Action(id);
+        if (!action)
+            continue;
+        const QStringList text = tr(FindDialogCommand(id)->text).split('\t');
+        action->setText(step.isEmpty() ? text.join('\t')
+                                       : text.front() + ' ' + step + '\t' + text.value(1));
+    }
     for (const auto& [id, action] : m_actions) {
         const CCmdUI state = m_commands.State(id);
         action->setEnabled(state.IsEnabled());
@@ -415,18 +426,18 @@ void CQuirelleDlg::OnPlay() {
     // viewer.
     if (!QFileInfo::exists(g_strPdfPath)) {
         m_prompts.Tell(tr("The PDF file does not exist yet:\n%1\nCreate it first with the "
-                             "OK button.")
-                              .arg(g_strPdfPath)
-                              .toStdString(),
-                          MessageKind::Warning);
+                          "OK button.")
+                           .arg(g_strPdfPath)
+                           .toStdString(),
+                       MessageKind::Warning);
         return;
     }
     if (!m_shell.OpenFile(ToPath(g_strPdfPath)))
         m_prompts.Tell(tr("No program could open the PDF file:\n%1\nInstall a PDF viewer, "
-                             "then try Play again.")
-                              .arg(g_strPdfPath)
-                              .toStdString(),
-                          MessageKind::Warning);
+                          "then try Play again.")
+                           .arg(g_strPdfPath)
+                           .toStdString(),
+                       MessageKind::Warning);
 }
 
 void CQuirelleDlg::OnShowHelp() {

@@ -2,6 +2,7 @@
 // extended selection of the list, undo and redo of every command from the
 // keys, turning pictures (on the page the PDF gets), the thumbnail view,
 // and the window on a small screen.
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMimeData>
@@ -102,6 +103,9 @@ private slots:
 
         QTest::keyClick(list, Qt::Key_Delete);
         QCOMPARE(f->ListTexts(), (QStringList{"a.png", "e.png", "f.png"}));
+        // Edit > Undo says what it would undo.
+        QCOMPARE(f->dlg().Action(res::ID_EDIT_UNDO)->text(),
+                 QString("&Undo Delete 3 pictures\tCtrl+Z"));
         // The row in their place is picked, and shown.
         QCOMPARE(f->dlg().SelectedRows(), QList<int>{1});
         QCOMPARE(pane->picture(), f->dlg().Pictures().Path(1));
