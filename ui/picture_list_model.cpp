@@ -9,11 +9,14 @@
 #include <numeric>
 
 #include "job/picture_names.h"
+#include "pdf/page_layout.h"
 #include "platform/qt_paths.h"
 #include "ui/list_steps.h"
 #include "ui/picture_dates.h"
 #include "ui/picture_status.h"
 #include "ui/source_policies.h"
+#include "ui/thumbnail_loader.h"
+#include "ui/upright_picture.h"
 
 namespace quirelle {
 
@@ -37,7 +40,59 @@ QString FileName(const QString& path) {
 
 }  // namespace
 
-PictureListModel::PictureListModel(QObject* parent) : QAbstractListModel(parent) {}
+PictureListModel::PictureListModel(QObject* parent) : QAbstractListModel(parent) {
+    // A few hundred small pictures, a few megabytes.
+    m_upright.setMaxCost(400);
+    m_arrivals.setSingleShot(true);
+    m_arrivals.setInterval(30);
+    connect(&m_arrivals, &QTimer::timeout, this, &PictureListModel::ThumbnailsArrived);
+}
+
+void PictureListModel::SetThumbnailLoader(ThumbnailLoader* loader) {
+    if (m_thumbnails)
+        m_thumbnails->disconnect(this);
+    m_thumbnails = loader;
+    m_upright.clear();
+    if (!m_thumbnails)
+        return;
+    connect(m_thumbnails, &ThumbnailLoader::Loaded, this, [this](const QString& path) {
+        m_arrived.insert(path);
+        if (!m_arrivals.isActive())
+            m_arrivals.start();
+    });
+}
+
+void PictureListModel::ThumbnailsArrived() {
+    // One walk of the rows for all that came together.
+    int first = -1, last = -1;
+    for (int r = 0; r < count(); ++r) {
+        if (!m_arrived.contains(m_rows[std::size_t(r)].path))
+            continue;
+        if (first < 0)
+            first = r;
+        last = r;
+    }
+    m_arrived.clear();
+    if (first >= 0)
+        emit dataChanged(index(first), index(last), {ThumbnailRole});
+}
+
+QImage PictureListModel::Thumbnail(const PictureRow& row) const {
+    if (!m_thumbnails)
+        return {};
+    const std::optional<PreviewPicture> picture = m_thumbnails->Request(row.path);
+    if (!picture || picture->pixels.isNull())
+        return {};
+    const int orientation = TurnedOrientation(picture->geometry.orientation, row.quarterTurns);
+    const QString key = QString::number(orientation) + ':' + row.path;
+    if (const QImage* upright = m_upright.object(key);
+        upright && upright->size() == UprightSize(picture->pixels.size(), orientation))
+        return *upright;
+    const QImage upright =
+        picture->pixels.transformed(UprightTransform(picture->pixels.size(), orientation));
+    m_upright.insert(key, new QImage(upright));
+    return upright;
+}
 
 int PictureListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
@@ -60,6 +115,8 @@ QVariant PictureListModel::data(const QModelIndex& index, int role) const {
             return row.quarterTurns;
         case KnownRole:
             return row.status.has_value();
+        case ThumbnailRole:
+            return Thumbnail(row);
         default:
             return {};
     }
@@ -363,7 +420,7 @@ void PictureListModel::AddTurns(const QList<int>& rows, int quarterTurns) {
         int& turns = m_rows[std::size_t(r)].quarterTurns;
         turns = (((turns + quarterTurns) % 4) + 4) % 4;
         const QModelIndex at = index(r);
-        emit dataChanged(at, at, {TurnRole, Qt::DecorationRole});
+        emit dataChanged(at, at, {TurnRole, Qt::DecorationRole, ThumbnailRole});
     }
 }
 

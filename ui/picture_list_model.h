@@ -12,10 +12,14 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QCache>
 #include <QHash>
+#include <QImage>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
 #include <optional>
@@ -25,6 +29,10 @@
 #include "job/picture_class.h"
 
 class QMimeData;
+
+namespace quirelle {
+class ThumbnailLoader;
+}
 
 namespace quirelle {
 
@@ -50,6 +58,10 @@ public:
         PathRole = Qt::UserRole,  // QString, the full path
         TurnRole,                 // int, clockwise quarter turns 0..3
         KnownRole,                // bool, whether the status is known
+        // QImage, the picture small and upright as its page shows it (its
+        // EXIF orientation and the row's turn); null while it is decoded
+        // in the background or when it cannot be shown.
+        ThumbnailRole,
     };
 
     explicit PictureListModel(QObject* parent = nullptr);
@@ -111,6 +123,12 @@ public:
     // which the caller tells the user.
     std::vector<std::string> DropUrls(int row, const QList<QUrl>& urls);
 
+    // Where ThumbnailRole's pictures come from: decoded by `loader` (not
+    // owned; it must outlive the model, or be unset first) when a view asks
+    // for them, and kept in the loader's bounded cache; the rows of a path
+    // change when its picture arrives. Null: no thumbnails.
+    void SetThumbnailLoader(ThumbnailLoader* loader);
+
     // What the status source found for each of `paths`, for every row of
     // it (one walk of the rows for many results).
     void SetStatuses(const QHash<QString, std::optional<PictureClass>>& found);
@@ -142,8 +160,16 @@ private:
     // Reorders by `order` as one step named `text`, unless it changes nothing.
     void PushPermutation(std::vector<int> order, const QString& text, const QList<int>& rows);
 
+    QImage Thumbnail(const PictureRow& row) const;
+    void ThumbnailsArrived();
+
     std::vector<PictureRow> m_rows;
     QUndoStack m_undo;
+    ThumbnailLoader* m_thumbnails = nullptr;
+    // The upright copies of the thumbnails last drawn, by path and turn.
+    mutable QCache<QString, QImage> m_upright;
+    QSet<QString> m_arrived;  // thumbnails that came since the views were told
+    QTimer m_arrivals;
 };
 
 }  // namespace quirelle

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QSettings>
 #include <QUndoStack>
 
@@ -29,6 +30,7 @@
 #include "ui/quirelle_app.h"
 #include "ui/source_policies.h"
 #include "ui/thumbnail_delegate.h"
+#include "ui/thumbnail_loader.h"
 #include "ui_quirelle_dlg.h"
 
 // The icon resources live in this static library: make sure they are
@@ -95,9 +97,18 @@ CQuirelleDlg::CQuirelleDlg(Prompts& prompts, ImageConverter& converter, Shell& s
     m_preview =
         std::make_unique<PicturePreview>(m_listImages, m_pictures, this, m_converter, *m_settings);
     m_preview->SetPage(m_page);
-    m_thumbnails = new ThumbnailDelegate(m_converter, m_listImages);
-    m_listImages->setItemDelegate(m_thumbnails);
-    m_thumbnails->Attach(m_listImages);
+    // The grid's small copies, decoded a little larger than drawn so that a
+    // dense screen gets sharp thumbnails too.
+    m_thumbnailLoader = std::make_unique<ThumbnailLoader>(m_converter, 256);
+    m_pictures->SetThumbnailLoader(m_thumbnailLoader.get());
+    // Rows scrolled past are not decoded any more; those in view ask again
+    // when they are drawn.
+    for (QScrollBar* bar : {m_listImages->verticalScrollBar(), m_listImages->horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, m_thumbnailLoader.get(),
+                &ThumbnailLoader::DropQueued);
+    auto* thumbnails = new ThumbnailDelegate(m_listImages);
+    thumbnails->Attach(m_listImages);
+    m_listImages->setItemDelegate(thumbnails);
     m_listImages->ShowThumbnails(m_settings->value(kKeyThumbnails, true).toBool());
     OnInitDialog(startPictures);
     restoreGeometry(m_settings->value(kKeyGeometry).toByteArray());
@@ -112,6 +123,7 @@ CQuirelleDlg::~CQuirelleDlg() {
     // window: what it says on its way out is for nobody here.
     m_pictures->disconnect(this);
     m_pictures->UndoStack().disconnect(this);
+    m_pictures->SetThumbnailLoader(nullptr);
 }
 
 void CQuirelleDlg::done(int result) {

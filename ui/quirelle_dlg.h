@@ -45,7 +45,7 @@ class CreatePdfRun;
 class PictureList;
 class PictureListModel;
 class PicturePreview;
-class ThumbnailDelegate;
+class ThumbnailLoader;
 
 // The PDF to create and to open with Play; never empty once the main dialog
 // has started.
@@ -241,7 +241,7 @@ private:
     std::unique_ptr<QSettings> m_settings;
     // The rows' status marks and the preview pane.
     std::unique_ptr<PicturePreview> m_preview;
-    ThumbnailDelegate* m_thumbnails = nullptr;  // a child of the list
+    std::unique_ptr<ThumbnailLoader> m_thumbnailLoader;  // the grid's
     QProgressBar* m_progress = nullptr;
     // Geometry of the laid-out form, from which resizing moves the controls.
     QSize m_formSize;

@@ -3,68 +3,30 @@
 #include <QApplication>
 #include <QListView>
 #include <QPainter>
-#include <QScrollBar>
 
-#include "pdf/page_layout.h"
 #include "ui/picture_list_model.h"
 
 namespace quirelle {
 
 namespace {
 
-// Decoded a little larger than drawn, so that a dense screen gets sharp
-// thumbnails too.
-constexpr int kDecodeSide = 256;
 constexpr int kPadding = 4;
 
 }  // namespace
 
-QTransform UprightTransform(QSize size, int orientation) {
-    const qreal w = size.width(), h = size.height();
-    switch (orientation) {
-        case 2:
-            return QTransform(-1, 0, 0, 1, w, 0);
-        case 3:
-            return QTransform(-1, 0, 0, -1, w, h);
-        case 4:
-            return QTransform(1, 0, 0, -1, 0, h);
-        case 5:
-            return QTransform(0, 1, 1, 0, 0, 0);
-        case 6:
-            return QTransform(0, 1, -1, 0, h, 0);
-        case 7:
-            return QTransform(0, -1, -1, 0, h, w);
-        case 8:
-            return QTransform(0, -1, 1, 0, 0, w);
-        default:
-            return {};
-    }
-}
-
-ThumbnailDelegate::ThumbnailDelegate(ImageConverter& converter, QObject* parent)
-    : QStyledItemDelegate(parent), m_loader(converter, kDecodeSide) {
-    m_repaint.setSingleShot(true);
-    m_repaint.setInterval(30);
-    connect(&m_loader, &ThumbnailLoader::Loaded, this, [this] {
-        if (!m_repaint.isActive())
-            m_repaint.start();
-    });
-    connect(&m_repaint, &QTimer::timeout, this, [this] {
-        if (m_view)
-            m_view->viewport()->update();
-    });
-}
+ThumbnailDelegate::ThumbnailDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 void ThumbnailDelegate::Attach(QListView* view) {
     m_view = view;
-    // Rows scrolled past are not decoded any more; those in view ask again
-    // when they are drawn.
-    for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
-        connect(bar, &QScrollBar::valueChanged, this, [this] { m_loader.DropQueued(); });
 }
 
 bool ThumbnailDelegate::InGrid() const {
     return m_view && m_view->viewMode() == QListView::IconMode;
+}
+
+QRect ThumbnailDelegate::PictureBox(const QRect& cell) const {
+    const int side = Side();
+    return {cell.left() + (cell.width() - side) / 2, cell.top() + kPadding, side, side};
 }
 
 int ThumbnailDelegate::Side() const {
@@ -96,28 +58,16 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
 
     const int side = Side();
-    const QRect box(opt.rect.left() + (opt.rect.width() - side) / 2, opt.rect.top() + kPadding,
-                    side, side);
-    const QString path = index.data(PictureListModel::PathRole).toString();
-    const int turns = index.data(PictureListModel::TurnRole).toInt();
-    const std::optional<PreviewPicture> picture = m_loader.Request(path);
+    const QRect box = PictureBox(opt.rect);
+    const QImage picture = index.data(PictureListModel::ThumbnailRole).value<QImage>();
     painter->save();
-    if (picture && !picture->pixels.isNull()) {
-        const QImage& pixels = picture->pixels;
-        const int orientation = TurnedOrientation(picture->geometry.orientation, turns);
-        const QTransform upright = UprightTransform(pixels.size(), orientation);
-        const QSizeF shown = upright.mapRect(QRectF(QPointF(0, 0), pixels.size())).size();
-        const qreal scale = std::min(box.width() / shown.width(), box.height() / shown.height());
-        const QSizeF drawn = shown * scale;
-        const QPointF at(box.left() + (box.width() - drawn.width()) / 2,
-                         box.top() + (box.height() - drawn.height()) / 2);
+    if (!picture.isNull()) {
+        const QSize drawn = picture.size().scaled(box.size(), Qt::KeepAspectRatio);
+        const QRect at(box.left() + (box.width() - drawn.width()) / 2,
+                       box.top() + (box.height() - drawn.height()) / 2, drawn.width(),
+                       drawn.height());
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->setTransform(upright * QTransform::fromScale(scale, scale) *
-                                  QTransform::fromTranslate(at.x(), at.y()),
-                              true);
-        painter->drawImage(QPointF(0, 0), pixels);
-        painter->restore();
-        painter->save();
+        painter->drawImage(at, picture);
     } else {
         // Not decoded yet, or not to be shown: a frame where it goes.
         painter->setPen(QPen(opt.palette.color(QPalette::Mid), 1, Qt::DashLine));

@@ -235,22 +235,27 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         auto* thumbnails = qobject_cast<ThumbnailDelegate*>(list->itemDelegate());
         QVERIFY(thumbnails);
-        const int side = thumbnails->Side();
-        const QRect cell = list->visualRect(dlg.Pictures().index(0));
-        // The square the picture is fitted in: a 64 x 32 picture upright,
-        // so the middle half of the square's height.
-        const QRectF picture(cell.left() + (cell.width() - side) / 2.0, cell.top() + 4 + side / 4.0,
-                             side, side / 2.0);
+        const QRect box = thumbnails->PictureBox(list->visualRect(dlg.Pictures().index(0)));
         for (int turns : {0, 1}) {
             if (turns) {
                 list->setCurrentRow(0);
                 QVERIFY(dlg.Commands().Route(res::ID_EDIT_TURN_RIGHT));
             }
-            QTRY_VERIFY(thumbnails->loader().Request(dlg.Pictures().Path(0)).has_value());
+            // The model's thumbnail is the picture as its page shows it...
+            QImage thumbnail;
+            QTRY_VERIFY(
+                !(thumbnail =
+                      dlg.Pictures().index(0).data(PictureListModel::ThumbnailRole).value<QImage>())
+                     .isNull());
+            QCOMPARE(thumbnail.width() > thumbnail.height(), turns == 0);
+            QCOMPARE(Quarters(thumbnail, thumbnail.rect()), TurnedQuadrants(turns));
+            // ... and so the grid draws it, fitted in its square.
+            list->viewport()->repaint();
             const QImage shot = list->viewport()->grab().toImage();
-            const QRectF shown =
-                turns ? QRectF(picture.center().x() - side / 4.0, cell.top() + 4, side / 2.0, side)
-                      : picture;
+            const QSizeF drawn = QSizeF(thumbnail.size()).scaled(box.size(), Qt::KeepAspectRatio);
+            const QRectF shown(box.center().x() - drawn.width() / 2,
+                               box.center().y() - drawn.height() / 2, drawn.width(),
+                               drawn.height());
             QCOMPARE(Quarters(shot, shown), TurnedQuadrants(turns));
         }
 
