@@ -52,9 +52,11 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     initStyleOption(&opt, index);
     const QWidget* widget = opt.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
-    // The cell's background and selection as the style draws them.
+    // The cell's background and selection as the style draws them, over
+    // the whole cell: the name below is drawn in the selection's colour.
     opt.text.clear();
     opt.icon = {};
+    opt.showDecorationSelected = true;
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
 
     const int side = Side();
