@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/decode/bmp_decoder.h"
+#include "platform/decode/gif_decoder.h"
 #include "platform/decode/heif_decoder.h"
 #include "platform/decode/jxl_decoder.h"
 #include "platform/decode/png_decoder.h"
@@ -27,6 +28,7 @@ using namespace quirelle::decode;
 #define QUIRELLE_JXL 3
 #define QUIRELLE_BMP 4
 #define QUIRELLE_TIFF 5
+#define QUIRELLE_GIF 6
 
 struct Outcome {
     HeaderInfo header;
@@ -44,6 +46,8 @@ Outcome Run(QIODevice& device, [[maybe_unused]] int frame) {
     return {ProbeBitFieldBmp(device), DecodeBitFieldBmp(device, kPixelLimit)};
 #elif QUIRELLE_FUZZ_DECODER == QUIRELLE_TIFF
     return {ProbeTiff(device), DecodeTiff(device, frame, kPixelLimit)};
+#elif QUIRELLE_FUZZ_DECODER == QUIRELLE_GIF
+    return {ProbeGif(device), DecodeGif(device, frame, kPixelLimit)};
 #else
 #error "QUIRELLE_FUZZ_DECODER names no decoder"
 #endif

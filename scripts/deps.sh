@@ -8,7 +8,7 @@ QUIRELLE_PACKAGES=(
   libgtest-dev
   qt6-base-dev qt6-image-formats-plugins qt6-svg-dev librsvg2-bin
   libturbojpeg0-dev libjpeg62-turbo-dev
-  libpng-dev libdeflate-dev libheif-dev libjxl-dev libtiff-dev zlib1g-dev
+  libpng-dev libdeflate-dev libheif-dev libjxl-dev libtiff-dev libgif-dev zlib1g-dev
   libexiv2-dev
   libheif-examples libavif-bin libjxl-tools imagemagick mupdf-tools
   qpdf poppler-utils ghostscript

@@ -28,7 +28,7 @@ QT_QPA_PLATFORM=offscreen "$build/bin/fuzz_converter_seeds" "$converter_seeds"
 decode_seeds() {
   local dir="$build/seeds-decode" magick=/usr/bin/convert src
   rm -rf "$dir"
-  mkdir -p "$dir"/{png,heif,jxl,bmp,tiff}
+  mkdir -p "$dir"/{png,heif,jxl,bmp,tiff,gif}
   src="$dir/source.png"
   "$magick" -size 12x8 gradient:red-blue "$src"
   cp tests/data/decode/*.png "$src" "$dir/png/"
@@ -43,6 +43,11 @@ decode_seeds() {
   cp tests/data/decode/*.tif "$dir/tiff/"
   "$magick" -size 9x5 gradient:white-black xc:red -compress lzw -orient RightTop "$dir/tiff/grey-lzw.tif"
   "$magick" -size 9x5 plasma: -colors 5 -compress zip "$dir/tiff/palette.tif"
+  "$magick" -size 9x5 plasma: -interlace GIF "$dir/gif/interlaced.gif"
+  "$magick" -size 4x3 xc:red -page 9x5+2+1 "$dir/gif/part.gif"
+  "$magick" -size 9x5 xc:red -set dispose background \( -size 3x2 xc:blue -set page +1+1 \) \
+    \( -size 3x2 xc:lime -set page +5+2 -set dispose previous \) -transparent lime \
+    "$dir/gif/animated.gif"
 }
 decode_seeds
 
@@ -68,7 +73,7 @@ status=0
 # The decoders run side by side (one core each), so that they add only one
 # run's time to the stage.
 decode_pids=()
-for kind in png heif jxl bmp tiff; do
+for kind in png heif jxl bmp tiff gif; do
   run "fuzz_decode_$kind" "$build/seeds-decode/$kind" "$decode_seconds" &
   decode_pids+=($!)
 done

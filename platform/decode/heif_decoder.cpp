@@ -67,6 +67,29 @@ Reason ReasonOf(const heif_error& error) {
     return kDamaged;
 }
 
+// libheif refuses a file whose pictures pass its own size limit before
+// it tells their size.
+bool IsPastLibheifsLimit(const heif_error& error) {
+    return error.code != heif_error_Ok && error.subcode == heif_suberror_Security_limit_exceeded;
+}
+
+// The largest size the container's boxes declare for a picture (ispe, or
+// the coded size where none is declared); 0 x 0 when they tell none.
+CodedPicture LargestDeclared(QIODevice& device) {
+    CodedPicture largest;
+    const std::optional<std::vector<CodedPicture>> pictures = ReadCodedPictures(device);
+    for (const CodedPicture& picture : pictures.value_or(std::vector<CodedPicture>{})) {
+        CodedPicture size = picture;
+        if (size.declaredWidth > 0 && size.declaredHeight > 0) {
+            size.width = size.declaredWidth;
+            size.height = size.declaredHeight;
+        }
+        if (size.width * size.height > largest.width * largest.height)
+            largest = size;
+    }
+    return largest;
+}
+
 DecodeResult FromError(const heif_error& error) {
     const Reason reason = ReasonOf(error);
     if (reason == kNoMemory)
@@ -201,6 +224,17 @@ bool IsHeif(const QByteArray& head) {
 HeaderInfo ProbeHeif(QIODevice& device) {
     PrimaryImage primary;
     const heif_error error = primary.Open(device);
+    if (IsPastLibheifsLimit(error)) {
+        // Its size, so that the conversion refuses it as too large.
+        const CodedPicture declared = LargestDeclared(device);
+        if (declared.width == 0)
+            return HeaderRefused(kDamaged);
+        HeaderInfo info;
+        info.ok = true;
+        info.width = static_cast<std::uint32_t>(declared.width);
+        info.height = static_cast<std::uint32_t>(declared.height);
+        return info;
+    }
     if (error.code != heif_error_Ok)
         return HeaderRefused(ReasonOf(error));
     HeaderInfo info;
@@ -215,6 +249,17 @@ DecodeResult DecodeHeif(QIODevice& device, std::uint64_t pixelLimit) {
     const auto fileBytes = static_cast<std::uint64_t>(device.size());
     PrimaryImage primary;
     heif_error error = primary.Open(device);
+    if (IsPastLibheifsLimit(error)) {
+        const CodedPicture declared = LargestDeclared(device);
+        if (declared.width == 0)
+            return Damaged();
+        const DecodeResult refused =
+            CheckSize(declared.width, declared.height, pixelLimit, fileBytes,
+                      LeastFileBytes(declared.width, declared.height));
+        // libheif's limit is far above any this program sets.
+        return refused.ok ? Refused(TooLargeReason(declared.width, declared.height, pixelLimit))
+                          : refused;
+    }
     if (error.code != heif_error_Ok)
         return FromError(error);
     const heif_image_handle* handle = primary.handle();

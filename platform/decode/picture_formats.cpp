@@ -6,6 +6,7 @@
 
 #include "platform/decode/bmp_decoder.h"
 #include "platform/decode/decode_support.h"
+#include "platform/decode/gif_decoder.h"
 #include "platform/decode/heif_decoder.h"
 #include "platform/decode/jxl_decoder.h"
 #include "platform/decode/png_decoder.h"
@@ -113,6 +114,7 @@ constexpr FormatDecoder kPng{&decode::ProbePng,
                                  return decode::DecodePng(device, pixelLimit);
                              }};
 constexpr FormatDecoder kTiff{&decode::ProbeTiff, &decode::DecodeTiff};
+constexpr FormatDecoder kGif{&decode::ProbeGif, &decode::DecodeGif};
 constexpr FormatDecoder kHeif{&decode::ProbeHeif,
                               [](QIODevice& device, int, std::uint64_t pixelLimit) {
                                   return decode::DecodeHeif(device, pixelLimit);
@@ -179,7 +181,7 @@ constexpr Names<1> kXbmTypes{"image/x-xbitmap"};
 constexpr PictureFormat kFormats[] = {
     {"JPEG", kJpegExtensions, kJpegTypes, &IsJpeg, &kQt, Frames::One},
     {"PNG", kPngExtensions, kPngTypes, &decode::IsPng, &kPng, Frames::One},
-    {"GIF", kGifExtensions, kGifTypes, &IsGif, &kQt, Frames::Several},
+    {"GIF", kGifExtensions, kGifTypes, &IsGif, &kGif, Frames::Several},
     {"TIFF", kTiffExtensions, kTiffTypes, &decode::IsTiff, &kTiff, Frames::Several},
     {"BMP", kBmpExtensions, kBmpTypes, &IsBmp, &kBmp, Frames::One},
     {"WebP", kWebpExtensions, kWebpTypes, &IsWebp, &kQt, Frames::Several},

@@ -205,6 +205,10 @@ DecodeResult DecodeWithQt(QIODevice& device, int frame, std::uint64_t pixelLimit
     }
 
     const QSize size = reader.size();
+    // A JPEG's size is in its frame header: without one it is damaged,
+    // whatever size it might have had.
+    if (!size.isValid() && jpegOrientation == 0 && StartsAsJpeg(device))
+        return Damaged();
     if (size.isValid()) {
         DecodeResult checked = CheckSize(size.width(), size.height(), pixelLimit,
                                          static_cast<std::uint64_t>(fileBytes),

@@ -357,6 +357,22 @@ TEST(DecodeHeif, HoldsTheLimitForWhatTheStreamCodes) {
     }
 }
 
+TEST(DecodeHeif, APicturePastLibheifsOwnLimitIsTooLargeWithItsSize) {
+    // libheif refuses 40000 x 40000 before it tells the size; the boxes
+    // tell it. A file that long could hold it; one of 1 KB could not.
+    const QByteArray heic = Declaring(testing::Heic(testing::Quadrants(), 1, {}), 40000, 40000);
+    const QByteArray padded = heic + BoxOf("free", QByteArray(4000, '\0'));
+    const HeaderInfo header = testing::ProbeBytes(padded);
+    ASSERT_TRUE(header.ok) << header.reason;
+    EXPECT_EQ(header.width, 40000u);
+    EXPECT_EQ(header.height, 40000u);
+    const DecodeResult large = DecodeBytes(padded);
+    EXPECT_FALSE(large.ok);
+    EXPECT_EQ(large.reason, decode::TooLargeReason(40000, 40000, 100'000'000));
+    ASSERT_LT(heic.size(), 1500);
+    EXPECT_EQ(DecodeBytes(heic).reason, decode::kDamaged);
+}
+
 // A fuzzed file: a 12 x 8 grid whose description asks for a 23308 x 15112
 // canvas, which libheif allocated before anything failed.
 TEST(DecodeHeif, RefusesAGridCanvasBeyondItsDeclaredSize) {

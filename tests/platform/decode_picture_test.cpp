@@ -29,6 +29,26 @@ QByteArray PngHeaderOnly(std::uint32_t width, std::uint32_t height) {
            testing::PngChunk("IDAT", {}) + testing::PngChunk("IEND", {});
 }
 
+// The JPEG with its frame header (SOF0) taken out.
+QByteArray WithoutFrame(QByteArray jpeg) {
+    const qsizetype at = jpeg.indexOf("\xFF\xC0");
+    const int length =
+        (static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]);
+    return jpeg.remove(at, 2 + length);
+}
+
+// A 1 x 1 red frame on a logical screen of the given size.
+QByteArray GifScreen(std::uint16_t width, std::uint16_t height) {
+    QByteArray gif("GIF89a", 6);
+    for (std::uint16_t side : {width, height})
+        gif.append(static_cast<char>(side & 0xFF)).append(static_cast<char>(side >> 8));
+    gif.append(
+        QByteArray("\x80\x00\x00\xFF\x00\x00\x00\x00\x00"
+                   "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B",
+                   25));
+    return gif;
+}
+
 TEST(DecodePicture, TurnsCameraPicturesUpright) {
     // Orientation 6: the camera was turned a quarter clockwise.
     const QByteArray jpeg = FromBytes(testing::MakeExifJpeg(40, 20, 6));
@@ -145,6 +165,53 @@ TEST(DecodePicture, GivesEachFrameOfAnAnimation) {
     }
 }
 
+TEST(DecodePicture, LeavesWhatNoGifFrameCoversTransparent) {
+    TempDir dir;
+    const auto make = [&](const char* name, const std::string& arguments) {
+        const auto file = dir / name;
+        EXPECT_TRUE(testing::Run("/usr/bin/convert " + arguments + " " + file.string()));
+        return testing::ReadFixture(file);
+    };
+    // A frame in the middle of a larger canvas whose background colour is
+    // red; then a full red frame given back "to the background" and a small
+    // blue one; and an interlaced picture, which must come out as the
+    // same picture stored plainly.
+    const QByteArray part = make("part.gif", "-size 10x5 xc:red -page 20x10+5+3");
+    const QByteArray disposed = make("disposed.gif",
+                                     "-size 20x10 xc:red -set dispose background "
+                                     "\\( -size 5x4 xc:blue -set page +2+1 -set dispose none \\)");
+    const QByteArray interlaced = make("interlaced.gif", "-size 30x20 plasma: -interlace GIF");
+    const QByteArray plain =
+        make("plain.gif", dir.path().string() + "/interlaced.gif -interlace none");
+    const struct {
+        const char* what;
+        const QByteArray& bytes;
+        int frame;
+        std::vector<std::pair<QPoint, QColor>> spots;
+    } cases[] = {
+        {"uncovered", part, 0, {{{0, 0}, Qt::white}, {{19, 9}, Qt::white}, {{7, 5}, Qt::red}}},
+        {"first frame", disposed, 0, {{{0, 0}, Qt::red}, {{15, 8}, Qt::red}}},
+        {"given back",
+         disposed,
+         1,
+         {{{0, 0}, Qt::white}, {{15, 8}, Qt::white}, {{3, 2}, Qt::blue}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodeResult result = DecodeBytes(c.bytes, c.frame);
+        ASSERT_TRUE(result.ok) << result.reason;
+        EXPECT_EQ(result.picture.image.size(), QSize(20, 10));
+        for (const auto& [at, colour] : c.spots)
+            EXPECT_TRUE(Near(testing::OnWhite(result.picture.image, at.x(), at.y()), colour, 2))
+                << at.x() << ", " << at.y();
+    }
+    const DecodeResult stored = DecodeBytes(plain);
+    const DecodeResult woven = DecodeBytes(interlaced);
+    ASSERT_TRUE(stored.ok && woven.ok);
+    EXPECT_EQ(woven.picture.image.convertToFormat(QImage::Format_RGB32),
+              stored.picture.image.convertToFormat(QImage::Format_RGB32));
+}
+
 TEST(DecodePicture, RefusesWithAReasonForTheUser) {
     const QByteArray jpeg = FromBytes(testing::MakeJfifJpeg(64, 48));
     struct Case {
@@ -156,8 +223,17 @@ TEST(DecodePicture, RefusesWithAReasonForTheUser) {
         {"text", "just some words, not a picture", 100'000'000,
          "is not a picture format this program can read"},
         {"empty file", {}, 100'000'000, "is not a picture format this program can read"},
+        // Its size is in the frame header, which it lacks: it is damaged,
+        // whatever size it might have had.
         {"JPEG cut before its size", jpeg.left(200), 100'000'000,
-         "cannot be decoded: the picture is damaged, or larger than 100 megapixels"},
+         "cannot be decoded: the picture is damaged or incomplete"},
+        {"JPEG without a frame", WithoutFrame(jpeg), 100'000'000,
+         "cannot be decoded: the picture is damaged or incomplete"},
+        // A canvas needs no data: however short the file, the size is the
+        // picture's.
+        {"GIF with a 65535 x 65535 screen", GifScreen(65535, 65535), 100'000'000,
+         "is too large: 65535 x 65535 pixels, the limit is 100 megapixels; scale it down and add "
+         "it again"},
         {"over the limit", jpeg, 3000,
          "is too large: 64 x 48 pixels, the limit is 3000 pixels; scale it down and add it again"},
         {"a header no 95 bytes can hold", PngHeaderOnly(935'820, 854'554), 100'000'000,
