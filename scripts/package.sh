@@ -36,7 +36,8 @@ fi
 
 fields=$(dpkg-deb -f "$deb" Depends Recommends Suggests Section)
 for needed in 'Section: graphics' libqt6widgets6 libturbojpeg0 libc6 qt6-image-formats-plugins \
-    'Recommends: xdg-utils' 'Suggests: pdf-viewer'; do
+    libtesseract5 'Recommends: xdg-utils, tesseract-ocr-eng, tesseract-ocr-osd' \
+    'Suggests: pdf-viewer'; do
     grep -qF "$needed" <<<"$fields" || fail "the control fields lack '$needed': $fields"
 done
 
