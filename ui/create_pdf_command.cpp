@@ -12,7 +12,10 @@
 #include <QSettings>
 
 #include "job/create_pdf.h"
+#include "platform/qt_image_converter.h"
 #include "platform/qt_paths.h"
+#include "platform/recognise/ocr_languages.h"
+#include "platform/recognise/tesseract_recogniser.h"
 #include "ui/create_pdf_run.h"
 #include "ui/dlg_help.h"
 #include "ui/picture_list_model.h"
@@ -93,7 +96,13 @@ void CQuirelleDlg::OnCreatePdf() {
             controls << child;
     if (m_pHelpDlg)
         controls << m_pHelpDlg;
-    m_run = std::make_unique<CreatePdfRun>(std::move(request), m_prompts, m_converter);
+    std::unique_ptr<TextRecogniser> recogniser;
+    if (m_page.ocr)
+        recogniser = std::make_unique<TesseractRecogniser>(
+            std::vector<std::string>{m_page.ocrLanguage}, TessdataFolder(),
+            QtImageConverter::kDefaultPixelLimit);
+    m_run = std::make_unique<CreatePdfRun>(std::move(request), m_prompts, m_converter,
+                                           std::move(recogniser));
     m_busy = std::make_unique<BusyScope>(controls, nullptr);
     UpdateCommands();
 

@@ -6,12 +6,14 @@
 namespace quirelle {
 
 CreatePdfRun::CreatePdfRun(CreatePdfRequest request, Prompts& prompts, ImageConverter& converter,
-                           QObject* parent)
+                           std::unique_ptr<TextRecogniser> recogniser, QObject* parent)
     : QObject(parent),
       m_request(std::move(request)),
+      m_recogniser(std::move(recogniser)),
       m_prompts(prompts, this),
       m_converter(converter) {
     m_request.cancel = &m_cancel;
+    m_request.recogniser = m_recogniser.get();
 }
 
 CreatePdfRun::~CreatePdfRun() {

@@ -18,9 +18,10 @@ class CreatePdfRun : public QObject {
 
 public:
     // `prompts` and `converter` stay owned by the caller and must outlive
-    // the run; the request's cancel token is the run's own.
+    // the run; the request's cancel token is the run's own, and so is
+    // `recogniser` (none: no OCR), which becomes the request's.
     CreatePdfRun(CreatePdfRequest request, Prompts& prompts, ImageConverter& converter,
-                 QObject* parent = nullptr);
+                 std::unique_ptr<TextRecogniser> recogniser = nullptr, QObject* parent = nullptr);
     // Stops the job and waits for it.
     ~CreatePdfRun() override;
 
@@ -41,6 +42,7 @@ signals:
 
 private:
     CreatePdfRequest m_request;
+    std::unique_ptr<TextRecogniser> m_recogniser;
     CancelToken m_cancel;
     InterfaceThreadPrompts m_prompts;
     ImageConverter& m_converter;

@@ -1,5 +1,6 @@
 #include "ui/page_settings.h"
 #include "platform/qt_paths.h"
+#include "platform/recognise/ocr_languages.h"
 
 #include <QSettings>
 #include <algorithm>
@@ -13,6 +14,8 @@ constexpr const char* kOrientation = "page/orientation";
 constexpr const char* kFit = "page/fit";
 constexpr const char* kMargin = "page/margin";
 constexpr const char* kLossless = "page/lossless";
+constexpr const char* kOcr = "page/ocr";
+constexpr const char* kOcrLanguage = "page/ocrLanguage";
 constexpr const char* kQuality = "page/quality";
 constexpr const char* kAllFrames = "page/allFrames";
 constexpr const char* kAuthor = "document/author";
@@ -45,6 +48,12 @@ PageSettings LoadPageSettings(QSettings& settings) {
     if (ok && quality >= 1 && quality <= 100)
         page.quality = quality;
     page.allFrames = settings.value(kAllFrames, page.allFrames).toBool();
+    page.ocr = settings.value(kOcr, page.ocr).toBool();
+    std::vector<std::string> languages;
+    std::string unused;
+    const std::string language = settings.value(kOcrLanguage).toString().toStdString();
+    if (ParseLanguages(language, languages, unused))
+        page.ocrLanguage = language;
     page.author = settings.value(kAuthor).toString().toStdString();
     return page;
 }
@@ -57,6 +66,8 @@ void SavePageSettings(QSettings& settings, const PageSettings& page) {
     settings.setValue(kLossless, page.lossless);
     settings.setValue(kQuality, page.quality);
     settings.setValue(kAllFrames, page.allFrames);
+    settings.setValue(kOcr, page.ocr);
+    settings.setValue(kOcrLanguage, QString::fromStdString(page.ocrLanguage));
     settings.setValue(kAuthor, QString::fromStdString(page.author));
 }
 

@@ -16,6 +16,10 @@ struct PageSettings {
     bool lossless = false;
     int quality = 75;
     bool allFrames = false;
+    // Make text searchable: recognise each page's text in `ocrLanguage`
+    // (Tesseract's name, "eng", "deu", ...) and lay it under the picture.
+    bool ocr = false;
+    std::string ocrLanguage = "eng";
     // The document's title and author (UTF-8). The author is remembered
     // between runs; a title belongs to one document and is not.
     std::string title;

@@ -13,6 +13,7 @@
 
 #include "platform/message_texts.h"
 #include "platform/qt_paths.h"
+#include "platform/recognise/ocr_languages.h"
 #include "ui/page_drawing.h"
 
 namespace quirelle {
@@ -91,6 +92,29 @@ PageSetupDlg::PageSetupDlg(const PageSettings& settings, const PreviewPicture& p
         "animated GIF or WebP becomes its own page");
     m_allFrames->setObjectName("allFrames");
 
+    m_ocr = new QCheckBox(tr("Make text searchable (OCR)"));
+    m_ocr->setObjectName("ocr");
+    m_ocrLanguage = new QComboBox;
+    m_ocrLanguage->setObjectName("ocrLanguage");
+    for (const std::string& language : InstalledLanguages())
+        m_ocrLanguage->addItem(QString::fromStdString(language), QString::fromStdString(language));
+    if (m_ocrLanguage->count() == 0) {
+        // Nothing to recognise with: say what brings a language.
+        m_ocr->setEnabled(false);
+        m_ocr->setToolTip(
+            tr("No OCR language is installed. Install one with its package, such "
+               "as tesseract-ocr-eng or tesseract-ocr-deu."));
+    } else {
+        m_ocrLanguage->setToolTip(
+            tr("Languages come with their packages: tesseract-ocr-eng, "
+               "tesseract-ocr-deu, ..."));
+    }
+    auto* ocrRow = new QHBoxLayout;
+    ocrRow->setContentsMargins(0, 0, 0, 0);
+    ocrRow->addWidget(m_ocr);
+    ocrRow->addWidget(m_ocrLanguage);
+    ocrRow->addStretch();
+
     m_title = new QLineEdit;
     m_title->setObjectName("title");
     m_author = new QLineEdit;
@@ -118,6 +142,7 @@ PageSetupDlg::PageSetupDlg(const PageSettings& settings, const PreviewPicture& p
     form->addRow("Converted pictures:", m_lossless);
     form->addRow("JPEG &quality:", m_quality);
     form->addRow("Frames:", m_allFrames);
+    form->addRow(tr("Text:"), ocrRow);
     form->addRow(tr("&Title:"), m_title);
     form->addRow(tr("&Author:"), m_author);
     form->addRow(m_problem);
@@ -144,7 +169,7 @@ PageSetupDlg::PageSetupDlg(const PageSettings& settings, const PreviewPicture& p
     for (QDoubleSpinBox* box : {m_customWidth, m_customHeight, m_margin})
         connect(box, &QDoubleSpinBox::valueChanged, this, &PageSetupDlg::Changed);
     connect(m_quality, &QSpinBox::valueChanged, this, &PageSetupDlg::Changed);
-    for (QCheckBox* box : {m_lossless, m_allFrames})
+    for (QCheckBox* box : {m_lossless, m_allFrames, m_ocr})
         connect(box, &QCheckBox::toggled, this, &PageSetupDlg::Changed);
     Changed();
 }
@@ -164,6 +189,10 @@ void PageSetupDlg::Show(const PageSettings& settings) {
     m_lossless->setChecked(settings.lossless);
     m_quality->setValue(settings.quality);
     m_allFrames->setChecked(settings.allFrames);
+    const int language = m_ocrLanguage->findData(QString::fromStdString(settings.ocrLanguage));
+    // A language no longer installed is not offered; the first one is.
+    m_ocrLanguage->setCurrentIndex(std::max(0, language));
+    m_ocr->setChecked(settings.ocr && m_ocr->isEnabled());
     m_title->setText(QString::fromStdString(settings.title));
     m_author->setText(QString::fromStdString(settings.author));
 }
@@ -182,6 +211,9 @@ PageSettings PageSetupDlg::Settings() const {
     settings.lossless = m_lossless->isChecked();
     settings.quality = m_quality->value();
     settings.allFrames = m_allFrames->isChecked();
+    settings.ocr = m_ocr->isChecked();
+    if (m_ocrLanguage->count() > 0)
+        settings.ocrLanguage = m_ocrLanguage->currentData().toString().toStdString();
     settings.title = m_title->text().trimmed().toStdString();
     settings.author = m_author->text().trimmed().toStdString();
     return settings;
@@ -195,6 +227,7 @@ void PageSetupDlg::Changed() {
     // A stretched picture fills the whole page: no margin to keep.
     m_margin->setEnabled(settings.layout.fit != Fit::Stretch);
     m_quality->setEnabled(!settings.lossless);
+    m_ocrLanguage->setEnabled(settings.ocr);
     // Told in millimetres, as the dialog's lengths are.
     const LayoutProblem problem = CheckLayout(settings.layout);
     Message refused(MessageId::LayoutRefused, MessageKind::Error);

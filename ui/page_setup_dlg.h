@@ -48,6 +48,8 @@ private:
     QCheckBox* m_lossless = nullptr;
     QSpinBox* m_quality = nullptr;
     QCheckBox* m_allFrames = nullptr;
+    QCheckBox* m_ocr = nullptr;
+    QComboBox* m_ocrLanguage = nullptr;  // the installed languages only
     QLineEdit* m_title = nullptr;
     QLineEdit* m_author = nullptr;
     QLabel* m_problem = nullptr;

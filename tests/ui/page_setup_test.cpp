@@ -16,6 +16,7 @@
 #include "platform/qt_paths.h"
 #include "res/resource_ids.h"
 #include "tests/support/pdf_tools.h"
+#include "tests/support/text_pages.h"
 #include "tests/ui/ui_test_support.h"
 #include "tests/ui/ui_tests.h"
 #include "ui/page_drawing.h"
@@ -110,6 +111,54 @@ private slots:
         QCOMPARE(f->dlg().Page().layout.paper, Paper::A4);
     }
 
+    void ocrIsOfferedWithTheInstalledLanguagesRememberedAndUsed() {
+        TempDir made;
+        const std::vector<std::string> lines(KnownLines().begin(), KnownLines().begin() + 3);
+        QVERIFY(MakeTextPage(made / "page.png", lines, 1200, 400));
+        auto f = DialogFixture::WithPictures(
+            {{"page.png", ReadFileBytes(made / "page.png")}, {"b.jpg", MakeJfifJpeg(30, 20)}});
+        QVERIFY(!f->dlg().Page().ocr);
+        QStringList offered;
+        bool languageFollowsTheBox = false;
+        ModalWatcher watcher("IDD_PAGE_SETUP", [&](QWidget* dialog) {
+            auto* ocr = dialog->findChild<QCheckBox*>("ocr");
+            auto* language = dialog->findChild<QComboBox*>("ocrLanguage");
+            QVERIFY(ocr && language);
+            QVERIFY(ocr->isEnabled() && !ocr->isChecked());
+            for (int k = 0; k < language->count(); ++k)
+                offered << language->itemText(k);
+            const bool offWhileUnchecked = !language->isEnabled();
+            ocr->setChecked(true);
+            languageFollowsTheBox = offWhileUnchecked && language->isEnabled();
+            language->setCurrentIndex(language->findData("eng"));
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                              Qt::LeftButton);
+        });
+        QVERIFY(f->dlg().Commands().Route(res::ID_FILE_PAGE_SETUP));
+        QCOMPARE(watcher.opened, 1);
+        // The installed languages, and the orientation data is none of them.
+        QVERIFY2(offered.contains("eng") && offered.contains("deu") && !offered.contains("osd"),
+                 qPrintable(offered.join(' ')));
+        QVERIFY(languageFollowsTheBox);
+        QVERIFY(f->dlg().Page().ocr);
+        QCOMPARE(f->dlg().Page().ocrLanguage, std::string("eng"));
+
+        // Create PDF recognises the text page; the JPEG without text gets none.
+        const std::filesystem::path out = f->start() / "searchable.pdf";
+        f->prompts.saveAnswers.push_back(out);
+        QVERIFY(CreatePdfAndWait(f->dlg()));
+        std::string all;
+        for (const std::string& line : lines)
+            all += line + " ";
+        const double recall = Recall(WordsOf(all), WordsOf(ExtractedText(out)));
+        QVERIFY2(recall >= 0.97, qPrintable(QString::fromStdString(ExtractedText(out))));
+
+        // The next run starts with OCR on, in the same language.
+        f->Restart();
+        QVERIFY(f->dlg().Page().ocr);
+        QCOMPARE(f->dlg().Page().ocrLanguage, std::string("eng"));
+    }
+
     void pageSetupFitsAtAnyFont() {
         for (int points : {0, 16}) {
             FontScope font(points);
@@ -130,8 +179,9 @@ private slots:
             QVERIFY(!problem->text().contains("points"));
             QApplication::processEvents();
             QVERIFY2(problem->height() >= problem->heightForWidth(problem->width()),
-                     qPrintable(QString("%1 < %2").arg(problem->height()).arg(
-                         problem->heightForWidth(problem->width()))));
+                     qPrintable(QString("%1 < %2")
+                                    .arg(problem->height())
+                                    .arg(problem->heightForWidth(problem->width()))));
             for (QWidget* control : dlg.findChildren<QWidget*>()) {
                 if (!control->isVisible() || qobject_cast<PageDrawing*>(control))
                     continue;
