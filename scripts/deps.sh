@@ -15,7 +15,7 @@ QUIRELLE_PACKAGES=(
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-osd tesseract-ocr-deu fonts-dejavu-core
   clang libclang-rt-14-dev
   locales
-  xvfb xauth
+  xvfb xauth x11-utils openbox
   help2man man-db
   dpkg-dev file lintian desktop-file-utils appstream devscripts
 )

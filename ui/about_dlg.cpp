@@ -22,6 +22,13 @@ void SetLink(QLabel* label, const QString& url, const QString& text) {
 
 }  // namespace
 
+QString AboutVersionText(const QString& version) {
+    QString shown = version;
+    if (shown.count('.') == 2 && shown.endsWith(".0"))
+        shown.chop(2);
+    return "Quirelle, Version " + shown;
+}
+
 CAboutDlg::CAboutDlg(Shell& shell, Prompts& prompts, QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::AboutDlg>()), m_shell(shell), m_prompts(prompts) {
     m_ui->setupUi(this);
@@ -29,6 +36,9 @@ CAboutDlg::CAboutDlg(Shell& shell, Prompts& prompts, QWidget* parent)
                    Qt::WindowCloseButtonHint);
     ScaleFormToFont(this);
     m_ui->IDC_STATIC_ICON->setPixmap(ProgramIcon().pixmap(32, 32));
+    // The build's own version, never a number of the form's.
+    m_ui->IDC_STATIC_VERSION->setText(AboutVersionText(QUIRELLE_VERSION));
+    m_ui->IDC_STATIC_VERSION->setToolTip("quirelle " QUIRELLE_VERSION);
     SetLink(m_ui->IDC_LINK_WEBSITE, ReadmeUrl(), "Quirelle README");
     SetLink(m_ui->IDC_LINK_LICENCE, kLicenceUrl, "MIT");
     SetLink(m_ui->IDC_LINK_ARTICLE, PdfExplainerUrl(), "How a PDF is made from JPEG pictures");

@@ -16,6 +16,11 @@ class AboutDlg;
 
 namespace quirelle {
 
+// The box's name and version line for a build of `version` ("1.0.0"):
+// "Quirelle, Version 1.0", the patch level shown once it is not zero
+// ("Quirelle, Version 1.0.1").
+QString AboutVersionText(const QString& version);
+
 class CAboutDlg : public QDialog {
     Q_OBJECT
 

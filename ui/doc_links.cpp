@@ -7,13 +7,11 @@
 
 namespace quirelle {
 
-QString DocumentUrl(const QString& programDir, const QString& installedName,
-                    const QString& sourcePath) {
-    const QString installed = QDir(programDir).filePath("../share/doc/quirelle/" + installedName);
-    if (QFileInfo::exists(installed))
-        return QUrl::fromLocalFile(QFileInfo(installed).absoluteFilePath()).toString();
-    const QString source = QDir(QStringLiteral(QUIRELLE_SOURCE_DIR)).filePath(sourcePath);
-    return QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath()).toString();
+QString DocumentUrl(const QString& programDir, const QString& name, const QString& repositoryPath) {
+    const QString local = QDir(programDir).filePath("../share/doc/quirelle/" + name);
+    if (QFileInfo::exists(local))
+        return QUrl::fromLocalFile(QFileInfo(local).absoluteFilePath()).toString();
+    return QStringLiteral(QUIRELLE_HOMEPAGE_URL "/blob/main/") + repositoryPath;
 }
 
 QString ReadmeUrl() {

@@ -1,15 +1,17 @@
-// Where the program's own documents are: installed beside the program
-// (../share/doc/quirelle/), or in the source tree when run from a build.
+// Where the program's own documents are: in ../share/doc/quirelle/ beside
+// the program's folder, where the package installs them and where the build
+// copies them, so no path of the build is compiled in. Without them, the
+// project's web copy.
 #pragma once
 
 #include <QString>
 
 namespace quirelle {
 
-// A file: URL of the document for a program in `programDir`: the installed
-// copy when there is one, else the source tree's.
-QString DocumentUrl(const QString& programDir, const QString& installedName,
-                    const QString& sourcePath);
+// A file: URL of the document `name` for a program in `programDir` when
+// the file is there, else the web address of `repositoryPath` (its path in
+// the project's repository).
+QString DocumentUrl(const QString& programDir, const QString& name, const QString& repositoryPath);
 
 inline constexpr const char* kLicenceUrl = "https://opensource.org/license/mit";
 

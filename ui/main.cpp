@@ -46,7 +46,11 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Quirelle");
+    // The desktop ties a window to its launcher by the desktop entry's name:
+    // Wayland by the application id Qt takes from the desktop file name,
+    // X11 by the class of WM_CLASS, which Qt takes from the application
+    // name. Window titles and the settings' place name the program apart.
+    QApplication::setApplicationName(QUIRELLE_APP_ID);
     QApplication::setDesktopFileName(QUIRELLE_APP_ID);
     QApplication::setWindowIcon(quirelle::ProgramIcon());
     const AppArguments arguments = quirelle::ParseAppArguments(QApplication::arguments());

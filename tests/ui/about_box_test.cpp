@@ -35,6 +35,12 @@ private slots:
         QCOMPARE(about.windowTitle(), QString("About QuirelleDlg"));
         QCOMPARE(about.findChild<QLabel*>("IDC_STATIC_VERSION")->text(),
                  QString("Quirelle, Version 1.0"));
+        // The build's version, as the package and --version give it.
+        QCOMPARE(about.findChild<QLabel*>("IDC_STATIC_VERSION")->toolTip(),
+                 QString("quirelle " QUIRELLE_VERSION));
+        QCOMPARE(AboutVersionText("1.0.1"), QString("Quirelle, Version 1.0.1"));
+        QCOMPARE(AboutVersionText("1.2.0"), QString("Quirelle, Version 1.2"));
+        QCOMPARE(AboutVersionText("2.0.10"), QString("Quirelle, Version 2.0.10"));
         QCOMPARE(about.findChild<QPushButton*>("IDOK")->text(), QString::fromUtf8("ОК"));
         QVERIFY(about.findChild<QLabel*>("IDC_STATIC_NOTICE")
                     ->text()
@@ -82,10 +88,10 @@ private slots:
         QCOMPARE(DocumentUrl(bin, "README.md", "README.md"),
                  QUrl::fromLocalFile(FromPath(prefix.path() / "share/doc/quirelle/README.md"))
                      .toString());
-        // Not installed: the source tree's copy.
-        const QUrl source(DocumentUrl(bin, "how-pdf-is-made.html", "docs/how-pdf-is-made.html"));
-        QVERIFY(source.toLocalFile().endsWith("/docs/how-pdf-is-made.html"));
-        QVERIFY(QFileInfo::exists(source.toLocalFile()));
+        // Not there: the project's web copy, never a path of the build.
+        QCOMPARE(
+            DocumentUrl(bin, "how-pdf-is-made.html", "docs/how-pdf-is-made.html"),
+            QString("https://github.com/quirelle/quirelle/blob/main/docs/how-pdf-is-made.html"));
     }
 
     void okAndEscapeClose() {
