@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/run_cli.h"
+#include "platform/library_output.h"
 #include "platform/stop_signals.h"
 
 namespace {
@@ -42,6 +43,7 @@ void HoldStandardDescriptors() {
 
 int main(int argc, char** argv) {
     HoldStandardDescriptors();
+    quirelle::KeepLibrariesOffStandardError();
     quirelle::IgnoreBrokenPipe();
     // The bytes as the system gave them, before Qt sees the arguments.
     const std::vector<std::string> arguments(argv, argv + argc);

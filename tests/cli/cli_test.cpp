@@ -165,6 +165,33 @@ TEST_F(CliTest, NamesAreTheBytesGivenAndAreShownEscaped) {
     EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
 }
 
+TEST_F(CliTest, OnlyItsOwnLinesReachStandardErrorWhateverTheCodecsSay) {
+    // libjxl writes its own diagnostics about a cut or garbled file; the
+    // user gets the one line that names the picture.
+    const auto png = Png("source.png", 64, 48, QColor(30, 120, 200));
+    const auto jxl = dir / "whole.jxl";
+    const auto made = testing::RunCommand("cjxl -d 1 " + testing::ShellQuote(png) + " " +
+                                          testing::ShellQuote(jxl));
+    ASSERT_EQ(made.status, 0) << made.output;
+    const Bytes whole = testing::ReadFileBytes(jxl);
+    Bytes garbled = whole;
+    for (std::size_t i = garbled.size() / 2; i < garbled.size(); i += 7)
+        garbled[i] ^= 0x5A;
+    const auto cut = dir / "cut.jxl";
+    const auto bad = dir / "garbled.jxl";
+    testing::WriteFileBytes(cut, Bytes(whole.begin(), whole.begin() + whole.size() / 2));
+    testing::WriteFileBytes(bad, garbled);
+
+    const CliOutcome run = Cli({"-o", S(pdf), S(jxl), S(cut), S(bad)});
+    EXPECT_EQ(run.code, 1) << run.err;
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.rfind("quirelle-cli: ", 0), 0u) << line;
+    EXPECT_NE(run.err.find(S(cut) + " cannot be decoded"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(S(bad) + " cannot be decoded"), std::string::npos) << run.err;
+}
+
 TEST_F(CliTest, WritesNothingAndKeepsAnExistingOutputWhenNoPageCanBeMade) {
     testing::WriteFileBytes(pdf, old);
     Folder("empty");
