@@ -36,13 +36,13 @@ constexpr double kMostCredibleDpi = 2400;
 
 // What an engine holds besides the picture: the language model and its
 // dictionaries, and the orientation model once a page needed it (measured
-// on eng: about 20 MB and 25 MB), counted with room to spare.
-constexpr std::uint64_t kEngineBytes = 64ull * 1024 * 1024;
-// Per pixel: the decoded picture (4 bytes), its grey copy and a turned one
-// (1 each), and what Tesseract builds from it (thresholded copies,
-// connected components, line images: 3.7 bytes a pixel measured on pages
-// of text at 300 dpi), with room to spare.
-constexpr std::uint64_t kBytesPerPixel = 12;
+// on eng: about 20 MB and 25 MB).
+constexpr std::uint64_t kEngineBytes = 48ull * 1024 * 1024;
+// Per pixel: the decoded picture (up to 4 bytes), its grey copy (1), and
+// what Tesseract builds from it (thresholded copies, connected components,
+// line images: 3.7 bytes a pixel measured on pages of text at 300 dpi).
+// A page turned upright by its text holds one more grey copy meanwhile.
+constexpr std::uint64_t kBytesPerPixel = 9;
 
 using SetLevels = void (*)(int);
 // OpenMP's omp_set_max_active_levels when Tesseract was built with
