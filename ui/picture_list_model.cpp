@@ -41,8 +41,8 @@ QString FileName(const QString& path) {
 }  // namespace
 
 PictureListModel::PictureListModel(QObject* parent) : QAbstractListModel(parent) {
-    // A few hundred small pictures, a few megabytes.
-    m_upright.setMaxCost(400);
+    // Kilobytes of pixels: a few pages of the grid.
+    m_upright.setMaxCost(24 * 1024);
     m_arrivals.setSingleShot(true);
     m_arrivals.setInterval(30);
     connect(&m_arrivals, &QTimer::timeout, this, &PictureListModel::ThumbnailsArrived);
@@ -90,7 +90,7 @@ QImage PictureListModel::Thumbnail(const PictureRow& row) const {
         return *upright;
     const QImage upright =
         picture->pixels.transformed(UprightTransform(picture->pixels.size(), orientation));
-    m_upright.insert(key, new QImage(upright));
+    m_upright.insert(key, new QImage(upright), int(upright.sizeInBytes() / 1024) + 1);
     return upright;
 }
 

@@ -166,7 +166,8 @@ private:
     std::vector<PictureRow> m_rows;
     QUndoStack m_undo;
     ThumbnailLoader* m_thumbnails = nullptr;
-    // The upright copies of the thumbnails last drawn, by path and turn.
+    // The upright copies of the thumbnails last drawn, by path and turn
+    // (cost: kilobytes).
     mutable QCache<QString, QImage> m_upright;
     QSet<QString> m_arrived;  // thumbnails that came since the views were told
     QTimer m_arrivals;
