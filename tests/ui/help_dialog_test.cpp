@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "platform/qt_paths.h"
+#include "res/resource_ids.h"
 #include "tests/ui/ui_test_support.h"
 #include "tests/ui/ui_tests.h"
 #include "ui/dlg_help.h"
@@ -198,6 +199,43 @@ private slots:
         run(6);  // Exit
         QVERIFY(!dlg.isVisible());
         QCOMPARE(f.prompts.messages.size(), size_t(0));
+    }
+
+    // The rows added after the eleven run their own commands, also
+    // without the menus' rules.
+    void theAddedRowsRunTheirCommands() {
+        DialogFixture f({"a.png", "b.png", "c.png"});
+        CDlgHelp* help = HelpOf(f.dlg());
+        QTableWidget* list = help->m_listCommands;
+        auto run = [&](const QString& control) {
+            for (int row = 0; row < list->rowCount(); ++row) {
+                if (list->item(row, 0)->text() == control) {
+                    SelectRow(*help, row);
+                    help->OnBnClickedOk();
+                    return true;
+                }
+            }
+            return false;
+        };
+        const bool thumbnails = ListOf(f.dlg())->ShowsThumbnails();
+        QVERIFY(run("View->Thumbnails"));
+        QCOMPARE(ListOf(f.dlg())->ShowsThumbnails(), !thumbnails);
+        QVERIFY(run("Edit->Reverse Order"));
+        QCOMPARE(f.ListTexts(), (QStringList{"c.png", "b.png", "a.png"}));
+        ListOf(f.dlg())->setCurrentRow(0);
+        QVERIFY(run("Edit->Turn Left  (Ctrl+Shift+R)"));
+        QCOMPARE(f.dlg().Pictures().Row(0).quarterTurns, 3);
+        QVERIFY(run("Edit->Undo  (Ctrl+Z)"));
+        QVERIFY(run("Edit->Undo  (Ctrl+Z)"));
+        QCOMPARE(f.ListTexts(), (QStringList{"a.png", "b.png", "c.png"}));
+        QCOMPARE(f.dlg().Pictures().Row(2).quarterTurns, 0);
+        // Nothing left to undo: the row asks all the same, and nothing
+        // happens.
+        QVERIFY(!f.dlg().Commands().IsEnabled(res::ID_EDIT_UNDO));
+        QVERIFY(run("Edit->Undo  (Ctrl+Z)"));
+        QCOMPARE(f.ListTexts(), (QStringList{"a.png", "b.png", "c.png"}));
+        QVERIFY(run("Edit->Redo  (Ctrl+Shift+Z, Ctrl+Y)"));
+        QCOMPARE(f.ListTexts(), (QStringList{"c.png", "b.png", "a.png"}));
     }
 
     void enterAndDoubleClickRunTheRememberedRow() {
