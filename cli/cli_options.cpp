@@ -15,14 +15,13 @@
 namespace quirelle {
 namespace {
 
-#define QUIRELLE_CLI(text) QT_TRANSLATE_NOOP("CliOptions", text)
-
 // What is wrong, with the pointer to the help.
 CliParse Usage(const std::string& problem) {
     CliParse parse;
     parse.action = CliParse::Action::BadUsage;
-    parse.text = FillFields(CliText(QUIRELLE_CLI("{problem} (see quirelle-cli --help).")),
-                            {{"problem", problem}});
+    parse.text =
+        FillFields(CliText(QT_TRANSLATE_NOOP("CliOptions", "{problem} (see quirelle-cli --help).")),
+                   {{"problem", problem}});
     return parse;
 }
 
@@ -92,17 +91,19 @@ const Option* FindLong(std::string_view name, std::string& problem) {
         return starting.front();
     const std::string spelled = "--" + std::string(name);
     if (starting.empty()) {
-        problem =
-            FillFields(CliText(QUIRELLE_CLI("Unknown option '{option}'")), {{"option", spelled}});
+        problem = FillFields(CliText(QT_TRANSLATE_NOOP("CliOptions", "Unknown option '{option}'")),
+                             {{"option", spelled}});
         return nullptr;
     }
     std::vector<std::string> names;
     for (const Option* option : starting)
         names.push_back(std::string("--") + option->longName);
     const std::string candidates = Alternatives(names);
-    problem = FillFields(CliText(QUIRELLE_CLI("The option '{option}' is ambiguous: it could be "
-                                              "{candidates}")),
-                         {{"option", spelled}, {"candidates", candidates}});
+    problem =
+        FillFields(CliText(QT_TRANSLATE_NOOP("CliOptions",
+                                             "The option '{option}' is ambiguous: it could be "
+                                             "{candidates}")),
+                   {{"option", spelled}, {"candidates", candidates}});
     return nullptr;
 }
 
@@ -176,12 +177,13 @@ bool ParseDocumentDate(const std::string& text, std::string& pdfDate) {
 
 std::string CliHelpText() {
     std::string text = CliText(
-        QUIRELLE_CLI("Usage: quirelle-cli [options] -o OUTPUT.pdf PICTURE|FOLDER...\n"
-                     "Makes one PDF of the given pictures, one picture per page, in the order "
-                     "given.\nA folder stands for the pictures in it, in natural name order "
-                     "(2.png before\n10.png). Long options may be shortened to any start no "
-                     "other option shares.\n"));
-    text += "\n" + CliText(QUIRELLE_CLI("Options:")) + "\n";
+        QT_TRANSLATE_NOOP("CliOptions",
+                          "Usage: quirelle-cli [options] -o OUTPUT.pdf PICTURE|FOLDER...\n"
+                          "Makes one PDF of the given pictures, one picture per page, in the order "
+                          "given.\nA folder stands for the pictures in it, in natural name order "
+                          "(2.png before\n10.png). Long options may be shortened to any start no "
+                          "other option shares.\n"));
+    text += "\n" + CliText(QT_TRANSLATE_NOOP("CliOptions", "Options:")) + "\n";
     for (const Option& option : Options()) {
         std::string head = "  ";
         for (const char* name = option.shortNames; *name; ++name)
@@ -194,10 +196,11 @@ std::string CliHelpText() {
         text += head + "\n" + Wrapped(CliText(option.help), "        ");
     }
     // The table of formats, a row a line: its name, then its extensions.
-    text += "\n" +
-            CliText(QUIRELLE_CLI("Pictures a folder is searched for (by extension, any case); a "
-                                 "picture\nnamed on its own is read by its content, whatever its "
-                                 "name:\n"));
+    text += "\n" + CliText(QT_TRANSLATE_NOOP(
+                       "CliOptions",
+                       "Pictures a folder is searched for (by extension, any case); a "
+                       "picture\nnamed on its own is read by its content, whatever its "
+                       "name:\n"));
     std::size_t widest = 0;
     for (const PictureFormat& format : PictureFormats())
         widest = std::max(widest, format.name.size());
@@ -209,7 +212,8 @@ std::string CliHelpText() {
         line.pop_back();
         text += line + "\n";
     }
-    text += "\n" + CliText(QUIRELLE_CLI(
+    text += "\n" + CliText(QT_TRANSLATE_NOOP(
+                       "CliOptions",
                        "Every picture left out or damaged is named on standard error, one line "
                        "each.\nExit status:\n"
                        "  0    the PDF was written and every picture has its page\n"
@@ -241,12 +245,13 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[i];
         if (onlyNames || argument.size() < 2 || argument[0] != '-') {
             if (argument.empty())
-                note(CliText(QUIRELLE_CLI("An empty picture name was given")));
+                note(CliText(QT_TRANSLATE_NOOP("CliOptions", "An empty picture name was given")));
             else if (argument == "-" && !onlyNames)
-                note(
-                    CliText(QUIRELLE_CLI("A lone '-' names no picture: read names from standard "
-                                         "input with --files-from -, or write ./- for a file "
-                                         "named -")));
+                note(CliText(
+                    QT_TRANSLATE_NOOP("CliOptions",
+                                      "A lone '-' names no picture: read names from standard "
+                                      "input with --files-from -, or write ./- for a file "
+                                      "named -")));
             else
                 options.inputs.emplace_back(argument);
             continue;
@@ -261,8 +266,9 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
             if (hasAttached)
                 return attached;
             if (i + 1 >= arguments.size()) {
-                note(FillFields(CliText(QUIRELLE_CLI("Missing value after '{option}'")),
-                                {{"option", spelled}}));
+                note(FillFields(
+                    CliText(QT_TRANSLATE_NOOP("CliOptions", "Missing value after '{option}'")),
+                    {{"option", spelled}}));
                 return std::nullopt;
             }
             return arguments[++i];
@@ -282,8 +288,9 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
             const std::string spelled = std::string("--") + option->longName;
             if (!option->value) {
                 if (equals != std::string::npos)
-                    note(FillFields(CliText(QUIRELLE_CLI("{option} takes no value")),
-                                    {{"option", spelled}}));
+                    note(FillFields(
+                        CliText(QT_TRANSLATE_NOOP("CliOptions", "{option} takes no value")),
+                        {{"option", spelled}}));
                 else
                     store(option, {});
                 continue;
@@ -299,8 +306,9 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
         for (std::size_t at = 1; at < argument.size(); ++at) {
             const Option* option = FindShort(argument[at]);
             if (!option) {
-                note(FillFields(CliText(QUIRELLE_CLI("Unknown option '{option}'")),
-                                {{"option", std::string("-") + argument[at]}}));
+                note(FillFields(
+                    CliText(QT_TRANSLATE_NOOP("CliOptions", "Unknown option '{option}'")),
+                    {{"option", std::string("-") + argument[at]}}));
                 break;
             }
             if (!option->apply)
@@ -321,13 +329,14 @@ CliParse ParseCliArguments(const std::vector<std::string>& arguments) {
     if (const LayoutProblem layout = CheckLayout(options.layout); !layout.ok())
         return Usage(LayoutRefused(layout, given));
     if (options.output.empty() && !options.toStandardOutput)
-        return Usage(
-            CliText(QUIRELLE_CLI("No output given: name the PDF to write with -o "
-                                 "OUTPUT.pdf")));
+        return Usage(CliText(QT_TRANSLATE_NOOP("CliOptions",
+                                               "No output given: name the PDF to write with -o "
+                                               "OUTPUT.pdf")));
     if (options.inputs.empty() && options.lists.empty())
         return Usage(
-            CliText(QUIRELLE_CLI("No pictures given: name pictures or folders after -o "
-                                 "OUTPUT.pdf, or a list of them with --files-from")));
+            CliText(QT_TRANSLATE_NOOP("CliOptions",
+                                      "No pictures given: name pictures or folders after -o "
+                                      "OUTPUT.pdf, or a list of them with --files-from")));
     parse.action = CliParse::Action::Run;
     return parse;
 }

@@ -11,6 +11,7 @@
 #include "cli/run_cli.h"
 #include "platform/library_output.h"
 #include "platform/stop_signals.h"
+#include "platform/translations.h"
 
 namespace {
 
@@ -51,5 +52,6 @@ int main(int argc, char** argv) {
     // The application object is what lets Qt find its image-format plugins.
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("quirelle-cli");
+    const quirelle::Translations translations;
     return quirelle::RunCli(arguments, std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
 }

@@ -153,7 +153,7 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
             out << parse.text << std::flush;
             return kExitAllPages;
         case CliParse::Action::BadUsage:
-            err << "quirelle-cli: error: " << EscapeControls(parse.text) << '\n' << std::flush;
+            ConsolePrompts(out, err).Tell(parse.text, MessageKind::Error);
             return kExitFailed;
         case CliParse::Action::Run:
             break;

@@ -1,8 +1,21 @@
 #include "platform/console_prompts.h"
 
+#include <QCoreApplication>
+
 #include <ostream>
 
 namespace quirelle {
+namespace {
+
+// The words before a problem's line, as other command-line tools put them.
+constexpr const char* kWarning = QT_TRANSLATE_NOOP("ConsolePrompts", "warning: ");
+constexpr const char* kError = QT_TRANSLATE_NOOP("ConsolePrompts", "error: ");
+
+std::string Translated(const char* text) {
+    return QCoreApplication::translate("ConsolePrompts", text).toStdString();
+}
+
+}  // namespace
 
 ConsolePrompts::ConsolePrompts(std::ostream& out, std::ostream& err, std::string program)
     : m_out(out), m_err(err), m_program(std::move(program)) {}
@@ -30,12 +43,12 @@ void ConsolePrompts::Line(MessageKind kind, const std::string& text) {
         case MessageKind::Warning:
             ++m_warnings;
             if (m_err)
-                m_err << m_program << ": warning: " << text << '\n' << std::flush;
+                m_err << m_program << ": " << Translated(kWarning) << text << '\n' << std::flush;
             break;
         case MessageKind::Error:
             ++m_errors;
             if (m_err)
-                m_err << m_program << ": error: " << text << '\n' << std::flush;
+                m_err << m_program << ": " << Translated(kError) << text << '\n' << std::flush;
             break;
     }
 }

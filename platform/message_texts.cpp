@@ -39,160 +39,196 @@ struct Row {
     std::vector<Part> parts;
 };
 
-#define QUIRELLE_MESSAGE(text) QT_TRANSLATE_NOOP("Message", text)
-#define QUIRELLE_MESSAGES(text) QT_TRANSLATE_N_NOOP("Message", text)
-
 const std::vector<Row>& MessageRows() {
     static const std::vector<Row> rows = {
         {MessageId::Saved,
-         QUIRELLE_MESSAGE("Saved:"),
-         {{Role::Heading, QUIRELLE_MESSAGE("PDF Saved in File:\n")}, {Role::Subject, "{file}"}}},
+         QT_TRANSLATE_NOOP("Message", "Saved:"),
+         {{Role::Heading, QT_TRANSLATE_NOOP("Message", "PDF Saved in File:\n")},
+          {Role::Subject, "{file}"}}},
         {MessageId::CantCreate,
          nullptr,
-         {{Role::Heading, QUIRELLE_MESSAGE("Can't Create\n")},
+         {{Role::Heading, QT_TRANSLATE_NOOP("Message", "Can't Create\n")},
           {Role::Subject, "{file}"},
           {Role::Sentence,
-           QUIRELLE_MESSAGE("No working folder could be made in {folder} ({reason}).")},
-          {Role::Advice, QUIRELLE_MESSAGE("Check that this folder exists and that you may write to "
-                                          "it, then try again.")}}},
+           QT_TRANSLATE_NOOP("Message", "No working folder could be made in {folder} ({reason}).")},
+          {Role::Advice,
+           QT_TRANSLATE_NOOP("Message",
+                             "Check that this folder exists and that you may write to "
+                             "it, then try again.")}}},
         {MessageId::NoPictures,
          nullptr,
          {{Role::Sentence,
-           QUIRELLE_MESSAGE("There are no pictures in the list, so no PDF was written.")},
+           QT_TRANSLATE_NOOP("Message",
+                             "There are no pictures in the list, so no PDF was written.")},
           {Role::Advice,
-           QUIRELLE_MESSAGE("Add pictures to the list, then create the PDF again.")}}},
+           QT_TRANSLATE_NOOP("Message", "Add pictures to the list, then create the PDF again.")}}},
         {MessageId::Cancelled,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("Cancelled: nothing was written.")}}},
+         {{Role::Sentence, QT_TRANSLATE_NOOP("Message", "Cancelled: nothing was written.")}}},
         {MessageId::PictureUnreadable,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("The picture {picture} {reason}.")},
-          {Role::Sentence, QUIRELLE_MESSAGE("Nothing was written, and {file} was left as it was.")},
-          {Role::Advice, QUIRELLE_MESSAGE("Try again; if it fails again, check the disk that "
-                                          "holds the picture.")}}},
+         {{Role::Sentence, QT_TRANSLATE_NOOP("Message", "The picture {picture} {reason}.")},
+          {Role::Sentence,
+           QT_TRANSLATE_NOOP("Message", "Nothing was written, and {file} was left as it was.")},
+          {Role::Advice, QT_TRANSLATE_NOOP("Message",
+                                           "Try again; if it fails again, check the disk that "
+                                           "holds the picture.")}}},
         {MessageId::StagingFailed,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("A picture could not be staged in the working folder "
-                                            "{folder}: {reason}.")},
-          {Role::Sentence, QUIRELLE_MESSAGE("Nothing was written, and {file} was left as it was.")},
-          {Role::Advice, QUIRELLE_MESSAGE("Free some disk space there, then try again.")}}},
+         {{Role::Sentence, QT_TRANSLATE_NOOP("Message",
+                                             "A picture could not be staged in the working folder "
+                                             "{folder}: {reason}.")},
+          {Role::Sentence,
+           QT_TRANSLATE_NOOP("Message", "Nothing was written, and {file} was left as it was.")},
+          {Role::Advice,
+           QT_TRANSLATE_NOOP("Message", "Free some disk space there, then try again.")}}},
         {MessageId::NoMemoryAlone,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("There is not enough memory to convert {picture}, "
-                                            "even on its own.")},
-          {Role::Sentence, QUIRELLE_MESSAGE("Nothing was written, and {file} was left as it was.")},
-          {Role::Advice, QUIRELLE_MESSAGE("Close other programs, or give the conversions more "
-                                          "memory, then try again.")}}},
+         {{Role::Sentence, QT_TRANSLATE_NOOP("Message",
+                                             "There is not enough memory to convert {picture}, "
+                                             "even on its own.")},
+          {Role::Sentence,
+           QT_TRANSLATE_NOOP("Message", "Nothing was written, and {file} was left as it was.")},
+          {Role::Advice, QT_TRANSLATE_NOOP("Message",
+                                           "Close other programs, or give the conversions more "
+                                           "memory, then try again.")}}},
         {MessageId::OutputFailed,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("The PDF could not be saved in {file}: {reason}.")},
-          {Role::Sentence, QUIRELLE_MESSAGE("An existing file there was left as it was.")},
-          {Role::Advice, QUIRELLE_MESSAGE("Choose another folder or name, or free some disk "
-                                          "space, then try again.")}}},
+         {{Role::Sentence,
+           QT_TRANSLATE_NOOP("Message", "The PDF could not be saved in {file}: {reason}.")},
+          {Role::Sentence,
+           QT_TRANSLATE_NOOP("Message", "An existing file there was left as it was.")},
+          {Role::Advice, QT_TRANSLATE_NOOP("Message",
+                                           "Choose another folder or name, or free some disk "
+                                           "space, then try again.")}}},
         {MessageId::NoPage,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("No page could be made, so no PDF was written and "
-                                            "{file} was left as it was.")},
-          {Role::Advice, QUIRELLE_MESSAGE("Add pictures that this program can read, then create "
-                                          "the PDF again.")}}},
+         {{Role::Sentence, QT_TRANSLATE_NOOP("Message",
+                                             "No page could be made, so no PDF was written and "
+                                             "{file} was left as it was.")},
+          {Role::Advice, QT_TRANSLATE_NOOP("Message",
+                                           "Add pictures that this program can read, then create "
+                                           "the PDF again.")}}},
         {MessageId::LeftOut,
          nullptr,
          {{Role::Sentence,
-           QUIRELLE_MESSAGES("%n pictures were left out of the PDF. The other pages keep their "
-                             "order."),
+           QT_TRANSLATE_N_NOOP("Message",
+                               "%n pictures were left out of the PDF. The other pages keep their "
+                               "order."),
            0, "%n picture was left out of the PDF. The other pages keep their order."},
           {Role::Sentence,
-           QUIRELLE_MESSAGES("%n pictures are damaged: only part of each may show."), 1,
-           "%n picture is damaged: only part of it may show."}}},
+           QT_TRANSLATE_N_NOOP("Message", "%n pictures are damaged: only part of each may show."),
+           1, "%n picture is damaged: only part of it may show."}}},
         {MessageId::NoOutput,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("No output file was given.")},
-          {Role::Advice, QUIRELLE_MESSAGE("Name the PDF file to write.")}}},
+         {{Role::Sentence, QT_TRANSLATE_NOOP("Message", "No output file was given.")},
+          {Role::Advice, QT_TRANSLATE_NOOP("Message", "Name the PDF file to write.")}}},
         {MessageId::OutputRefused,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("The PDF cannot be written: {reason}.")},
-          {Role::Advice, QUIRELLE_MESSAGE("Choose another name for it.")}}},
+         {{Role::Sentence, QT_TRANSLATE_NOOP("Message", "The PDF cannot be written: {reason}.")},
+          {Role::Advice, QT_TRANSLATE_NOOP("Message", "Choose another name for it.")}}},
         {MessageId::OutputIsFolder,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("{file} is a folder.")},
-          {Role::Advice, QUIRELLE_MESSAGE("Give the name of the PDF file to write.")}}},
+         {{Role::Sentence, QT_TRANSLATE_NOOP("Message", "{file} is a folder.")},
+          {Role::Advice, QT_TRANSLATE_NOOP("Message", "Give the name of the PDF file to write.")}}},
         {MessageId::OutputFolderMissing,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("The PDF cannot be written in {folder}, because that "
-                                            "folder does not exist.")},
-          {Role::Advice, QUIRELLE_MESSAGE("Make it, or choose another place.")}}},
+         {{Role::Sentence, QT_TRANSLATE_NOOP("Message",
+                                             "The PDF cannot be written in {folder}, because that "
+                                             "folder does not exist.")},
+          {Role::Advice, QT_TRANSLATE_NOOP("Message", "Make it, or choose another place.")}}},
         {MessageId::OutputNotInFolder,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("The PDF cannot be written in {folder}, because it is "
-                                            "not a folder.")},
-          {Role::Advice, QUIRELLE_MESSAGE("Choose another place.")}}},
+         {{Role::Sentence, QT_TRANSLATE_NOOP("Message",
+                                             "The PDF cannot be written in {folder}, because it is "
+                                             "not a folder.")},
+          {Role::Advice, QT_TRANSLATE_NOOP("Message", "Choose another place.")}}},
         {MessageId::OutputFolderLocked,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("The PDF cannot be written in {folder}, because this "
-                                            "user may not make files there.")},
-          {Role::Advice, QUIRELLE_MESSAGE("Choose another place.")}}},
+         {{Role::Sentence, QT_TRANSLATE_NOOP("Message",
+                                             "The PDF cannot be written in {folder}, because this "
+                                             "user may not make files there.")},
+          {Role::Advice, QT_TRANSLATE_NOOP("Message", "Choose another place.")}}},
         {MessageId::OutputIsPicture,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("The PDF would be written over the picture {picture}, "
-                                            "so nothing was written.")},
-          {Role::Advice, QUIRELLE_MESSAGE("Choose another name for the PDF.")}}},
+         {{Role::Sentence, QT_TRANSLATE_NOOP("Message",
+                                             "The PDF would be written over the picture {picture}, "
+                                             "so nothing was written.")},
+          {Role::Advice, QT_TRANSLATE_NOOP("Message", "Choose another name for the PDF.")}}},
         {MessageId::LayoutRefused,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("The page layout cannot be used: {reason}.")},
-          {Role::Advice, QUIRELLE_MESSAGE("Choose another paper size or a smaller margin.")}}},
+         {{Role::Sentence,
+           QT_TRANSLATE_NOOP("Message", "The page layout cannot be used: {reason}.")},
+          {Role::Advice,
+           QT_TRANSLATE_NOOP("Message", "Choose another paper size or a smaller margin.")}}},
         {MessageId::BadQuality,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("The JPEG quality must be a whole number from 1 to "
-                                            "100, not {number}.")}}},
+         {{Role::Sentence, QT_TRANSLATE_NOOP("Message",
+                                             "The JPEG quality must be a whole number from 1 to "
+                                             "100, not {number}.")}}},
         {MessageId::FolderUnreadable,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("The folder {file} cannot be read: {reason}.")},
-          {Role::Sentence, QUIRELLE_MESSAGE("Nothing was taken from it.")}}},
+         {{Role::Sentence,
+           QT_TRANSLATE_NOOP("Message", "The folder {file} cannot be read: {reason}.")},
+          {Role::Sentence, QT_TRANSLATE_NOOP("Message", "Nothing was taken from it.")}}},
         {MessageId::FolderEmpty,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("The folder {file} holds no pictures this program "
-                                            "reads, so nothing was taken from it.")}}},
+         {{Role::Sentence, QT_TRANSLATE_NOOP("Message",
+                                             "The folder {file} holds no pictures this program "
+                                             "reads, so nothing was taken from it.")}}},
         {MessageId::FileSkipped,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("Skipped {file}: its name is not that of a picture "
-                                            "this program reads.")}}},
+         {{Role::Sentence, QT_TRANSLATE_NOOP("Message",
+                                             "Skipped {file}: its name is not that of a picture "
+                                             "this program reads.")}}},
         {MessageId::FileSkippedHidden,
          nullptr,
          {{Role::Sentence,
-           QUIRELLE_MESSAGE("Skipped {file}: it is hidden (its name starts with a dot).")}}},
+           QT_TRANSLATE_NOOP("Message",
+                             "Skipped {file}: it is hidden (its name starts with a dot).")}}},
         {MessageId::FileSkippedNotRegular,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("Skipped {file}: it is not a regular file.")}}},
+         {{Role::Sentence,
+           QT_TRANSLATE_NOOP("Message", "Skipped {file}: it is not a regular file.")}}},
         {MessageId::ListUnreadable,
          nullptr,
          {{Role::Sentence,
-           QUIRELLE_MESSAGE("The list of names {file} cannot be read: {reason}, so nothing was "
-                            "written.")},
-          {Role::Advice, QUIRELLE_MESSAGE("Name a file that holds one name a line, or - for "
-                                          "standard input.")}}},
+           QT_TRANSLATE_NOOP("Message",
+                             "The list of names {file} cannot be read: {reason}, so nothing was "
+                             "written.")},
+          {Role::Advice, QT_TRANSLATE_NOOP("Message",
+                                           "Name a file that holds one name a line, or - for "
+                                           "standard input.")}}},
         {MessageId::NothingGiven,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("There are no pictures to put in the PDF, so {file} "
-                                            "was not written.")},
-          {Role::Advice, QUIRELLE_MESSAGE("Name pictures, or folders that hold some.")}}},
+         {{Role::Sentence, QT_TRANSLATE_NOOP("Message",
+                                             "There are no pictures to put in the PDF, so {file} "
+                                             "was not written.")},
+          {Role::Advice,
+           QT_TRANSLATE_NOOP("Message", "Name pictures, or folders that hold some.")}}},
         {MessageId::Stopped,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("Stopped by {word}, so nothing was written and {file} "
-                                            "was left as it was.")}}},
+         {{Role::Sentence, QT_TRANSLATE_NOOP("Message",
+                                             "Stopped by {word}, so nothing was written and {file} "
+                                             "was left as it was.")}}},
         {MessageId::NotWritten,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("No PDF was written.")}}},
+         {{Role::Sentence, QT_TRANSLATE_NOOP("Message", "No PDF was written.")}}},
         {MessageId::OcrLanguageMissing,
          nullptr,
-         {{Role::Sentence, QUIRELLE_MESSAGE("The OCR language {word} is not installed in {folder}, "
-                                            "so nothing was written.")},
-          {Role::Advice, QUIRELLE_MESSAGE("Install the package {file}, or choose another "
-                                          "language.")}}},
+         {{Role::Sentence,
+           QT_TRANSLATE_NOOP("Message",
+                             "The OCR language {word} is not installed in {folder}, "
+                             "so nothing was written.")},
+          {Role::Advice, QT_TRANSLATE_NOOP("Message",
+                                           "Install the package {file}, or choose another "
+                                           "language.")}}},
         {MessageId::TextNotFound,
          nullptr,
          {{Role::Sentence,
-           QUIRELLE_MESSAGES("The text of %n pictures could not be recognised: their pages show "
-                             "them, but cannot be searched."),
+           QT_TRANSLATE_N_NOOP("Message",
+                               "The text of %n pictures could not be recognised: their pages show "
+                               "them, but cannot be searched."),
            0,
            "The text of %n picture could not be recognised: its page shows it, but cannot be "
            "searched."}}},
@@ -201,9 +237,7 @@ const std::vector<Row>& MessageRows() {
 }
 
 //: One picture of a list: its name, then what became of it.
-constexpr const char* kItem = QUIRELLE_MESSAGE("{picture} {reason}");
-
-#define QUIRELLE_REASON(text) QT_TRANSLATE_NOOP("Reason", text)
+constexpr const char* kItem = QT_TRANSLATE_NOOP("Message", "{picture} {reason}");
 
 struct ReasonRow {
     ReasonId id;
@@ -212,67 +246,94 @@ struct ReasonRow {
 
 // Each follows a file's name: "photo.png cannot be read: ...".
 constexpr ReasonRow kReasonRows[] = {
-    {ReasonId::Missing, QUIRELLE_REASON("cannot be read: the file is missing")},
-    {ReasonId::NotRegularFile, QUIRELLE_REASON("cannot be read: it is not a regular file")},
-    {ReasonId::Unreadable, QUIRELLE_REASON("cannot be read: {error}")},
-    {ReasonId::UnknownFormat, QUIRELLE_REASON("is not a picture format this program can read")},
-    {ReasonId::Damaged, QUIRELLE_REASON("cannot be decoded: the picture is damaged or incomplete")},
+    {ReasonId::Missing, QT_TRANSLATE_NOOP("Reason", "cannot be read: the file is missing")},
+    {ReasonId::NotRegularFile,
+     QT_TRANSLATE_NOOP("Reason", "cannot be read: it is not a regular file")},
+    {ReasonId::Unreadable, QT_TRANSLATE_NOOP("Reason", "cannot be read: {error}")},
+    {ReasonId::UnknownFormat,
+     QT_TRANSLATE_NOOP("Reason", "is not a picture format this program can read")},
+    {ReasonId::Damaged,
+     QT_TRANSLATE_NOOP("Reason", "cannot be decoded: the picture is damaged or incomplete")},
     {ReasonId::DamagedOrLarge,
-     QUIRELLE_REASON("cannot be decoded: the picture is damaged, or larger than {limit}")},
-    {ReasonId::NotDecoded, QUIRELLE_REASON("cannot be decoded")},
-    {ReasonId::TooLarge, QUIRELLE_REASON("is too large: {width} x {height} pixels, the limit is "
-                                         "{limit}; scale it down and add it again")},
-    {ReasonId::NoSuchFrame, QUIRELLE_REASON("has no frame {number}")},
-    {ReasonId::NoMemory, QUIRELLE_REASON("cannot be converted: there is not enough memory")},
-    {ReasonId::NoPixels, QUIRELLE_REASON("holds no pixels")},
-    {ReasonId::TooLargeForJpeg, QUIRELLE_REASON("is too large for a JPEG page: {width} x {height} "
-                                                "pixels, a side may have at most {number}")},
-    {ReasonId::NotEncoded, QUIRELLE_REASON("cannot be encoded as JPEG: {detail}")},
-    {ReasonId::NotCompressed, QUIRELLE_REASON("cannot be compressed")},
-    {ReasonId::NotTwoColours, QUIRELLE_REASON("cannot be stored as a picture of two colours")},
+     QT_TRANSLATE_NOOP("Reason",
+                       "cannot be decoded: the picture is damaged, or larger than {limit}")},
+    {ReasonId::NotDecoded, QT_TRANSLATE_NOOP("Reason", "cannot be decoded")},
+    {ReasonId::TooLarge, QT_TRANSLATE_NOOP("Reason",
+                                           "is too large: {width} x {height} pixels, the limit is "
+                                           "{limit}; scale it down and add it again")},
+    {ReasonId::NoSuchFrame, QT_TRANSLATE_NOOP("Reason", "has no frame {number}")},
+    {ReasonId::NoMemory,
+     QT_TRANSLATE_NOOP("Reason", "cannot be converted: there is not enough memory")},
+    {ReasonId::NoPixels, QT_TRANSLATE_NOOP("Reason", "holds no pixels")},
+    {ReasonId::TooLargeForJpeg,
+     QT_TRANSLATE_NOOP("Reason",
+                       "is too large for a JPEG page: {width} x {height} "
+                       "pixels, a side may have at most {number}")},
+    {ReasonId::NotEncoded, QT_TRANSLATE_NOOP("Reason", "cannot be encoded as JPEG: {detail}")},
+    {ReasonId::NotCompressed, QT_TRANSLATE_NOOP("Reason", "cannot be compressed")},
+    {ReasonId::NotTwoColours,
+     QT_TRANSLATE_NOOP("Reason", "cannot be stored as a picture of two colours")},
     {ReasonId::CopyNotCreated,
-     QUIRELLE_REASON("its converted copy cannot be created in {folder}: {error}")},
+     QT_TRANSLATE_NOOP("Reason", "its converted copy cannot be created in {folder}: {error}")},
     {ReasonId::CopyNotWritten,
-     QUIRELLE_REASON("its converted copy cannot be written to {folder}: {error}")},
-    {ReasonId::NotConverted, QUIRELLE_REASON("could not be read or turned into a PDF page")},
+     QT_TRANSLATE_NOOP("Reason", "its converted copy cannot be written to {folder}: {error}")},
+    {ReasonId::NotConverted,
+     QT_TRANSLATE_NOOP("Reason", "could not be read or turned into a PDF page")},
     {ReasonId::CopyVanished,
-     QUIRELLE_REASON("could not be staged: its converted copy vanished from the working folder")},
+     QT_TRANSLATE_NOOP("Reason",
+                       "could not be staged: its converted copy vanished from the working folder")},
     {ReasonId::CopyNotReadBack,
-     QUIRELLE_REASON("could not be staged: its converted copy could not be read back")},
-    {ReasonId::Changed, QUIRELLE_REASON("changed while the PDF was being made; add it again once "
-                                        "it is complete")},
-    {ReasonId::PdfTooLarge, QUIRELLE_REASON("would make the PDF larger than its format allows "
-                                            "(10 GB); put it in a second PDF")},
-    {ReasonId::NotDeclarable, QUIRELLE_REASON("cannot be declared as a PDF image")},
-    {ReasonId::PartlyDamaged, QUIRELLE_REASON("is damaged: only part of it may show")},
-    {ReasonId::DataTooShort, QUIRELLE_REASON("is damaged: its header declares {width} x {height} "
-                                             "pixels, more than its data can hold")},
-    {ReasonId::NotRecognised, QUIRELLE_REASON("could not be recognised: {detail}")},
+     QT_TRANSLATE_NOOP("Reason", "could not be staged: its converted copy could not be read back")},
+    {ReasonId::Changed, QT_TRANSLATE_NOOP("Reason",
+                                          "changed while the PDF was being made; add it again once "
+                                          "it is complete")},
+    {ReasonId::PdfTooLarge, QT_TRANSLATE_NOOP("Reason",
+                                              "would make the PDF larger than its format allows "
+                                              "(10 GB); put it in a second PDF")},
+    {ReasonId::NotDeclarable, QT_TRANSLATE_NOOP("Reason", "cannot be declared as a PDF image")},
+    {ReasonId::PartlyDamaged, QT_TRANSLATE_NOOP("Reason", "is damaged: only part of it may show")},
+    {ReasonId::DataTooShort, QT_TRANSLATE_NOOP("Reason",
+                                               "is damaged: its header declares {width} x {height} "
+                                               "pixels, more than its data can hold")},
+    {ReasonId::NotRecognised, QT_TRANSLATE_NOOP("Reason", "could not be recognised: {detail}")},
     {ReasonId::System, "{error}"},
-    {ReasonId::OutputNotOpened, QUIRELLE_REASON("the output could not be opened ({error})")},
+    {ReasonId::OutputNotOpened,
+     QT_TRANSLATE_NOOP("Reason", "the output could not be opened ({error})")},
     {ReasonId::FileNotCreated,
-     QUIRELLE_REASON("the file could not be created in that folder ({error})")},
+     QT_TRANSLATE_NOOP("Reason", "the file could not be created in that folder ({error})")},
     {ReasonId::PermissionsNotSet,
-     QUIRELLE_REASON("the file's permissions could not be set ({error})")},
+     QT_TRANSLATE_NOOP("Reason", "the file's permissions could not be set ({error})")},
     {ReasonId::NoTemporaryFile,
-     QUIRELLE_REASON("no temporary file could be made in {folder} ({error})")},
-    {ReasonId::NotWritten, QUIRELLE_REASON("the document could not be written ({error})")},
-    {ReasonId::NotSaved, QUIRELLE_REASON("the document could not be saved to the disk ({error})")},
-    {ReasonId::NotPutInPlace, QUIRELLE_REASON("the file could not be put in place ({error})")},
-    {ReasonId::FileNotClosed, QUIRELLE_REASON("the file could not be closed ({error})")},
-    {ReasonId::NotReadBack, QUIRELLE_REASON("the document could not be read back ({error})")},
-    {ReasonId::DescriptorNotOpen, QUIRELLE_REASON("{path} names a descriptor that is not open")},
-    {ReasonId::LinkLoops, QUIRELLE_REASON("{path} is a symbolic link that loops")},
-    {ReasonId::LinkIntoMissing, QUIRELLE_REASON("{path} is a symbolic link into the folder "
-                                                "{folder}, which does not exist")},
-    {ReasonId::NegativeMargin, QUIRELLE_REASON("the margin must be a length of 0 or more")},
-    {ReasonId::PaperSide, QUIRELLE_REASON("the paper {pageWidth} x {pageHeight} {unit} cannot be "
-                                          "used: each side must be {least} to {most} {unit}")},
-    {ReasonId::MarginTooWide, QUIRELLE_REASON("the margin {margin} {unit} is too wide: a page side "
-                                              "can be at most {most} {unit}")},
+     QT_TRANSLATE_NOOP("Reason", "no temporary file could be made in {folder} ({error})")},
+    {ReasonId::NotWritten,
+     QT_TRANSLATE_NOOP("Reason", "the document could not be written ({error})")},
+    {ReasonId::NotSaved,
+     QT_TRANSLATE_NOOP("Reason", "the document could not be saved to the disk ({error})")},
+    {ReasonId::NotPutInPlace,
+     QT_TRANSLATE_NOOP("Reason", "the file could not be put in place ({error})")},
+    {ReasonId::FileNotClosed,
+     QT_TRANSLATE_NOOP("Reason", "the file could not be closed ({error})")},
+    {ReasonId::NotReadBack,
+     QT_TRANSLATE_NOOP("Reason", "the document could not be read back ({error})")},
+    {ReasonId::DescriptorNotOpen,
+     QT_TRANSLATE_NOOP("Reason", "{path} names a descriptor that is not open")},
+    {ReasonId::LinkLoops, QT_TRANSLATE_NOOP("Reason", "{path} is a symbolic link that loops")},
+    {ReasonId::LinkIntoMissing, QT_TRANSLATE_NOOP("Reason",
+                                                  "{path} is a symbolic link into the folder "
+                                                  "{folder}, which does not exist")},
+    {ReasonId::NegativeMargin,
+     QT_TRANSLATE_NOOP("Reason", "the margin must be a length of 0 or more")},
+    {ReasonId::PaperSide, QT_TRANSLATE_NOOP("Reason",
+                                            "the paper {pageWidth} x {pageHeight} {unit} cannot be "
+                                            "used: each side must be {least} to {most} {unit}")},
+    {ReasonId::MarginTooWide,
+     QT_TRANSLATE_NOOP("Reason",
+                       "the margin {margin} {unit} is too wide: a page side "
+                       "can be at most {most} {unit}")},
     {ReasonId::MarginNoRoom,
-     QUIRELLE_REASON("the margin {margin} {unit} leaves no room for the picture on a page of "
-                     "{pageWidth} x {pageHeight} {unit}")},
+     QT_TRANSLATE_NOOP("Reason",
+                       "the margin {margin} {unit} leaves no room for the picture on a page of "
+                       "{pageWidth} x {pageHeight} {unit}")},
 };
 
 std::string Translated(const char* context, const char* text) {

@@ -1,6 +1,10 @@
 // The menu bar, string table and accelerator table of the main dialog, kept
-// as data beside the forms so that texts and ids are defined once.
+// as data beside the forms so that texts and ids are defined once. The
+// texts are English (or as they have always been) and marked for
+// translation; the dialog shows them in the user's language.
 #pragma once
+
+#include <QtGlobal>
 
 #include <array>
 #include <string_view>
@@ -19,7 +23,7 @@ struct MenuLine {
 };
 
 inline constexpr MenuLine kMenuMain[] = {
-    {true, 0, "&File"},
+    {true, 0, QT_TRANSLATE_NOOP("CQuirelleDlg", "&File")},
     {false, ID_FILE_APPEND_IMAGES, {}},
     {false, ID_FILE_INSERT_IMAGES, {}},
     {false, 0, {}},
@@ -31,7 +35,7 @@ inline constexpr MenuLine kMenuMain[] = {
     {false, ID_FILE_PLAY, {}},
     {false, 0, {}},
     {false, ID_APP_EXIT, {}},
-    {true, 0, "&Edit"},
+    {true, 0, QT_TRANSLATE_NOOP("CQuirelleDlg", "&Edit")},
     {false, ID_EDIT_UNDO, {}},
     {false, ID_EDIT_REDO, {}},
     {false, 0, {}},
@@ -45,14 +49,17 @@ inline constexpr MenuLine kMenuMain[] = {
     {false, ID_EDIT_SORT_DATE_TAKEN, {}},
     {false, ID_EDIT_SORT_FILE_TIME, {}},
     {false, ID_EDIT_REVERSE, {}},
-    {true, 0, "&View"},
+    {true, 0, QT_TRANSLATE_NOOP("CQuirelleDlg", "&View")},
     {false, ID_VIEW_THUMBNAILS, {}},
     {false, ID_FILE_SHOW_PREVIEW, {}},
-    {true, 0, "&Help"},
+    {true, 0, QT_TRANSLATE_NOOP("CQuirelleDlg", "&Help")},
     {false, ID_HELP, {}},
     {false, ID_APP_ABOUT, {}},
 };
 
-inline constexpr std::string_view kStringAboutBox = "&О проекте QuirelleDlg...";
+// The system menu's entry for the About box (translated in context
+// "CQuirelleDlg", as the menus are).
+inline constexpr const char* kStringAboutBox =
+    QT_TRANSLATE_NOOP("CQuirelleDlg", "&О проекте QuirelleDlg...");
 
 }  // namespace quirelle::res

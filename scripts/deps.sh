@@ -7,6 +7,7 @@ QUIRELLE_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev
   qt6-base-dev qt6-image-formats-plugins qt6-svg-dev librsvg2-bin
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   libturbojpeg0-dev libjpeg62-turbo-dev
   libpng-dev libdeflate-dev libheif-dev libjxl-dev libtiff-dev libgif-dev zlib1g-dev
   libexiv2-dev
@@ -40,7 +41,8 @@ quirelle_install_deps() {
     # shellcheck disable=SC2086
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
   fi
-  # A locale with a decimal comma, for the locale-independence tests.
+  # A locale with a decimal comma, for the locale-independence tests and
+  # the German translation's.
   if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
     local sudo=""
     if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

@@ -36,7 +36,7 @@ fi
 
 fields=$(dpkg-deb -f "$deb" Depends Recommends Suggests Section)
 for needed in 'Section: graphics' libqt6widgets6 libturbojpeg0 libc6 qt6-image-formats-plugins \
-    libtesseract5 'Recommends: xdg-utils, tesseract-ocr-eng, tesseract-ocr-osd' \
+    libtesseract5 'Recommends: xdg-utils, tesseract-ocr-eng, tesseract-ocr-osd, qt6-translations-l10n' \
     'Suggests: pdf-viewer'; do
     grep -qF "$needed" <<<"$fields" || fail "the control fields lack '$needed': $fields"
 done
@@ -53,6 +53,7 @@ expected=(
     usr/share/bash-completion/completions/quirelle-cli
     usr/share/doc/quirelle/copyright usr/share/doc/quirelle/changelog.gz
     usr/share/doc/quirelle/README.md usr/share/doc/quirelle/how-pdf-is-made.html
+    usr/share/quirelle/translations/quirelle_de.qm
 )
 for size in 16 24 32 48 64 128 256; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png")

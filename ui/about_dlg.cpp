@@ -39,19 +39,19 @@ CAboutDlg::CAboutDlg(Shell& shell, Prompts& prompts, QWidget* parent)
     // The build's own version, never a number of the form's.
     m_ui->IDC_STATIC_VERSION->setText(AboutVersionText(QUIRELLE_VERSION));
     m_ui->IDC_STATIC_VERSION->setToolTip("quirelle " QUIRELLE_VERSION);
-    SetLink(m_ui->IDC_LINK_WEBSITE, ReadmeUrl(), "Quirelle README");
+    SetLink(m_ui->IDC_LINK_WEBSITE, ReadmeUrl(), tr("Quirelle README"));
     SetLink(m_ui->IDC_LINK_LICENCE, kLicenceUrl, "MIT");
-    SetLink(m_ui->IDC_LINK_ARTICLE, PdfExplainerUrl(), "How a PDF is made from JPEG pictures");
+    SetLink(m_ui->IDC_LINK_ARTICLE, PdfExplainerUrl(), tr("How a PDF is made from JPEG pictures"));
     for (QLabel* link : {m_ui->IDC_LINK_WEBSITE, m_ui->IDC_LINK_LICENCE, m_ui->IDC_LINK_ARTICLE}) {
         // The box stays open; a link the desktop cannot open is told, as
         // Play tells a PDF it cannot open.
         connect(link, &QLabel::linkActivated, this, [this](const QString& url) {
             if (!m_shell.OpenUrl(url.toStdString()))
                 m_prompts.Tell(tr("No program could open the address:\n%1\nInstall a web "
-                                     "browser, or open the address in one yourself.")
-                                      .arg(url)
-                                      .toStdString(),
-                                  MessageKind::Warning);
+                                  "browser, or open the address in one yourself.")
+                                   .arg(url)
+                                   .toStdString(),
+                               MessageKind::Warning);
         });
     }
     for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))

@@ -77,7 +77,8 @@ void CQuirelleDlg::OnCreatePdf() {
     if (!m_bPdfChosen && !last.isEmpty() && QFileInfo(last).isDir())
         save.initialPath = ToPath(QDir(last).filePath(QFileInfo(g_strPdfPath).fileName()));
     save.defaultSuffix = "pdf";
-    save.filters = {{"pdf Files", {"*.pdf"}}, {"All files", {"*"}}};
+    save.filters = {{tr("pdf Files").toStdString(), {"*.pdf"}},
+                    {tr("All files").toStdString(), {"*"}}};
     const auto chosen = m_prompts.AskSavePath(save);
     if (!chosen)
         return;

@@ -45,7 +45,7 @@ void CDlgHelp::OnInitDialog(const std::vector<HelpRow>& rows) {
     const int listWidth = m_listCommands->width();
     m_listCommands->setColumnCount(2);
     m_listCommands->setHorizontalHeaderLabels(
-        {"Control____________________", "Action performed_____________________________"});
+        {tr("Control____________________"), tr("Action performed_____________________________")});
     m_listCommands->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_listCommands->setColumnWidth(0, int(std::lround(kControlColumnWidth * scale)));
     m_listCommands->setColumnWidth(1, listWidth - int(std::lround(kActionColumnMargin * scale)));
@@ -117,11 +117,9 @@ void CDlgHelp::OnBnClickedOk() {
     const QTableWidgetItem* item = m_listCommands->item(m_nSelItem, 0);
     if (!item)
         return;
-    // The first eleven rows are found by their words, as always; the rows
-    // added since name their command.
-    int command = HelpKeywordCommand(item->text());
-    if (command == 0)
-        command = item->data(Qt::UserRole).toInt();
+    // The first eleven rows found theirs by their words in the table, as
+    // always; the rows added since name it.
+    const int command = item->data(Qt::UserRole).toInt();
     if (command != 0)
         emit CommandChosen(command);
 }

@@ -41,8 +41,13 @@ int HelpKeywordCommand(const QString& control) {
 
 std::vector<HelpRow> HelpRows() {
     std::vector<HelpRow> rows;
-    for (std::size_t i = 0; !g_helpEntries[i].empty(); ++i)
-        rows.push_back(SplitHelpEntry(g_helpEntries[i]));
+    for (std::size_t i = 0; !g_helpEntries[i].empty(); ++i) {
+        const std::string entry(g_helpEntries[i]);
+        const QString shown = QCoreApplication::translate("CDlgHelp", entry.c_str());
+        HelpRow row = SplitHelpEntry(shown.toStdString());
+        row.command = HelpKeywordCommand(SplitHelpEntry(entry).control);
+        rows.push_back(row);
+    }
     for (const DialogCommand& command : DialogCommands())
         if (command.helpControl)
             rows.push_back({QCoreApplication::translate("CQuirelleDlg", command.helpControl),

@@ -1,8 +1,10 @@
 // The help window's table: each entry is the control's text, blanks, one
-// ':' and what the command does.
+// ':' and what the command does. The entries are the source texts of their
+// translations (context "CDlgHelp"), which keep that shape.
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <array>
 #include <string_view>
 #include <vector>
@@ -10,17 +12,21 @@
 namespace quirelle {
 
 inline constexpr std::array<std::string_view, 12> g_helpEntries = {
-    "File->Append  Image(s)... :Append  Image(s) to List Box",
-    "File->Insert  Image(s)...            :Insert  Image(s) into List Box before Selection",
-    "File->Delete  Image                 :Delete  Image Selected from List Box",
-    "File->Clear All    :Clear All Images from List Box",
-    "File->Create PDF file  (OK Button)    :Create PDF from Images from List Box",
-    "File->Play     :Start PDF Created",
-    "File->Exit (Alt + F4)   :Exit Prog",
-    "Help->Help  (F1)          :This Help",
-    "Help->Apout Quirelle        :About Box",
-    "Button 'Portrait'     :PDF Prfomance to Create as Portrait",
-    "Button 'Landscape'     :PDF Prfomance to Create as Landscape",
+    QT_TRANSLATE_NOOP("CDlgHelp", "File->Append  Image(s)... :Append  Image(s) to List Box"),
+    QT_TRANSLATE_NOOP(
+        "CDlgHelp",
+        "File->Insert  Image(s)...            :Insert  Image(s) into List Box before Selection"),
+    QT_TRANSLATE_NOOP("CDlgHelp",
+                      "File->Delete  Image                 :Delete  Image Selected from List Box"),
+    QT_TRANSLATE_NOOP("CDlgHelp", "File->Clear All    :Clear All Images from List Box"),
+    QT_TRANSLATE_NOOP(
+        "CDlgHelp", "File->Create PDF file  (OK Button)    :Create PDF from Images from List Box"),
+    QT_TRANSLATE_NOOP("CDlgHelp", "File->Play     :Start PDF Created"),
+    QT_TRANSLATE_NOOP("CDlgHelp", "File->Exit (Alt + F4)   :Exit Prog"),
+    QT_TRANSLATE_NOOP("CDlgHelp", "Help->Help  (F1)          :This Help"),
+    QT_TRANSLATE_NOOP("CDlgHelp", "Help->Apout Quirelle        :About Box"),
+    QT_TRANSLATE_NOOP("CDlgHelp", "Button 'Portrait'     :PDF Prfomance to Create as Portrait"),
+    QT_TRANSLATE_NOOP("CDlgHelp", "Button 'Landscape'     :PDF Prfomance to Create as Landscape"),
     "",  // ends the table
 };
 
@@ -34,9 +40,9 @@ static_assert([] {
 }());
 
 struct HelpRow {
-    QString control;  // column 0
+    QString control;  // column 0, in the user's language
     QString action;   // column 1
-    int command = 0;  // the command of a row after the first eleven; 0: found by keyword
+    int command = 0;  // the command the row runs
 };
 
 // Column 0 is the text before the first ':', column 1 everything after it
@@ -50,7 +56,8 @@ int HelpKeywordCommand(const QString& control);
 
 // Every row of the help window: the eleven entries of the table, then a
 // row for each command of the dialog's command table added since, in its
-// order.
+// order. The first eleven run the command their keyword names in the
+// table's own text, whatever language the row is shown in.
 std::vector<HelpRow> HelpRows();
 
 }  // namespace quirelle

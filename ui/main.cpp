@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/translations.h"
 #include "ui/app_arguments.h"
 #include "ui/quirelle_app.h"
 #include "ui/quirelle_dlg.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     {
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationName("quirelle");
+        const quirelle::Translations translations;
         const AppArguments early = quirelle::ParseAppArguments(QCoreApplication::arguments());
         if (early.action == AppArguments::Action::ShowHelp ||
             early.action == AppArguments::Action::ShowVersion) {
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QUIRELLE_APP_ID);
     QApplication::setDesktopFileName(QUIRELLE_APP_ID);
     QApplication::setWindowIcon(quirelle::ProgramIcon());
+    const quirelle::Translations translations;
     const AppArguments arguments = quirelle::ParseAppArguments(QApplication::arguments());
     if (arguments.action == AppArguments::Action::BadUsage) {
         Print(stderr, "quirelle: " + arguments.text);

@@ -59,7 +59,7 @@ void PageDrawing::paintEvent(QPaintEvent*) {
         m_pageRect = {};
         painter.setPen(palette().color(QPalette::PlaceholderText));
         painter.drawText(rect().adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap,
-                         "No page with these choices");
+                         tr("No page with these choices"));
         return;
     }
     m_pageRect = DrawPreviewPage(painter, rect(), m_layout, m_picture);

@@ -27,15 +27,15 @@ struct PaperChoice {
     const char* text;
 };
 constexpr PaperChoice kPapers[] = {
-    {Paper::Classic, "Classic (8.6 x 11.3 in)"},
-    {Paper::A4, "A4 (210 x 297 mm)"},
-    {Paper::A3, "A3 (297 x 420 mm)"},
-    {Paper::A5, "A5 (148 x 210 mm)"},
-    {Paper::Letter, "Letter (8.5 x 11 in)"},
-    {Paper::Legal, "Legal (8.5 x 14 in)"},
-    {Paper::Tabloid, "Tabloid (11 x 17 in)"},
-    {Paper::Picture, "The picture's own size"},
-    {Paper::Custom, "Custom size"},
+    {Paper::Classic, QT_TRANSLATE_NOOP("quirelle::PageSetupDlg", "Classic (8.6 x 11.3 in)")},
+    {Paper::A4, QT_TRANSLATE_NOOP("quirelle::PageSetupDlg", "A4 (210 x 297 mm)")},
+    {Paper::A3, QT_TRANSLATE_NOOP("quirelle::PageSetupDlg", "A3 (297 x 420 mm)")},
+    {Paper::A5, QT_TRANSLATE_NOOP("quirelle::PageSetupDlg", "A5 (148 x 210 mm)")},
+    {Paper::Letter, QT_TRANSLATE_NOOP("quirelle::PageSetupDlg", "Letter (8.5 x 11 in)")},
+    {Paper::Legal, QT_TRANSLATE_NOOP("quirelle::PageSetupDlg", "Legal (8.5 x 14 in)")},
+    {Paper::Tabloid, QT_TRANSLATE_NOOP("quirelle::PageSetupDlg", "Tabloid (11 x 17 in)")},
+    {Paper::Picture, QT_TRANSLATE_NOOP("quirelle::PageSetupDlg", "The picture's own size")},
+    {Paper::Custom, QT_TRANSLATE_NOOP("quirelle::PageSetupDlg", "Custom size")},
 };
 
 QDoubleSpinBox* MillimetreBox(double maximum, const char* name) {
@@ -43,7 +43,7 @@ QDoubleSpinBox* MillimetreBox(double maximum, const char* name) {
     box->setObjectName(name);
     box->setDecimals(1);
     box->setRange(0, maximum);
-    box->setSuffix(" mm");
+    box->setSuffix(PageSetupDlg::tr(" mm"));
     return box;
 }
 
@@ -53,12 +53,12 @@ PageSetupDlg::PageSetupDlg(const PageSettings& settings, const PreviewPicture& p
                            QWidget* parent)
     : QDialog(parent) {
     setObjectName("IDD_PAGE_SETUP");
-    setWindowTitle("Page Setup");
+    setWindowTitle(tr("Page Setup"));
 
     m_paper = new QComboBox;
     m_paper->setObjectName("paper");
     for (const auto& choice : kPapers)
-        m_paper->addItem(choice.text, int(choice.paper));
+        m_paper->addItem(tr(choice.text), int(choice.paper));
     const double maxSideMm = kMaxPageSidePt / kPointsPerMm;
     m_customWidth = MillimetreBox(maxSideMm, "customWidth");
     m_customHeight = MillimetreBox(maxSideMm, "customHeight");
@@ -69,27 +69,27 @@ PageSetupDlg::PageSetupDlg(const PageSettings& settings, const PreviewPicture& p
 
     m_orientation = new QComboBox;
     m_orientation->setObjectName("orientation");
-    m_orientation->addItem("Portrait", int(PageOrientation::Portrait));
-    m_orientation->addItem("Landscape", int(PageOrientation::Landscape));
-    m_orientation->addItem("Automatic (as the picture)", int(PageOrientation::Auto));
+    m_orientation->addItem(tr("Portrait"), int(PageOrientation::Portrait));
+    m_orientation->addItem(tr("Landscape"), int(PageOrientation::Landscape));
+    m_orientation->addItem(tr("Automatic (as the picture)"), int(PageOrientation::Auto));
 
     m_fit = new QComboBox;
     m_fit->setObjectName("fit");
-    m_fit->addItem("Stretch to the page", int(Fit::Stretch));
-    m_fit->addItem("Fit inside the margins", int(Fit::Fit));
-    m_fit->addItem("Fill the page, cut to the margins", int(Fit::Fill));
-    m_fit->addItem("Actual size, centred", int(Fit::None));
+    m_fit->addItem(tr("Stretch to the page"), int(Fit::Stretch));
+    m_fit->addItem(tr("Fit inside the margins"), int(Fit::Fit));
+    m_fit->addItem(tr("Fill the page, cut to the margins"), int(Fit::Fill));
+    m_fit->addItem(tr("Actual size, centred"), int(Fit::None));
 
     m_margin = MillimetreBox(kMaxPageSidePt / kPointsPerMm / 2, "margin");
 
-    m_lossless = new QCheckBox("Lossless (larger files)");
+    m_lossless = new QCheckBox(tr("Lossless (larger files)"));
     m_lossless->setObjectName("lossless");
     m_quality = new QSpinBox;
     m_quality->setObjectName("quality");
     m_quality->setRange(1, 100);
-    m_allFrames = new QCheckBox(
-        "Every page of a multi-page TIFF and every frame of an\n"
-        "animated GIF or WebP becomes its own page");
+    m_allFrames =
+        new QCheckBox(tr("Every page of a multi-page TIFF and every frame of an\n"
+                         "animated GIF or WebP becomes its own page"));
     m_allFrames->setObjectName("allFrames");
 
     m_ocr = new QCheckBox(tr("Make text searchable (OCR)"));
@@ -130,18 +130,18 @@ PageSetupDlg::PageSetupDlg(const PageSettings& settings, const PreviewPicture& p
     m_problem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto* form = new QFormLayout;
-    form->addRow("&Paper:", m_paper);
+    form->addRow(tr("&Paper:"), m_paper);
     // A row of two boxes gets no label of Qt's making with a buddy: this
     // one's mnemonic takes the focus to the width.
     auto* customLabel = new QLabel(tr("Custom si&ze:"));
     customLabel->setBuddy(m_customWidth);
     form->addRow(customLabel, custom);
-    form->addRow("&Orientation:", m_orientation);
-    form->addRow("&Fit:", m_fit);
-    form->addRow("&Margin:", m_margin);
-    form->addRow("Converted pictures:", m_lossless);
-    form->addRow("JPEG &quality:", m_quality);
-    form->addRow("Frames:", m_allFrames);
+    form->addRow(tr("&Orientation:"), m_orientation);
+    form->addRow(tr("&Fit:"), m_fit);
+    form->addRow(tr("&Margin:"), m_margin);
+    form->addRow(tr("Converted pictures:"), m_lossless);
+    form->addRow(tr("JPEG &quality:"), m_quality);
+    form->addRow(tr("Frames:"), m_allFrames);
     form->addRow(tr("Text:"), ocrRow);
     form->addRow(tr("&Title:"), m_title);
     form->addRow(tr("&Author:"), m_author);

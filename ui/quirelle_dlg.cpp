@@ -145,7 +145,7 @@ void CQuirelleDlg::BuildCommands() {
         }
         if (!command.text)
             continue;  // a button's command: no action of its own
-        auto* action = new QAction(tr(command.text), this);
+        auto* action = new QAction(QCoreApplication::translate("CQuirelleDlg", command.text), this);
         action->setObjectName(QString("command_%1").arg(command.id));
         action->setData(command.id);
         QList<QKeySequence> keys;
@@ -496,7 +496,8 @@ void CQuirelleDlg::contextMenuEvent(QContextMenuEvent* event) {
     // the About item is offered on a right-click in the dialog.
     QMenu menu(this);
     menu.setObjectName("IDS_ABOUTBOX_MENU");
-    QAction* about = menu.addAction(FromUtf8(res::kStringAboutBox));
+    QAction* about =
+        menu.addAction(QCoreApplication::translate("CQuirelleDlg", res::kStringAboutBox));
     if (menu.exec(event->globalPos()) == about)
         OnSysCommand(res::IDM_ABOUTBOX, 0);
 }

@@ -84,5 +84,52 @@ TEST_F(CliTest, ShortenedOptionsVersionAndALoneDash) {
     EXPECT_NE(dash.err.find("A lone '-' names no picture"), std::string::npos) << dash.err;
 }
 
+// The language follows the locale: the messages, the refusals and --help
+// in German under de_DE.UTF-8, the names and options as they are.
+TEST_F(CliTest, SpeaksGermanUnderAGermanLocale) {
+    CliSetup german;
+    german.environment = {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "LANGUAGE="};
+    const auto a = Png("a.png", 30, 20);
+    const auto bad = Text("bad.png");
+    const CliOutcome run = Cli({"-o", S(pdf), S(a), S(bad), S(dir / "missing.png")}, german);
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(run.out, "PDF gespeichert in der Datei: " + S(pdf) + "\n");
+    EXPECT_EQ(run.err,
+              "quirelle-cli: Warnung: 2 Bilder wurden im PDF ausgelassen. Die übrigen Seiten "
+              "behalten ihre Reihenfolge.\n"
+              "quirelle-cli: Warnung: " + S(bad) + " ist in keinem Bildformat, das dieses Programm "
+              "lesen kann.\n"
+              "quirelle-cli: Warnung: " + S(dir / "missing.png") + " kann nicht gelesen werden: "
+              "die Datei fehlt.\n");
+
+    const CliOutcome refused = Cli({"--page-size", "1x1pt", "-o", S(pdf), S(a)}, german);
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_EQ(refused.err,
+              "quirelle-cli: Fehler: --page-size nimmt '1x1pt' nicht: das Papier 1 x 1 pt ist "
+              "nicht verwendbar: jede Kante muss 3 bis 14400 pt lang sein (siehe quirelle-cli "
+              "--help).\n");
+
+    const CliOutcome help = Cli({"--help"}, german);
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.out.rfind("Aufruf: quirelle-cli [Optionen] -o AUSGABE.pdf BILD|ORDNER...\n", 0),
+              0u)
+        << help.out;
+    for (const char* line : {"  -o, --output <file>", "      --files-from <file>",
+                             "  -v, -V, --version", "Optionen:", "Rückgabewert:"})
+        EXPECT_TRUE(HasLine(help.out, line)) << line;
+    // An option's text may wrap onto the next line.
+    std::string flowing;
+    for (const std::string& line : Lines(help.out))
+        flowing += line.substr(std::min(line.find_first_not_of(' '), line.size())) + " ";
+    EXPECT_NE(flowing.find("ohne Einheit: pt). Standard: classic."), std::string::npos)
+        << flowing;
+    // Still within 79 columns, counted in characters.
+    for (const std::string& line : Lines(help.out)) {
+        const auto columns = std::count_if(line.begin(), line.end(),
+                                           [](char c) { return (c & 0xc0) != 0x80; });
+        EXPECT_LE(columns, 79) << line;
+    }
+}
+
 }  // namespace
 }  // namespace quirelle
