@@ -20,6 +20,7 @@ struct CliOptions {
     bool verbose = false;
     unsigned threads = 0;  // 0: one per core
     Compression compression = Compression::Auto;
+    ColourMode colour = ColourMode::Keep;
     int quality = 75;
     bool allFrames = false;
     int quarterTurns = 0;                   // --rotate: every page turned clockwise

@@ -71,6 +71,12 @@ ApplyOption Whole(const char* option, Place place, std::uint64_t low, std::uint6
     };
 }
 
+const std::vector<std::pair<std::string_view, ColourMode>> kColourWords = {
+    {"keep", ColourMode::Keep},
+    {"grey", ColourMode::Grey},
+    {"gray", ColourMode::Grey},
+    {"bw", ColourMode::BlackAndWhite}};
+
 // One of a few words (in any case), each standing for a value.
 template <typename Place, typename Value>
 ApplyOption OneOf(const char* option, Place place,
@@ -280,6 +286,15 @@ const std::vector<Option>& Options() {
              o.compression = Compression::Lossless;
              return {};
          }},
+        {"colour", "", "keep|grey|bw",
+         QUIRELLE_CLI("The colours of the pages: keep those of the pictures, grey every page, or "
+                      "bw: every page black and white by a threshold that follows the light "
+                      "across the page (for text; photos of pages lose their shadows), stored as "
+                      "1-bit Group 4. With grey or bw JPEGs are converted too instead of going in "
+                      "as they are. Default: keep."),
+         OneOf("colour", &O::colour, kColourWords)},
+        {"color", "", "keep|grey|bw", QUIRELLE_CLI("The same as --colour."),
+         OneOf("color", &O::colour, kColourWords)},
         {"quality", "", "1-100",
          QT_TRANSLATE_NOOP("CliOptions",
                            "JPEG quality of converted pictures, 1 to 100. Default: 75."),

@@ -208,6 +208,7 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     request.output = output;
     request.threads = options.threads;
     request.compression = options.compression;
+    request.colour = options.colour;
     request.quality = options.quality;
     request.allFrames = options.allFrames;
     request.memoryBudget = options.memoryBudget;

@@ -53,6 +53,9 @@ struct CreatePdfRequest {
     // How converted pictures are stored; Jpeg is the conversion of every
     // picture to JPEG (and keeps no Group 4 strip as it is).
     Compression compression = Compression::Auto;
+    // Grey or black and white converts every picture, kept JPEGs too; a
+    // Group 4 TIFF page stays as it is (it is black and white already).
+    ColourMode colour = ColourMode::Keep;
     int quality = 75;        // JPEG quality of conversions, 1..100
     bool allFrames = false;  // every page of a TIFF / frame of a GIF or WebP its own page
     std::uint64_t memoryBudget =

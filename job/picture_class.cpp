@@ -15,7 +15,10 @@ constexpr std::uint32_t kSmallSide = 64;
 
 }  // namespace
 
-PictureHandling ForeseenConversion(const PictureProbe& probe, Compression compression) {
+PictureHandling ForeseenConversion(const PictureProbe& probe, Compression compression,
+                                   ColourMode colour) {
+    if (colour == ColourMode::BlackAndWhite)
+        return PictureHandling::OneBit;
     switch (compression) {
         case Compression::Jpeg:
             return PictureHandling::Converted;
@@ -31,7 +34,7 @@ PictureHandling ForeseenConversion(const PictureProbe& probe, Compression compre
 }
 
 PictureClass ClassifyPicture(const std::filesystem::path& picture, Compression compression,
-                             ImageConverter& converter) {
+                             ImageConverter& converter, ColourMode colour) {
     PictureClass found;
     {
         SourceFile file;
@@ -40,7 +43,7 @@ PictureClass ClassifyPicture(const std::filesystem::path& picture, Compression c
             return found;
         }
         const JpegSource jpeg = ReadJpegSource(file);
-        if (jpeg.kind == JpegSourceKind::Embeddable) {
+        if (jpeg.kind == JpegSourceKind::Embeddable && colour == ColourMode::Keep) {
             found.handling = PictureHandling::KeptAsIs;
             found.width = jpeg.frame.width;
             found.height = jpeg.frame.height;
@@ -85,7 +88,7 @@ PictureClass ClassifyPicture(const std::filesystem::path& picture, Compression c
         found.reason = probe.reason;
         return found;
     }
-    found.handling = ForeseenConversion(probe, compression);
+    found.handling = ForeseenConversion(probe, compression, colour);
     found.width = probe.width;
     found.height = probe.height;
     return found;

@@ -29,9 +29,10 @@ struct PictureClass {
 // What a converted picture becomes is foreseen from its header (one bit a
 // pixel, a palette, its size); its pixels may still decide otherwise.
 PictureClass ClassifyPicture(const std::filesystem::path& picture, Compression compression,
-                             ImageConverter& converter);
+                             ImageConverter& converter, ColourMode colour = ColourMode::Keep);
 
 // The handling the header foresees for a picture that is converted.
-PictureHandling ForeseenConversion(const PictureProbe& probe, Compression compression);
+PictureHandling ForeseenConversion(const PictureProbe& probe, Compression compression,
+                                   ColourMode colour = ColourMode::Keep);
 
 }  // namespace quirelle

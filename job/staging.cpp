@@ -155,7 +155,7 @@ Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
             Unreadable(source, file.error(), outcome);
             return outcome;
         }
-        if (jpeg.kind == JpegSourceKind::Embeddable) {
+        if (jpeg.kind == JpegSourceKind::Embeddable && m_request.colour == ColourMode::Keep) {
             const std::uint64_t pixels = std::uint64_t{jpeg.frame.width} * jpeg.frame.height;
             PrepareJpeg(file, std::move(jpeg), picture);
             Recognise(index, 0, pixels, alone, picture.jpeg.text, picture);
@@ -207,6 +207,7 @@ Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
         ConversionOptions options;
         options.quality = m_request.quality;
         options.compression = m_request.compression;
+        options.colour = m_request.colour;
         options.frame = frame;
         const FileAt target = m_folder.File(StagedFileName(int(index) + 1, frame));
         ConversionResult converted;

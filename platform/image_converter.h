@@ -26,9 +26,17 @@ enum class Compression {
     Lossless,
 };
 
+// The colours of converted pictures.
+enum class ColourMode {
+    Keep,           // as the picture has them
+    Grey,           // every page grey
+    BlackAndWhite,  // every page 1-bit, by an adaptive threshold (for text)
+};
+
 struct ConversionOptions {
     int quality = 75;  // JPEG quality, 1..100
     Compression compression = Compression::Auto;
+    ColourMode colour = ColourMode::Keep;
     int frame = 0;  // which page of a multi-page TIFF / frame of an animation
 };
 

@@ -55,7 +55,8 @@ ConversionResult QtImageConverter::Convert(const std::filesystem::path& source,
     if (!opened.file)
         return opened.failure;
     try {
-        if (options.compression != Compression::Jpeg && options.frame == 0) {
+        if (options.compression != Compression::Jpeg && options.colour == ColourMode::Keep &&
+            options.frame == 0) {
             PngPassthrough passed =
                 PassPngThrough(*opened.file, target, m_pixelLimit, options.compression);
             if (passed.outcome != PassthroughOutcome::Unsuitable)
@@ -68,7 +69,8 @@ ConversionResult QtImageConverter::Convert(const std::filesystem::path& source,
         }
         DecodedPicture& picture = decoded.picture;
         ConversionResult result =
-            EncodePicture(std::move(picture.image), picture.palette, target, options);
+            EncodePicture(std::move(picture.image), picture.palette,
+                          std::max(picture.dpiX, picture.dpiY), target, options);
         if (result.ok) {
             result.dpiX = picture.dpiX;
             result.dpiY = picture.dpiY;

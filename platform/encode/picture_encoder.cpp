@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/colour.h"
+#include "platform/encode/adaptive_threshold.h"
 #include "platform/encode/bilevel_writer.h"
 #include "platform/encode/colour_count.h"
 #include "platform/encode/flate_writer.h"
@@ -36,12 +37,29 @@ bool AutoLossless(const QImage& image, bool palette, const ColourCount& count) {
 
 }  // namespace
 
-ConversionResult EncodePicture(QImage image, bool palette, const FileAt& target,
+ConversionResult EncodePicture(QImage image, bool palette, double dpi, const FileAt& target,
                                const ConversionOptions& options) {
     if (image.isNull())
         return PictureFailure(ReasonId::NoPixels);
     if (!ConvertToSrgb(image) || !LayOverWhite(image))
         return MemoryFailure();
+    if (options.colour != ColourMode::Keep) {
+        image = image.convertToFormat(QImage::Format_Grayscale8);
+        if (image.isNull())
+            return MemoryFailure();
+        palette = false;
+    }
+    if (options.colour == ColourMode::BlackAndWhite) {
+        const QImage bits =
+            AdaptiveThreshold(image, ThresholdWindow(image.width(), image.height(), dpi));
+        if (bits.isNull())
+            return MemoryFailure();
+        ColourCount count;
+        count.kind = ColourKind::BlackAndWhite;
+        count.colours = {qRgb(255, 255, 255), qRgb(0, 0, 0)};
+        count.grey = true;
+        return WriteG4File(bits, count, target);
+    }
     const bool tooLongForJpeg = image.width() > kMaxJpegSide || image.height() > kMaxJpegSide;
     bool lossless = tooLongForJpeg;
     if (options.compression != Compression::Jpeg) {

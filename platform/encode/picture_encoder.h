@@ -15,10 +15,11 @@ namespace quirelle {
 // colours, zlib data, or a JPEG at options.quality, with full-resolution
 // colour when the picture is small (under 64 pixels on a side) or
 // `palette` says its colours come from a palette. A side too long for a
-// JPEG always gives zlib data. `image` is consumed. When ok, `image` of
-// the result declares the stream; dpi and frame count are the caller's to
-// set.
-ConversionResult EncodePicture(QImage image, bool palette, const FileAt& target,
+// JPEG always gives zlib data. options.colour may first make it grey, or
+// black and white by an adaptive threshold whose window follows `dpi` (the
+// resolution the file states, 0 for none), always stored as Group 4. `image` is consumed. When ok,
+// `image` of the result declares the stream; dpi and frame count are the caller's to set.
+ConversionResult EncodePicture(QImage image, bool palette, double dpi, const FileAt& target,
                                const ConversionOptions& options);
 
 }  // namespace quirelle

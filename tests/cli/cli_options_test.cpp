@@ -99,6 +99,23 @@ TEST(CliOptions, CompressionByNameAndLosslessAsItsShortForm) {
     }
 }
 
+TEST(CliOptions, ColourInBothSpellings) {
+    const std::pair<std::vector<std::string>, ColourMode> cases[] = {
+        {{}, ColourMode::Keep},
+        {{"--colour", "grey"}, ColourMode::Grey},
+        {{"--color=gray"}, ColourMode::Grey},
+        {{"--colour", "bw"}, ColourMode::BlackAndWhite},
+        {{"--color", "bw", "--colour", "keep"}, ColourMode::Keep},
+    };
+    for (const auto& [arguments, colour] : cases) {
+        std::vector<std::string> line = arguments;
+        line.insert(line.end(), {"-o", "out.pdf", "a.png"});
+        const CliParse parse = Parse(line);
+        ASSERT_EQ(parse.action, CliParse::Action::Run) << parse.text;
+        EXPECT_EQ(parse.options.colour, colour);
+    }
+}
+
 TEST(CliOptions, NamesAreKeptAsTheBytesGiven) {
     const std::string picture = "caf\xe9\xff.png";  // Latin-1, not UTF-8
     const CliParse parse = Parse({"-o", "out\xff.pdf", picture, "line\nbreak.png"});
@@ -139,6 +156,8 @@ TEST(CliOptions, ABadValueNamesTheOptionAndWhatItAccepts) {
         {{"--quality", "7x"}, {"--quality", "1 to 100"}},
         {{"--rotate", "45"}, {"--rotate", "90, 180 or 270"}},
         {{"--compression", "zip"}, {"--compression does not take 'zip'", "auto, jpeg or lossless"}},
+        {{"--colour", "sepia"}, {"--colour does not take 'sepia'", "keep, grey or bw"}},
+        {{"--color", "red"}, {"--color does not take 'red'", "keep, grey or bw"}},
         {{"--rotate", "-90"}, {"--rotate", "90, 180 or 270"}},
         {{"-j", "many"}, {"--threads", "0 to 256"}},
         {{"--memory", "-5"}, {"--memory", "megabytes"}},

@@ -276,5 +276,19 @@ TEST_F(BilevelJobTest, AGroup4TiffChangedBeforeItsPageIsWrittenGetsNoPage) {
     EXPECT_EQ(pages.pageCount(), 1u);
 }
 
+TEST_F(BilevelJobTest, BlackAndWhiteConvertsKeptJpegsAndKeepsGroup4Pages) {
+    const fs::path photo = Jpeg("photo.jpg", 64, 48);
+    const fs::path scan = Write("scan.tif", TiffOf(TextLike(80, 40, 8)));
+    CreatePdfRequest request = Request({photo, scan});
+    request.colour = ColourMode::BlackAndWhite;
+    const CreatePdfResult result = CreatePdf(request, prompts, real);
+    ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
+    EXPECT_EQ(result.pictures[0].handling, PictureHandling::OneBit);
+    EXPECT_EQ(result.pictures[1].handling, PictureHandling::KeptGroup4);
+    const CommandOutput list = RunCommand("pdfimages -list " + ShellQuote(output()));
+    EXPECT_TRUE(std::regex_search(list.output, std::regex("64 +48 +gray +1 +1 +ccitt")))
+        << list.output;
+}
+
 }  // namespace
 }  // namespace quirelle::testing
