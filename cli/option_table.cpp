@@ -287,13 +287,14 @@ const std::vector<Option>& Options() {
              return {};
          }},
         {"colour", "", "keep|grey|bw",
-         QUIRELLE_CLI("The colours of the pages: keep those of the pictures, grey every page, or "
-                      "bw: every page black and white by a threshold that follows the light "
-                      "across the page (for text; photos of pages lose their shadows), stored as "
-                      "1-bit Group 4. With grey or bw JPEGs are converted too instead of going in "
-                      "as they are. Default: keep."),
+         QT_TRANSLATE_NOOP("CliOptions",
+                           "The colours of the pages: keep those of the pictures, grey every "
+                           "page, or bw: every page black and white by a threshold that follows "
+                           "the light across the page (for text; photos of pages lose their "
+                           "shadows), stored as 1-bit Group 4. With grey or bw JPEGs are "
+                           "converted too instead of going in as they are. Default: keep."),
          OneOf("colour", &O::colour, kColourWords)},
-        {"color", "", "keep|grey|bw", QUIRELLE_CLI("The same as --colour."),
+        {"color", "", "keep|grey|bw", QT_TRANSLATE_NOOP("CliOptions", "The same as --colour."),
          OneOf("color", &O::colour, kColourWords)},
         {"quality", "", "1-100",
          QT_TRANSLATE_NOOP("CliOptions",

@@ -4,6 +4,7 @@
 
 #include <QSettings>
 #include <algorithm>
+#include <utility>
 
 namespace quirelle {
 
@@ -13,9 +14,37 @@ constexpr const char* kPaper = "page/paper";
 constexpr const char* kOrientation = "page/orientation";
 constexpr const char* kFit = "page/fit";
 constexpr const char* kMargin = "page/margin";
+constexpr const char* kCompression = "page/compression";
+constexpr const char* kColour = "page/colour";
+// Before the choice of compression: lossless or not.
 constexpr const char* kLossless = "page/lossless";
 constexpr const char* kOcr = "page/ocr";
 constexpr const char* kOcrLanguage = "page/ocrLanguage";
+
+constexpr std::pair<const char*, Compression> kCompressionWords[] = {
+    {"auto", Compression::Auto}, {"jpeg", Compression::Jpeg}, {"lossless", Compression::Lossless}};
+constexpr std::pair<const char*, ColourMode> kColourWords[] = {
+    {"keep", ColourMode::Keep}, {"grey", ColourMode::Grey}, {"bw", ColourMode::BlackAndWhite}};
+
+// The value whose word `settings` holds under `key`, or `value` as it was.
+template <typename Value, std::size_t N>
+void ReadWord(QSettings& settings, const char* key, const std::pair<const char*, Value> (&words)[N],
+              Value& value) {
+    const QString saved = settings.value(key).toString();
+    for (const auto& [word, meant] : words) {
+        if (saved == QLatin1String(word))
+            value = meant;
+    }
+}
+
+template <typename Value, std::size_t N>
+QString WordOf(const std::pair<const char*, Value> (&words)[N], Value value) {
+    for (const auto& [word, meant] : words) {
+        if (meant == value)
+            return QLatin1String(word);
+    }
+    return {};
+}
 constexpr const char* kQuality = "page/quality";
 constexpr const char* kAllFrames = "page/allFrames";
 constexpr const char* kAuthor = "document/author";
@@ -43,7 +72,11 @@ PageSettings LoadPageSettings(QSettings& settings) {
         layout.marginPt = margin;
     if (CheckLayout(layout).ok())
         page.layout = layout;
-    page.lossless = settings.value(kLossless, page.lossless).toBool();
+    if (settings.contains(kCompression))
+        ReadWord(settings, kCompression, kCompressionWords, page.compression);
+    else if (settings.value(kLossless, false).toBool())
+        page.compression = Compression::Lossless;
+    ReadWord(settings, kColour, kColourWords, page.colour);
     const int quality = settings.value(kQuality, page.quality).toInt(&ok);
     if (ok && quality >= 1 && quality <= 100)
         page.quality = quality;
@@ -63,7 +96,9 @@ void SavePageSettings(QSettings& settings, const PageSettings& page) {
     settings.setValue(kOrientation, FromUtf8(OrientationWord(page.layout.orientation)));
     settings.setValue(kFit, FromUtf8(FitWord(page.layout.fit)));
     settings.setValue(kMargin, page.layout.marginPt);
-    settings.setValue(kLossless, page.lossless);
+    settings.setValue(kCompression, WordOf(kCompressionWords, page.compression));
+    settings.setValue(kColour, WordOf(kColourWords, page.colour));
+    settings.remove(kLossless);
     settings.setValue(kQuality, page.quality);
     settings.setValue(kAllFrames, page.allFrames);
     settings.setValue(kOcr, page.ocr);
@@ -73,7 +108,8 @@ void SavePageSettings(QSettings& settings, const PageSettings& page) {
 
 void ApplyPageSettings(const PageSettings& page, CreatePdfRequest& request) {
     request.layout = page.layout;
-    request.compression = page.lossless ? Compression::Lossless : Compression::Auto;
+    request.compression = page.compression;
+    request.colour = page.colour;
     request.quality = std::clamp(page.quality, 1, 100);
     request.allFrames = page.allFrames;
     request.info.title = page.title;

@@ -13,7 +13,8 @@ namespace quirelle {
 
 struct PageSettings {
     PageLayout layout;
-    bool lossless = false;
+    Compression compression = Compression::Auto;
+    ColourMode colour = ColourMode::Keep;
     int quality = 75;
     bool allFrames = false;
     // Make text searchable: recognise each page's text in `ocrLanguage`

@@ -82,8 +82,20 @@ PageSetupDlg::PageSetupDlg(const PageSettings& settings, const PreviewPicture& p
 
     m_margin = MillimetreBox(kMaxPageSidePt / kPointsPerMm / 2, "margin");
 
-    m_lossless = new QCheckBox(tr("Lossless (larger files)"));
-    m_lossless->setObjectName("lossless");
+    m_compression = new QComboBox;
+    m_compression->setObjectName("compression");
+    m_compression->addItem(tr("Automatic"), int(Compression::Auto));
+    m_compression->addItem(tr("JPEG"), int(Compression::Jpeg));
+    m_compression->addItem(tr("Lossless"), int(Compression::Lossless));
+    m_compression->setToolTip(
+        tr("Automatic: two colours in one bit a pixel, drawings and screenshots without loss, "
+           "photographs as JPEG. JPEG: every picture as JPEG. Lossless: nothing lost."));
+    m_colour = new QComboBox;
+    m_colour->setObjectName("colour");
+    m_colour->addItem(tr("As the picture"), int(ColourMode::Keep));
+    m_colour->addItem(tr("Greyscale"), int(ColourMode::Grey));
+    m_colour->addItem(tr("Black and white (text)"), int(ColourMode::BlackAndWhite));
+    m_colour->setToolTip(tr("Greyscale and black and white convert JPEGs too."));
     m_quality = new QSpinBox;
     m_quality->setObjectName("quality");
     m_quality->setRange(1, 100);
@@ -139,7 +151,8 @@ PageSetupDlg::PageSetupDlg(const PageSettings& settings, const PreviewPicture& p
     form->addRow(tr("&Orientation:"), m_orientation);
     form->addRow(tr("&Fit:"), m_fit);
     form->addRow(tr("&Margin:"), m_margin);
-    form->addRow(tr("Converted pictures:"), m_lossless);
+    form->addRow(tr("Co&mpression:"), m_compression);
+    form->addRow(tr("Co&lours:"), m_colour);
     form->addRow(tr("JPEG &quality:"), m_quality);
     form->addRow(tr("Frames:"), m_allFrames);
     form->addRow(tr("Text:"), ocrRow);
@@ -164,12 +177,12 @@ PageSetupDlg::PageSetupDlg(const PageSettings& settings, const PreviewPicture& p
     all->addWidget(m_buttons);
 
     Show(settings);
-    for (QComboBox* box : {m_paper, m_orientation, m_fit})
+    for (QComboBox* box : {m_paper, m_orientation, m_fit, m_compression, m_colour})
         connect(box, &QComboBox::currentIndexChanged, this, &PageSetupDlg::Changed);
     for (QDoubleSpinBox* box : {m_customWidth, m_customHeight, m_margin})
         connect(box, &QDoubleSpinBox::valueChanged, this, &PageSetupDlg::Changed);
     connect(m_quality, &QSpinBox::valueChanged, this, &PageSetupDlg::Changed);
-    for (QCheckBox* box : {m_lossless, m_allFrames, m_ocr})
+    for (QCheckBox* box : {m_allFrames, m_ocr})
         connect(box, &QCheckBox::toggled, this, &PageSetupDlg::Changed);
     Changed();
 }
@@ -186,7 +199,8 @@ void PageSetupDlg::Show(const PageSettings& settings) {
     m_orientation->setCurrentIndex(std::max(0, m_orientation->findData(int(layout.orientation))));
     m_fit->setCurrentIndex(std::max(0, m_fit->findData(int(layout.fit))));
     m_margin->setValue(layout.marginPt / kPointsPerMm);
-    m_lossless->setChecked(settings.lossless);
+    m_compression->setCurrentIndex(std::max(0, m_compression->findData(int(settings.compression))));
+    m_colour->setCurrentIndex(std::max(0, m_colour->findData(int(settings.colour))));
     m_quality->setValue(settings.quality);
     m_allFrames->setChecked(settings.allFrames);
     const int language = m_ocrLanguage->findData(QString::fromStdString(settings.ocrLanguage));
@@ -208,7 +222,8 @@ PageSettings PageSetupDlg::Settings() const {
     layout.orientation = PageOrientation(m_orientation->currentData().toInt());
     layout.fit = Fit(m_fit->currentData().toInt());
     layout.marginPt = m_margin->value() * kPointsPerMm;
-    settings.lossless = m_lossless->isChecked();
+    settings.compression = Compression(m_compression->currentData().toInt());
+    settings.colour = ColourMode(m_colour->currentData().toInt());
     settings.quality = m_quality->value();
     settings.allFrames = m_allFrames->isChecked();
     settings.ocr = m_ocr->isChecked();
@@ -226,7 +241,8 @@ void PageSetupDlg::Changed() {
     m_customHeight->setEnabled(custom);
     // A stretched picture fills the whole page: no margin to keep.
     m_margin->setEnabled(settings.layout.fit != Fit::Stretch);
-    m_quality->setEnabled(!settings.lossless);
+    m_quality->setEnabled(settings.compression != Compression::Lossless &&
+                          settings.colour != ColourMode::BlackAndWhite);
     m_ocrLanguage->setEnabled(settings.ocr);
     // Told in millimetres, as the dialog's lengths are.
     const LayoutProblem problem = CheckLayout(settings.layout);

@@ -1,8 +1,8 @@
 // Page Setup: the paper, orientation, fit and margin of the pages, how
-// converted pictures are stored (JPEG quality or lossless) and whether
-// every frame of a multi-frame picture gets its page, with a live drawing
-// of how the current picture (or a sample) sits on the page. The dialog
-// only edits a copy; the caller takes Settings() after OK.
+// converted pictures are stored (automatic, JPEG at a quality, or lossless; their colours) and
+// whether every frame of a multi-frame picture gets its page, with a live drawing of how the
+// current picture (or a sample) sits on the page. The dialog only edits a copy; the caller takes
+// Settings() after OK.
 #pragma once
 
 #include <QDialog>
@@ -45,7 +45,8 @@ private:
     QComboBox* m_orientation = nullptr;
     QComboBox* m_fit = nullptr;
     QDoubleSpinBox* m_margin = nullptr;
-    QCheckBox* m_lossless = nullptr;
+    QComboBox* m_compression = nullptr;
+    QComboBox* m_colour = nullptr;
     QSpinBox* m_quality = nullptr;
     QCheckBox* m_allFrames = nullptr;
     QCheckBox* m_ocr = nullptr;

@@ -100,8 +100,8 @@ void PicturePreview::FitWindow(int change) {
 
 void PicturePreview::SetPage(const PageSettings& page) {
     m_pane->SetPageLayout(page.layout);
-    if (page.lossless != m_statuses->Lossless()) {
-        m_statuses->SetLossless(page.lossless);
+    if (page.compression != m_statuses->compression() || page.colour != m_statuses->colour()) {
+        m_statuses->SetConversion(page.compression, page.colour);
         m_marks->RefreshAll();
     }
 }

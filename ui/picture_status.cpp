@@ -127,15 +127,15 @@ std::optional<PictureClass> PictureStatusCache::Request(const QString& path) {
         return std::nullopt;
     m_pending.insert(path);
     const unsigned generation = m_generation;
-    const bool lossless = m_lossless;
+    const Compression compression = m_compression;
+    const ColourMode colour = m_colour;
     QPointer<PictureStatusCache> self(this);
     ImageConverter* converter = &m_converter;
-    m_pool.start([self, path, generation, lossless, converter] {
+    m_pool.start([self, path, generation, compression, colour, converter] {
         // The stamp is taken before the header is read: a file written
         // meanwhile then looks changed and is read again.
         const FileStamp stamp = StampOf(path);
-        const PictureClass found = ClassifyPicture(
-            ToPath(path), lossless ? Compression::Lossless : Compression::Auto, *converter);
+        const PictureClass found = ClassifyPicture(ToPath(path), compression, *converter, colour);
         // The destructor waits for this task, so the object is still there;
         // the QPointer only guards the queued call against a later delete.
         QMetaObject::invokeMethod(
@@ -168,10 +168,11 @@ void PictureStatusCache::LearnUnreadable(const QString& path, const Reason& reas
     emit Classified(path);
 }
 
-void PictureStatusCache::SetLossless(bool lossless) {
-    if (lossless == m_lossless)
+void PictureStatusCache::SetConversion(Compression compression, ColourMode colour) {
+    if (compression == m_compression && colour == m_colour)
         return;
-    m_lossless = lossless;
+    m_compression = compression;
+    m_colour = colour;
     ++m_generation;
     m_pool.clear();
     // What decoding found holds whatever the choice.

@@ -48,11 +48,12 @@ public:
     // changes.
     void LearnUnreadable(const QString& path, const Reason& reason);
 
-    // Whether Create PDF stores converted pictures without loss. A change
+    // How Create PDF stores converted pictures and their colours. A change
     // forgets every class and reads the pictures again as they are asked
     // for.
-    void SetLossless(bool lossless);
-    bool Lossless() const { return m_lossless; }
+    void SetConversion(Compression compression, ColourMode colour);
+    Compression compression() const { return m_compression; }
+    ColourMode colour() const { return m_colour; }
 
     // Waits until nothing is being read any more (for tests and benchmarks;
     // the results still arrive through the event loop).
@@ -71,8 +72,9 @@ private:
                const PictureClass& found);
 
     ImageConverter& m_converter;  // not owned
-    bool m_lossless = false;
-    // Bumped by SetLossless so that answers to an older question are dropped.
+    Compression m_compression = Compression::Auto;
+    ColourMode m_colour = ColourMode::Keep;
+    // Bumped by SetConversion so that answers to an older question are dropped.
     unsigned m_generation = 0;
     QHash<QString, Entry> m_known;
     QSet<QString> m_pending;

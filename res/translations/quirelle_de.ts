@@ -555,6 +555,14 @@ Rückgabewert:
         <source>Show the version.</source>
         <translation>Die Version anzeigen.</translation>
     </message>
+    <message>
+        <source>The colours of the pages: keep those of the pictures, grey every page, or bw: every page black and white by a threshold that follows the light across the page (for text; photos of pages lose their shadows), stored as 1-bit Group 4. With grey or bw JPEGs are converted too instead of going in as they are. Default: keep.</source>
+        <translation>Die Farben der Seiten: keep behält die der Bilder, grey macht jede Seite grau, bw jede Seite schwarzweiß mit einer Schwelle, die dem Licht über die Seite folgt (für Text; Fotos von Seiten verlieren ihre Schatten), gespeichert als 1-Bit-Group-4. Mit grey oder bw werden auch JPEGs umgewandelt, statt unverändert übernommen zu werden. Standard: keep.</translation>
+    </message>
+    <message>
+        <source>The same as --colour.</source>
+        <translation>Dasselbe wie --colour.</translation>
+    </message>
 </context>
 <context>
     <name>ConsolePrompts</name>
@@ -1269,10 +1277,6 @@ Installieren Sie einen PDF-Betrachter und versuchen Sie es dann erneut mit „PD
         <translation>Originalgröße, zentriert</translation>
     </message>
     <message>
-        <source>Lossless (larger files)</source>
-        <translation>Verlustfrei (größere Dateien)</translation>
-    </message>
-    <message>
         <source>Every page of a multi-page TIFF and every frame of an
 animated GIF or WebP becomes its own page</source>
         <translation>Jede Seite eines mehrseitigen TIFF und jedes Einzelbild eines
@@ -1297,10 +1301,6 @@ animierten GIF oder WebP wird eine eigene Seite</translation>
     <message>
         <source>&amp;Margin:</source>
         <translation>&amp;Rand:</translation>
-    </message>
-    <message>
-        <source>Converted pictures:</source>
-        <translation>Umgewandelte Bilder:</translation>
     </message>
     <message>
         <source>JPEG &amp;quality:</source>
@@ -1333,6 +1333,46 @@ animierten GIF oder WebP wird eine eigene Seite</translation>
     <message>
         <source>Text:</source>
         <translation>Text:</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
+        <source>JPEG</source>
+        <translation>JPEG</translation>
+    </message>
+    <message>
+        <source>Lossless</source>
+        <translation>Verlustfrei</translation>
+    </message>
+    <message>
+        <source>Automatic: two colours in one bit a pixel, drawings and screenshots without loss, photographs as JPEG. JPEG: every picture as JPEG. Lossless: nothing lost.</source>
+        <translation>Automatisch: zwei Farben mit einem Bit je Pixel, Zeichnungen und Bildschirmfotos verlustfrei, Fotos als JPEG. JPEG: jedes Bild als JPEG. Verlustfrei: nichts geht verloren.</translation>
+    </message>
+    <message>
+        <source>As the picture</source>
+        <translation>Wie das Bild</translation>
+    </message>
+    <message>
+        <source>Greyscale</source>
+        <translation>Graustufen</translation>
+    </message>
+    <message>
+        <source>Black and white (text)</source>
+        <translation>Schwarzweiß (Text)</translation>
+    </message>
+    <message>
+        <source>Greyscale and black and white convert JPEGs too.</source>
+        <translation>Graustufen und Schwarzweiß wandeln auch JPEGs um.</translation>
+    </message>
+    <message>
+        <source>Co&amp;mpression:</source>
+        <translation>Ko&amp;mpression:</translation>
+    </message>
+    <message>
+        <source>Co&amp;lours:</source>
+        <translation>Far&amp;ben:</translation>
     </message>
 </context>
 <context>

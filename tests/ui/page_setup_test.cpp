@@ -48,6 +48,7 @@ private slots:
 
         bool drawingFollowed = false;
         bool refusedMargin = false;
+        bool qualityFollowed = false;
         ModalWatcher watcher("IDD_PAGE_SETUP", [&](QWidget* dialog) {
             // The drawing knows where it put the page once it has painted.
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -69,6 +70,13 @@ private slots:
             dialog->findChild<QCheckBox*>("allFrames")->setChecked(true);
             dialog->findChild<QLineEdit*>("title")->setText(QString::fromUtf8("Été à Genève "));
             dialog->findChild<QLineEdit*>("author")->setText("Ada Byron");
+            // Black and white has no JPEG quality to choose; greyscale has.
+            SetCombo(dialog, "colour", int(ColourMode::BlackAndWhite));
+            qualityFollowed = !dialog->findChild<QSpinBox*>("quality")->isEnabled();
+            SetCombo(dialog, "colour", int(ColourMode::Grey));
+            SetCombo(dialog, "compression", int(Compression::Jpeg));
+            qualityFollowed =
+                qualityFollowed && dialog->findChild<QSpinBox*>("quality")->isEnabled();
             QTest::mouseClick(ok, Qt::LeftButton);
         });
         QVERIFY(f->dlg().Commands().Route(res::ID_FILE_PAGE_SETUP));
@@ -80,6 +88,9 @@ private slots:
         QVERIFY(std::abs(f->dlg().Page().layout.marginPt - 10 * 72 / 25.4) < 0.01);
         QCOMPARE(f->dlg().Page().quality, 90);
         QVERIFY(f->dlg().Page().allFrames);
+        QVERIFY(qualityFollowed);
+        QCOMPARE(f->dlg().Page().compression, Compression::Jpeg);
+        QCOMPARE(f->dlg().Page().colour, ColourMode::Grey);
         QVERIFY(!portrait->isChecked() && !landscape->isChecked());
         QCOMPARE(OrientationOf(f->dlg()), -1);
 

@@ -154,11 +154,17 @@ private slots:
         StatusMarks marks(&list, &cache);
         QTRY_COMPARE(IconKey(list, drawing), MarkKey(ClassOf(PictureHandling::Converted)));
 
-        cache.SetLossless(true);
+        cache.SetConversion(Compression::Lossless, ColourMode::Keep);
         marks.RefreshAll();
         QTRY_COMPARE(IconKey(list, drawing), MarkKey(ClassOf(PictureHandling::Lossless)));
         QVERIFY(Tip(list, drawing).contains("without loss"));
         QTRY_COMPARE(IconKey(list, kept), MarkKey(ClassOf(PictureHandling::KeptAsIs)));
+
+        // Black and white converts the JPEG too, to one bit a pixel.
+        cache.SetConversion(Compression::Auto, ColourMode::BlackAndWhite);
+        marks.RefreshAll();
+        QTRY_COMPARE(IconKey(list, kept), MarkKey(ClassOf(PictureHandling::OneBit)));
+        QVERIFY(Tip(list, kept).contains("one bit a pixel"));
     }
 
     // The main dialog's rows, from the start, after the page choices ask
@@ -175,10 +181,10 @@ private slots:
         for (int row = 0; row < 3; ++row)
             QTRY_COMPARE(IconKey(dlg.Pictures(), row), MarkKey(ClassOf(expected[row])));
         PageSettings page = dlg.Page();
-        page.lossless = true;
+        page.compression = Compression::Lossless;
         dlg.SetPage(page);
         QTRY_COMPARE(IconKey(dlg.Pictures(), 1), MarkKey(ClassOf(PictureHandling::Lossless)));
-        QVERIFY(dlg.Preview().statuses()->Lossless());
+        QCOMPARE(dlg.Preview().statuses()->compression(), Compression::Lossless);
 
         const int cut = 3;
         QTRY_COMPARE(IconKey(dlg.Pictures(), cut), MarkKey(ClassOf(PictureHandling::Lossless)));
@@ -187,7 +193,7 @@ private slots:
         QVERIFY2(Tip(dlg.Pictures(), cut).contains("Gets no page: the file cannot be decoded"),
                  qPrintable(Tip(dlg.Pictures(), cut)));
         // A later read of the header does not take it back.
-        dlg.Preview().statuses()->SetLossless(false);
+        dlg.Preview().statuses()->SetConversion(Compression::Auto, ColourMode::Keep);
         dlg.Preview().statuses()->Request(dlg.Pictures().Paths()[3]);
         QTest::qWait(100);
         QCOMPARE(dlg.Preview().statuses()->Known(dlg.Pictures().Paths()[3])->handling,
