@@ -1,5 +1,7 @@
 #include "cli/progress_bar.h"
 
+#include <QCoreApplication>
+
 #include <ostream>
 
 namespace quirelle {
@@ -18,15 +20,15 @@ ProgressBar::~ProgressBar() {
 const char* ProgressBar::Label(ProgressPass pass) {
     switch (pass) {
         case ProgressPass::Staging:
-            return "converting";
+            return QT_TRANSLATE_NOOP("ProgressBar", "converting");
         case ProgressPass::Pages:
-            return "adding pages";
+            return QT_TRANSLATE_NOOP("ProgressBar", "adding pages");
         case ProgressPass::Writing:
-            return "writing";
+            return QT_TRANSLATE_NOOP("ProgressBar", "writing");
         case ProgressPass::Recognising:
-            return "recognising text, page";
+            return QT_TRANSLATE_NOOP("ProgressBar", "recognising text, page");
     }
-    return "working";
+    return QT_TRANSLATE_NOOP("ProgressBar", "working");
 }
 
 void ProgressBar::Update(ProgressPass pass, int position, int range) {
@@ -47,8 +49,9 @@ void ProgressBar::Update(ProgressPass pass, int position, int range) {
     if (position > range)
         position = range;
     const int filled = static_cast<int>(static_cast<long long>(position) * kBarWidth / range);
-    std::string text = std::string(Label(pass)) + " [" + std::string(filled, '#') +
-                       std::string(kBarWidth - filled, '.') + "] ";
+    std::string text = QCoreApplication::translate("ProgressBar", Label(pass)).toStdString() +
+                       " [" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') +
+                       "] ";
     // The writing pass is one step; a count would say nothing.
     if (pass != ProgressPass::Writing)
         text += std::to_string(position) + '/' + std::to_string(range);

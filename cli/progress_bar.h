@@ -22,7 +22,7 @@ public:
     // Blanks the line, so the next text starts on a clean one.
     void Clear();
 
-    // The label a pass is shown under.
+    // The label a pass is shown under, in English; it is shown translated.
     static const char* Label(ProgressPass pass);
 
 private:

@@ -1,5 +1,7 @@
 #include "platform/recognise/ocr_languages.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
@@ -62,7 +64,10 @@ bool ParseLanguages(std::string_view text, std::vector<std::string>& languages,
     languages.clear();
     const auto refuse = [&] {
         languages.clear();
-        error = "it takes Tesseract's language names joined by +, such as eng or deu+eng";
+        error = QCoreApplication::translate(
+                    "OcrLanguages",
+                    "it takes Tesseract's language names joined by +, such as eng or deu+eng")
+                    .toStdString();
         return false;
     };
     std::size_t start = 0;
@@ -77,9 +82,11 @@ bool ParseLanguages(std::string_view text, std::vector<std::string>& languages,
             return refuse();
         if (name == kOrientationLanguage) {
             languages.clear();
-            error =
-                "osd is Tesseract's orientation data, not a language: give the languages of "
-                "the text, such as eng or deu+eng";
+            error = QCoreApplication::translate(
+                        "OcrLanguages",
+                        "osd is Tesseract's orientation data, not a language: give the "
+                        "languages of the text, such as eng or deu+eng")
+                        .toStdString();
             return false;
         }
         if (std::find(languages.begin(), languages.end(), name) == languages.end())

@@ -828,6 +828,40 @@ Rückgabewert:
     </message>
 </context>
 <context>
+    <name>OcrLanguages</name>
+    <message>
+        <source>it takes Tesseract&apos;s language names joined by +, such as eng or deu+eng</source>
+        <translation>sie nimmt Tesseracts Sprachnamen, mit + verbunden, etwa eng oder deu+eng</translation>
+    </message>
+    <message>
+        <source>osd is Tesseract&apos;s orientation data, not a language: give the languages of the text, such as eng or deu+eng</source>
+        <translation>osd sind Tesseracts Ausrichtungsdaten, keine Sprache: geben Sie die Sprachen des Textes an, etwa eng oder deu+eng</translation>
+    </message>
+</context>
+<context>
+    <name>ProgressBar</name>
+    <message>
+        <source>converting</source>
+        <translation>umwandeln</translation>
+    </message>
+    <message>
+        <source>adding pages</source>
+        <translation>Seiten einfügen</translation>
+    </message>
+    <message>
+        <source>writing</source>
+        <translation>schreiben</translation>
+    </message>
+    <message>
+        <source>recognising text, page</source>
+        <translation>Text erkennen, Seite</translation>
+    </message>
+    <message>
+        <source>working</source>
+        <translation>arbeiten</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Reading picture %1 of %2</source>
