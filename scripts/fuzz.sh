@@ -43,6 +43,8 @@ decode_seeds() {
   cp tests/data/decode/*.tif "$dir/tiff/"
   "$magick" -size 9x5 gradient:white-black xc:red -compress lzw -orient RightTop "$dir/tiff/grey-lzw.tif"
   "$magick" -size 9x5 plasma: -colors 5 -compress zip "$dir/tiff/palette.tif"
+  "$magick" -size 64x20 xc:white -fill black -draw "rectangle 5,5 30,12" -monochrome \
+    -compress Group4 "$dir/tiff/group4.tif"
   "$magick" -size 9x5 plasma: -interlace GIF "$dir/gif/interlaced.gif"
   "$magick" -size 4x3 xc:red -page 9x5+2+1 "$dir/gif/part.gif"
   "$magick" -size 9x5 xc:red -set dispose background \( -size 3x2 xc:blue -set page +1+1 \) \
@@ -86,6 +88,10 @@ for target in fuzz_jpeg_probe fuzz_jpeg_frame fuzz_probe_builder fuzz_add_jpeg_f
   run "$target" "$seeds" "$seconds" || status=1
 done
 run fuzz_converter "$converter_seeds" "$seconds" || status=1
+# The TIFF directory reader from the TIFF decoder's seeds (a Group 4 page
+# among them); the Group 4 coder, checked by libtiff's decoder, from any bytes.
+run fuzz_tiff_strip "$build/seeds-decode/tiff" "$seconds" || status=1
+run fuzz_g4_coder "$seeds" "$seconds" || status=1
 # The text layer starts from a few words of every kind: plain, on a slope,
 # with control characters and bytes that are not UTF-8.
 text_seeds="$build/seeds-text"
