@@ -30,10 +30,10 @@ void MemoryBudget::Release(std::uint64_t taken) {
 
 std::uint64_t DefaultMemoryBudget(std::uint64_t available) {
     constexpr std::uint64_t kFloor = 256ull * 1024 * 1024;
-    // Past a gigabyte more room buys little speed (a few large pictures
-    // at once already keep the cores busy) but lets a run crowd out the
-    // rest of the desktop.
-    constexpr std::uint64_t kCeiling = 1024ull * 1024 * 1024;
+    // Room for three conversions of 100-megapixel PNGs at once, which
+    // keeps a run of them within 1.5 GB; past that more room buys little
+    // speed but lets a run crowd out the rest of the desktop.
+    constexpr std::uint64_t kCeiling = 1280ull * 1024 * 1024;
     return std::clamp(available / 2, kFloor, kCeiling);
 }
 

@@ -46,7 +46,7 @@ private:
 };
 
 // The default budget: half of what the system has available, at least
-// 256 MB so that one large picture can always be converted, at most 1 GB.
+// 256 MB so that one large picture can always be converted, at most 1.25 GB.
 std::uint64_t DefaultMemoryBudget(std::uint64_t available);
 
 }  // namespace quirelle

@@ -200,10 +200,15 @@ Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
         }
         if (!probe)
             probe = m_converter.Probe(source);
+        // Left to choose by content, the encoding may go either way.
+        const std::uint64_t estimate =
+            m_request.compression == Compression::Jpeg ? probe->memoryNeeded
+            : m_request.compression == Compression::Lossless
+                ? probe->losslessMemoryNeeded
+                : std::max(probe->memoryNeeded, probe->losslessMemoryNeeded);
         const std::uint64_t need =
             alone ? m_budget.total()
-                  : (probe->ok && probe->memoryNeeded > 0 ? probe->memoryNeeded
-                                                          : kUnknownPictureMemory);
+                  : (probe->ok && estimate > 0 ? estimate : kUnknownPictureMemory);
         ConversionOptions options;
         options.quality = m_request.quality;
         options.compression = m_request.compression;

@@ -30,8 +30,26 @@ bool AllOpaque(const QImage& image) {
     return true;
 }
 
+// Formats whose pixels read as QRgb words: ARGB32 everywhere, and RGBA8888
+// on little-endian machines, where its R, G, B, A bytes are the same word
+// with red and blue swapped, which the steps below treat alike.
 bool IsThirtyTwoBitWithAlpha(QImage::Format format) {
-    return format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied;
+    if (format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied)
+        return true;
+    return Q_BYTE_ORDER == Q_LITTLE_ENDIAN &&
+           (format == QImage::Format_RGBA8888 || format == QImage::Format_RGBA8888_Premultiplied);
+}
+
+// The opaque format of the same layout.
+QImage::Format Opaque(QImage::Format format) {
+    return format == QImage::Format_RGBA8888 || format == QImage::Format_RGBA8888_Premultiplied
+               ? QImage::Format_RGBX8888
+               : QImage::Format_RGB32;
+}
+
+bool IsPremultiplied(QImage::Format format) {
+    return format == QImage::Format_ARGB32_Premultiplied ||
+           format == QImage::Format_RGBA8888_Premultiplied;
 }
 
 }  // namespace
@@ -62,11 +80,13 @@ bool LayOverWhite(QImage& image) {
         if (image.isNull())
             return false;
     }
+    // Laid over white in place: no second copy of a large picture.
+    const QImage::Format opaque = Opaque(image.format());
     if (AllOpaque(image)) {
-        image.reinterpretAsFormat(QImage::Format_RGB32);
+        image.reinterpretAsFormat(opaque);
         return true;
     }
-    const bool premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied;
+    const bool premultiplied = IsPremultiplied(image.format());
     const int width = image.width();
     const int height = image.height();
     for (int y = 0; y < height; ++y) {
@@ -78,8 +98,14 @@ bool LayOverWhite(QImage& image) {
             line[x] = PremultipliedOverWhite(p);
         }
     }
-    image.reinterpretAsFormat(QImage::Format_RGB32);
+    image.reinterpretAsFormat(opaque);
     return true;
+}
+
+bool LaysOverWhiteInPlace(int format) {
+    const auto f = static_cast<QImage::Format>(format);
+    return f == QImage::Format_Indexed8 || IsThirtyTwoBitWithAlpha(f) ||
+           QImage::toPixelFormat(f).alphaUsage() != QPixelFormat::UsesAlpha;
 }
 
 }  // namespace quirelle

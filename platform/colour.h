@@ -18,4 +18,8 @@ bool ConvertToSrgb(QImage& image);
 // when memory ran out (the image is then null).
 bool LayOverWhite(QImage& image);
 
+// Whether LayOverWhite works on an image of `format` without a copy of its
+// pixels (it makes a 32-bit one for the other formats with alpha).
+bool LaysOverWhiteInPlace(int format);
+
 }  // namespace quirelle

@@ -70,8 +70,10 @@ struct PictureProbe {
     int frameCount = 1;
     bool oneBit = false;   // the header says one bit a pixel
     bool palette = false;  // the header says palette indices
-    // Peak bytes a conversion of one frame is expected to hold.
+    // Peak bytes a conversion of one frame is expected to hold: into a JPEG,
+    // and losslessly.
     std::uint64_t memoryNeeded = 0;
+    std::uint64_t losslessMemoryNeeded = 0;
 };
 
 class ImageConverter {

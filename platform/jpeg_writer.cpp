@@ -53,6 +53,13 @@ bool IsGrayPalette(const QImage& image) {
 
 }  // namespace
 
+int JpegCopyBytesPerPixel(int format) {
+    const auto f = static_cast<QImage::Format>(format);
+    if (TurboPixelFormat(f) >= 0)
+        return 0;
+    return f == QImage::Format_Grayscale16 ? 1 : 4;
+}
+
 ConversionResult WriteJpegFile(const QImage& image, const FileAt& target,
                                const JpegSettings& settings) {
     if (image.isNull())

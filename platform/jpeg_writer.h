@@ -26,6 +26,11 @@ struct JpegSettings {
 // stream (Dct, size, components, length). Transparent pixels must already
 // have been laid over a background: any alpha channel is ignored here. A
 // side above kMaxJpegSide is refused as a Picture failure.
+// The bytes a pixel of the copy WriteJpegFile makes of an image of
+// `format` (a QImage::Format) before encoding it: 0 when it encodes the
+// image as it is.
+int JpegCopyBytesPerPixel(int format);
+
 ConversionResult WriteJpegFile(const QImage& image, const FileAt& target,
                                const JpegSettings& settings = {});
 

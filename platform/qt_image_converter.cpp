@@ -24,12 +24,13 @@
 namespace quirelle {
 namespace {
 
-// The decoded pixels, one converted copy of them at 4 bytes a pixel (into
-// sRGB, over white, or into a format the encoder takes), and the JPEG
-// encoder's output buffer, which it sizes for the worst case (about 3
-// bytes a pixel). The Flate path holds less: a few rows and its output.
-std::uint64_t EstimatedPeak(std::uint64_t pixels, unsigned bytesPerPixel) {
-    return pixels * bytesPerPixel + pixels * 4 + pixels * 3 + 64 * 1024;
+// The decoded image and what its decoder holds beside it at its peak, and
+// what the encoding adds, with room for the buffers of a small picture.
+std::uint64_t EstimatedPeak(const HeaderInfo& header, bool lossless) {
+    const double pixels = double(header.width) * header.height;
+    const double perPixel = header.bytesPerPixel + header.workingBytesPerPixel +
+                            EncodingBytesPerPixel(header.format, lossless);
+    return static_cast<std::uint64_t>(pixels * perPixel) + 1024 * 1024;
 }
 
 }  // namespace
@@ -113,7 +114,8 @@ PictureProbe QtImageConverter::Probe(const std::filesystem::path& source) {
     probe.frameCount = header.frameCount;
     probe.oneBit = header.oneBit;
     probe.palette = header.palette;
-    probe.memoryNeeded = EstimatedPeak(pixels, static_cast<unsigned>(header.bytesPerPixel));
+    probe.memoryNeeded = EstimatedPeak(header, false);
+    probe.losslessMemoryNeeded = EstimatedPeak(header, true);
     return probe;
 }
 

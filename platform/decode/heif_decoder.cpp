@@ -241,7 +241,12 @@ HeaderInfo ProbeHeif(QIODevice& device) {
     info.ok = true;
     info.width = static_cast<std::uint32_t>(heif_image_handle_get_width(primary.handle()));
     info.height = static_cast<std::uint32_t>(heif_image_handle_get_height(primary.handle()));
-    info.bytesPerPixel = heif_image_handle_has_alpha_channel(primary.handle()) ? 4 : 3;
+    const bool alpha = heif_image_handle_has_alpha_channel(primary.handle()) != 0;
+    info.bytesPerPixel = alpha ? 4 : 3;
+    info.format = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
+    // The decoded YCbCr planes (up to 3 bytes a pixel at 4:4:4) and the
+    // codec's own reference pictures, beside libheif's RGB image.
+    info.workingBytesPerPixel = 5;
     return info;
 }
 

@@ -111,7 +111,10 @@ HeaderInfo Header(const JxlBasicInfo& info) {
     header.ok = true;
     header.width = info.xsize;
     header.height = info.ysize;
-    header.bytesPerPixel = QImage::toPixelFormat(FormatFor(info)).bitsPerPixel() / 8;
+    header.format = FormatFor(info);
+    header.bytesPerPixel = QImage::toPixelFormat(header.format).bitsPerPixel() / 8;
+    // libjxl's own frame, in planes of its own, beside the image it fills.
+    header.workingBytesPerPixel = 3;
     return header;
 }
 

@@ -56,6 +56,11 @@ struct HeaderInfo {
     // pixel, or palette indices. The pixels themselves may tell more.
     bool oneBit = false;
     bool palette = false;
+    // Its format, when the header tells; Format_Invalid when it does not.
+    QImage::Format format = QImage::Format_Invalid;
+    // What the decoder holds at its peak beside that image, in bytes a
+    // pixel: the codec's own planes and buffers, a turned copy, ...
+    double workingBytesPerPixel = 0;
 };
 
 // `device` is open for reading and random access (a QFile on a regular

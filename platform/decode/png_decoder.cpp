@@ -267,7 +267,16 @@ HeaderInfo ProbePng(QIODevice& device) {
     info.ok = true;
     info.width = png_get_image_width(r.png, r.info);
     info.height = png_get_image_height(r.png, r.info);
-    info.bytesPerPixel = Arrange(r, false).bytesPerPixel;
+    const auto layout = Arrange(r, false);
+    info.bytesPerPixel = layout.bytesPerPixel;
+    info.format = layout.format;
+    // The common PNGs are inflated in one call, with their compressed data
+    // read whole beside the image (at most the file's size); libpng's own
+    // reading of the others holds less.
+    if (layout.inflatable) {
+        info.workingBytesPerPixel = static_cast<double>(device.size()) /
+                                    std::max<double>(1, double(info.width) * info.height);
+    }
     const int type = png_get_color_type(r.png, r.info);
     info.oneBit = type == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(r.png, r.info) == 1;
     info.palette = type == PNG_COLOR_TYPE_PALETTE;

@@ -178,7 +178,11 @@ HeaderInfo ProbeWithQt(QIODevice& device, const char* qtFormat) {
         info.bytesPerPixel = bits >= 8 ? bits / 8 : 1;
         info.oneBit = format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
         info.palette = format == QImage::Format_Indexed8;
+        info.format = format;
     }
+    // Qt's readers decode through buffers of their own (a WebP's or a
+    // GIF's canvas) and turn the picture into a copy: one more picture.
+    info.workingBytesPerPixel = info.bytesPerPixel;
     return info;
 }
 

@@ -179,11 +179,19 @@ HeaderInfo ProbeTiff(QIODevice& device) {
     info.height = IsQuarterTurn(orientation) ? width : height;
     info.frameCount = PageCount(tiff.get());
     uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE;
+    uint16_t extra = 0;
+    uint16_t* extraTypes = nullptr;
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
     TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
     info.oneBit = bits == 1 && samples == 1;
     info.palette = photometric == PHOTOMETRIC_PALETTE;
+    // Read as RGBA words, then turned into a copy (or made grey) when the
+    // page is not stored upright.
+    info.format = extra > 0 ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBX8888;
+    info.bytesPerPixel = 4;
+    info.workingBytesPerPixel = 1 + (orientation != ORIENTATION_TOPLEFT || samples == 1 ? 4 : 0);
     return info;
 }
 

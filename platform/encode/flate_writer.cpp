@@ -65,6 +65,28 @@ QImage Prepared(const QImage& image, Layout& layout) {
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+}  // namespace
+
+int FlateCopyBytesPerPixel(int format) {
+    switch (static_cast<QImage::Format>(format)) {
+        case QImage::Format_Grayscale8:
+        case QImage::Format_Indexed8:
+        case QImage::Format_RGB888:
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+            return 0;
+        case QImage::Format_Grayscale16:
+        case QImage::Format_Mono:
+        case QImage::Format_MonoLSB:
+            return 1;
+        default:
+            return 4;
+    }
+}
+
+namespace {
+
 // Row y of `image` as packed samples: grey or index bytes, or R, G, B.
 void ReadRow(const QImage& image, Layout layout, int y, unsigned char* out) {
     const uchar* line = image.constScanLine(y);

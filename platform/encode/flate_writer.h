@@ -21,6 +21,11 @@ struct FlateSettings {
 // must already have been laid over a background: it is ignored here. The
 // stream goes to `target` as a staged file; when ok, `image` of the result
 // declares it (Flate, predictor 15, components, palette, length).
+// The bytes a pixel of the copy WriteFlateFile makes of an image of
+// `format` (a QImage::Format) before writing its rows: 0 when it reads
+// them as they are.
+int FlateCopyBytesPerPixel(int format);
+
 ConversionResult WriteFlateFile(const QImage& image, const FileAt& target,
                                 const FlateSettings& settings = {});
 

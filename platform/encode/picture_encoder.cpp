@@ -35,7 +35,32 @@ bool AutoLossless(const QImage& image, bool palette, const ColourCount& count) {
     return !count.grey || count.colours.size() <= static_cast<std::size_t>(kFewGreyLevels);
 }
 
+// The JPEG in memory (its buffer is sized for the worst case, but only
+// what is written takes memory): colour noise at quality 75 and photos at
+// quality 100 stay below this.
+constexpr double kJpegColourBytes = 0.6;
+constexpr double kJpegGreyBytes = 0.3;
+// zlib's window and the pieces on their way to the file, spread over a
+// picture of a few megapixels.
+constexpr double kFlateBytes = 0.1;
+
 }  // namespace
+
+double EncodingBytesPerPixel(int format, bool lossless) {
+    const auto f = static_cast<QImage::Format>(format);
+    if (f <= QImage::Format_Invalid || f >= QImage::NImageFormats)
+        return 4 + 4 + (lossless ? kFlateBytes : kJpegColourBytes);
+    double bytes = 0;
+    int encoded = format;
+    if (!LaysOverWhiteInPlace(format)) {
+        bytes += 4;
+        encoded = QImage::Format_ARGB32;
+    }
+    if (lossless)
+        return bytes + FlateCopyBytesPerPixel(encoded) + kFlateBytes;
+    const bool grey = f == QImage::Format_Grayscale8 || f == QImage::Format_Grayscale16;
+    return bytes + JpegCopyBytesPerPixel(encoded) + (grey ? kJpegGreyBytes : kJpegColourBytes);
+}
 
 ConversionResult EncodePicture(QImage image, bool palette, double dpi, const FileAt& target,
                                const ConversionOptions& options) {

@@ -10,6 +10,13 @@ class QImage;
 
 namespace quirelle {
 
+// What EncodePicture holds at its peak beside a decoded image of `format`
+// (a QImage::Format; Format_Invalid when unknown), in bytes a pixel: the
+// copies it makes to lay the picture over white or to give the encoder a
+// format it takes, and the encoder's output (a JPEG in memory; Flate goes
+// to its file in pieces).
+double EncodingBytesPerPixel(int format, bool lossless);
+
 // Brings `image` into sRGB, lays it over white, and writes it to `target`
 // as options.compression chooses (see Compression): Group 4 for two
 // colours, zlib data, or a JPEG at options.quality, with full-resolution

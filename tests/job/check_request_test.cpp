@@ -153,7 +153,7 @@ TEST(MemoryBudget, ASecondShareWaitsUntilTheFirstIsGiven) {
     budget.Release(60);
     EXPECT_EQ(budget.Acquire(500), 100u);
     EXPECT_EQ(DefaultMemoryBudget(1ull << 30), 512ull << 20);
-    EXPECT_EQ(DefaultMemoryBudget(24ull << 30), 1ull << 30);
+    EXPECT_EQ(DefaultMemoryBudget(24ull << 30), 1280ull << 20);
     EXPECT_EQ(DefaultMemoryBudget(0), 256ull << 20);
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/colour.h"
 #include "platform/qt_image_converter.h"
 #include "tests/platform/picture_fixtures.h"
 
@@ -117,6 +118,35 @@ TEST(ConverterMemory, AGoodPictureWithoutMemoryToSpareIsNeverCalledDamaged) {
         std::filesystem::remove(dir / "staged", ec);
     }
 #endif
+}
+
+// A decoder's RGBA pixels are laid over white where they lie: a second
+// copy of a large picture would double what its conversion holds.
+TEST(ConverterMemory, TransparencyIsLaidOverWhiteWithoutACopy) {
+    const std::pair<QImage::Format, QImage::Format> cases[] = {
+        {QImage::Format_RGBA8888, QImage::Format_RGBX8888},
+        {QImage::Format_RGBA8888_Premultiplied, QImage::Format_RGBX8888},
+        {QImage::Format_ARGB32, QImage::Format_RGB32},
+    };
+    for (const auto& [format, opaque] : cases) {
+        SCOPED_TRACE(format);
+        QImage image(64, 48, format);
+        image.fill(QColor(255, 0, 0, 128));
+        image.setPixelColor(1, 0, QColor(0, 0, 255, 0));
+        image.setPixelColor(2, 0, QColor(0, 200, 0, 255));
+        const uchar* pixels = image.constBits();
+
+        ASSERT_TRUE(LayOverWhite(image));
+
+        EXPECT_EQ(image.constBits(), pixels);
+        EXPECT_EQ(image.format(), opaque);
+        const QColor half = image.pixelColor(0, 0);
+        EXPECT_EQ(half.red(), 255);
+        EXPECT_NEAR(half.green(), 127, 1);
+        EXPECT_NEAR(half.blue(), 127, 1);
+        EXPECT_EQ(image.pixelColor(1, 0), QColor(255, 255, 255));
+        EXPECT_EQ(image.pixelColor(2, 0), QColor(0, 200, 0));
+    }
 }
 
 }  // namespace
