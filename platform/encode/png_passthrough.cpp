@@ -1,5 +1,6 @@
 #include "platform/encode/png_passthrough.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 #include <QIODevice>
 
@@ -7,6 +8,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -123,71 +126,34 @@ std::vector<unsigned char> Profile(const std::vector<unsigned char>& data, int c
     return profile;
 }
 
-// Inflates the IDAT data as it passes, to be sure it is whole: one zlib
-// stream, nothing after it, exactly the rows the header promises, each
-// with a known filter type.
-class StreamCheck {
-public:
-    explicit StreamCheck(std::uint64_t rowBytes, std::uint64_t rows)
-        : m_stride(rowBytes + 1), m_expected(m_stride * rows), m_piece(kPiece) {
-        m_started = inflateInit(&m_z) == Z_OK;
-    }
-    ~StreamCheck() {
-        if (m_started)
-            inflateEnd(&m_z);
-    }
-    StreamCheck(const StreamCheck&) = delete;
-    StreamCheck& operator=(const StreamCheck&) = delete;
-
-    bool started() const { return m_started; }
-
-    bool Feed(const unsigned char* bytes, std::size_t count) {
-        if (count == 0)
-            return true;
-        if (m_ended)
-            return false;  // data after the end of the stream
-        m_z.next_in = const_cast<Bytef*>(bytes);
-        m_z.avail_in = static_cast<uInt>(count);
-        while (m_z.avail_in > 0) {
-            m_z.next_out = m_piece.data();
-            m_z.avail_out = static_cast<uInt>(m_piece.size());
-            const int rc = inflate(&m_z, Z_NO_FLUSH);
-            if (rc != Z_OK && rc != Z_STREAM_END)
-                return false;
-            if (!CheckRows(m_piece.size() - m_z.avail_out))
-                return false;
-            if (rc == Z_STREAM_END) {
-                m_ended = true;
-                return m_z.avail_in == 0;
-            }
-        }
-        return true;
-    }
-
-    bool Complete() const { return m_ended && m_produced == m_expected; }
-
-private:
-    bool CheckRows(std::size_t count) {
-        if (m_produced + count > m_expected)
+// Whether the IDAT data is whole: one zlib stream, nothing after it,
+// exactly the rows the header promises, each with a known filter type.
+// Inflated by libdeflate in one call, about twice as fast as zlib's
+// stream, into a buffer of the rows' size.
+bool WholeStream(const std::vector<unsigned char>& compressed, std::uint64_t rowBytes,
+                 std::uint64_t rows) {
+    const std::uint64_t stride = rowBytes + 1;
+    const std::uint64_t expected = stride * rows;
+    if (expected > SIZE_MAX)
+        return false;
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!inflater)
+        throw std::bad_alloc();
+    std::vector<unsigned char> raw(static_cast<std::size_t>(expected));
+    std::size_t used = 0;
+    std::size_t produced = 0;
+    if (libdeflate_zlib_decompress_ex(inflater.get(), compressed.data(), compressed.size(),
+                                      raw.data(), raw.size(), &used,
+                                      &produced) != LIBDEFLATE_SUCCESS ||
+        used != compressed.size() || produced != raw.size())
+        return false;
+    for (std::size_t at = 0; at < raw.size(); at += static_cast<std::size_t>(stride)) {
+        if (raw[at] > 4)
             return false;
-        // The filter byte of every row that starts in this piece.
-        std::uint64_t next = (m_produced + m_stride - 1) / m_stride * m_stride;
-        for (; next < m_produced + count; next += m_stride) {
-            if (m_piece[static_cast<std::size_t>(next - m_produced)] > 4)
-                return false;
-        }
-        m_produced += count;
-        return true;
     }
-
-    z_stream m_z{};
-    bool m_started = false;
-    bool m_ended = false;
-    std::uint64_t m_stride;
-    std::uint64_t m_expected;
-    std::uint64_t m_produced = 0;
-    std::vector<unsigned char> m_piece;
-};
+    return true;
+}
 
 PngPassthrough Unsuitable() {
     return {};
@@ -212,11 +178,9 @@ PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint
     double dpiX = 0;
     double dpiY = 0;
     std::optional<StagedFile> file;
-    std::optional<StreamCheck> check;
+    std::vector<unsigned char> compressed;
     bool idatDone = false;
     std::vector<unsigned char> data;
-    std::vector<unsigned char> piece(kPiece);
-
     for (bool first = true;; first = false) {
         unsigned char head[8];
         if (!ReadExactly(device, head, 8))
@@ -225,7 +189,7 @@ PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint
         const std::string type(reinterpret_cast<const char*>(head + 4), 4);
         if (length > 0x7FFFFFFF || (first != (type == "IHDR")))
             return Unsuitable();
-        uLong crc = crc32(0, head + 4, 4);
+        std::uint32_t crc = libdeflate_crc32(0, head + 4, 4);
 
         if (type == "IDAT") {
             if (idatDone || !header)
@@ -252,17 +216,19 @@ PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint
                             (!chromaticities.empty() && !IsSrgbChromaticities(chromaticities)))) {
                     return Unsuitable();
                 }
-                check.emplace(header->rowBytes(), header->height);
-                if (!check->started())
-                    return Unsuitable();
                 file.emplace(target);
+                // The data is checked whole once it is in: room for all of
+                // it at once, as the file cannot hold more.
+                compressed.reserve(static_cast<std::size_t>(std::max<qint64>(device.size(), 0)));
             }
             for (std::uint32_t left = length; left > 0;) {
-                const std::size_t count = std::min<std::size_t>(left, piece.size());
-                if (!ReadExactly(device, piece.data(), count) || !check->Feed(piece.data(), count))
+                const std::size_t count = std::min<std::size_t>(left, kPiece);
+                const std::size_t at = compressed.size();
+                compressed.resize(at + count);
+                if (!ReadExactly(device, compressed.data() + at, count))
                     return Unsuitable();
-                crc = crc32(crc, piece.data(), static_cast<uInt>(count));
-                if (!file->Append(piece.data(), count))
+                crc = libdeflate_crc32(crc, compressed.data() + at, count);
+                if (!file->Append(compressed.data() + at, count))
                     return {PassthroughOutcome::Failed, file->Failure()};
                 left -= static_cast<std::uint32_t>(count);
             }
@@ -272,10 +238,10 @@ PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint
             data.resize(length);
             if (!ReadExactly(device, data.data(), length))
                 return Unsuitable();
-            crc = crc32(crc, data.data(), static_cast<uInt>(length));
+            crc = libdeflate_crc32(crc, data.data(), length);
         }
         unsigned char stored[4];
-        if (!ReadExactly(device, stored, 4) || Big32(stored) != static_cast<std::uint32_t>(crc))
+        if (!ReadExactly(device, stored, 4) || Big32(stored) != crc)
             return Unsuitable();
         if (type == "IDAT")
             continue;
@@ -316,7 +282,7 @@ PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint
             return Unsuitable();  // a critical chunk this file does not know
         }
     }
-    if (!file || !check->Complete())
+    if (!file || !WholeStream(compressed, header->rowBytes(), header->height))
         return Unsuitable();
     PngPassthrough passed;
     passed.result = file->Commit();
