@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(!std::filesystem::exists(target, ec));
             continue;
         }
-        const quirelle::testing::Bytes stream = quirelle::testing::ReadFileBytes(target);
+        const quirelle::testing::Bytes stream =
+            quirelle::testing::ConvertedStream(result, source, target);
         std::string error;
         const QImage decoded = quirelle::testing::DecodeImageStream(stream, result.image, &error);
         if (decoded.isNull()) {

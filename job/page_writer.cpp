@@ -75,15 +75,19 @@ PageWriter::Added PageWriter::AddPicture(const RequestPicture& picture,
             break;
     }
     for (const StagedFrame& frame : prepared.frames) {
+        Added added = Added::Done;
         if (frame.keptPage >= 0) {
-            if (AddKeptStrip(picture.path, frame, picture.quarterTurns, outcome) == Added::Stop)
-                return Added::Stop;
+            added = AddKeptStrip(picture.path, frame, picture.quarterTurns, outcome);
+        } else if (!frame.sourceRanges.empty()) {
+            added = AddFromSource(picture.path, frame, picture.quarterTurns, outcome);
         } else {
-            if (AddStaged(frame, picture.quarterTurns, outcome) == Added::Stop)
-                return Added::Stop;
+            added = AddStaged(frame, picture.quarterTurns, outcome);
             // Its page holds the bytes now; the disk need not.
-            RemoveAt(frame.file);
+            if (added != Added::Stop)
+                RemoveAt(frame.file);
         }
+        if (added == Added::Stop)
+            return Added::Stop;
         if (!outcome.hasPage)
             break;
     }
@@ -230,13 +234,7 @@ PageWriter::Added PageWriter::AddKeptStrip(const fs::path& source, const StagedF
     return Added::Done;
 }
 
-PageWriter::Added PageWriter::AddStaged(const StagedFrame& frame, int quarterTurns,
-                                        PictureOutcome& outcome) {
-    SourceFile file;
-    if (!file.Open(frame.file) || file.size() != frame.image.length) {
-        outcome.reason = ReasonId::CopyVanished;
-        return Added::Done;
-    }
+PagePlacement PageWriter::StagedPlacement(const StagedFrame& frame, int quarterTurns) const {
     PictureGeometry geometry;
     geometry.widthPx = frame.image.width;
     geometry.heightPx = frame.image.height;
@@ -244,7 +242,48 @@ PageWriter::Added PageWriter::AddStaged(const StagedFrame& frame, int quarterTur
     geometry.dpiY = frame.dpiY;
     // Staged upright: only the turns are left for the matrix.
     geometry.quarterTurns = quarterTurns + frame.text.uprightTurns;
-    const PagePlacement placement = PlacePicture(m_layout, geometry);
+    return PlacePicture(m_layout, geometry);
+}
+
+PageWriter::Added PageWriter::AddFromSource(const fs::path& source, const StagedFrame& frame,
+                                            int quarterTurns, PictureOutcome& outcome) {
+    SourceFile file;
+    if (!file.Open(source)) {
+        outcome.reason = UnreadableFile(file.error());
+        return Added::Done;
+    }
+    // The ranges were checked in the file as it was then; a file changed
+    // since (or while it is copied) gives no page rather than a wrong one.
+    if (file.size() != frame.sourceSize || file.modified() != frame.sourceModified) {
+        outcome.reason = ReasonId::Changed;
+        return Added::Done;
+    }
+    m_output.ClearFailure();
+    const auto body = [&](PdfOutput&) {
+        for (const auto& range : frame.sourceRanges) {
+            if (!m_output.CopyFrom(file, range.offset, range.length))
+                return false;
+        }
+        return file.Unchanged();
+    };
+    const PdfWriteStatus status = m_writer.AddPage(
+        frame.image, StagedPlacement(frame, quarterTurns), body, LayerOf(frame.text));
+    if (status != PdfWriteStatus::Ok)
+        return Refused(status, ReasonId::Changed, outcome);
+    CountWords(frame.text, outcome);
+    outcome.hasPage = true;
+    outcome.pages += 1;
+    return Added::Done;
+}
+
+PageWriter::Added PageWriter::AddStaged(const StagedFrame& frame, int quarterTurns,
+                                        PictureOutcome& outcome) {
+    SourceFile file;
+    if (!file.Open(frame.file) || file.size() != frame.image.length) {
+        outcome.reason = ReasonId::CopyVanished;
+        return Added::Done;
+    }
+    const PagePlacement placement = StagedPlacement(frame, quarterTurns);
     m_output.ClearFailure();
     const PdfWriteStatus status = m_writer.AddPage(
         frame.image, placement,

@@ -1,7 +1,8 @@
 // The pages of the Create-PDF job, written in list order into the
 // temporary output as their pictures become ready. A JPEG a PDF holds is
 // copied from its own file; a converted picture from its staged file,
-// which is removed once its page is written. Everything here runs on the
+// which is removed once its page is written, or, for a stream that is
+// part of the source as it is (a PNG's data), from the source itself. Everything here runs on the
 // writing thread and is kept to copying: reading and checking belong to
 // the preparation (staging.h), which runs beside it.
 #pragma once
@@ -45,6 +46,10 @@ private:
     // A TIFF page's Group 4 strip, copied from the picture's own file.
     Added AddKeptStrip(const std::filesystem::path& source, const StagedFrame& frame,
                        int quarterTurns, PictureOutcome& outcome);
+    // A frame whose stream is part of its source file (a PNG's data).
+    Added AddFromSource(const std::filesystem::path& source, const StagedFrame& frame,
+                        int quarterTurns, PictureOutcome& outcome);
+    PagePlacement StagedPlacement(const StagedFrame& frame, int quarterTurns) const;
     // Whether the JPEG copied to [start, start + length) of the output has
     // its end-of-image marker after its scans; false when it could not be
     // read back. The long search through the scan data is taken from the

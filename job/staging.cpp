@@ -246,6 +246,23 @@ Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
         }
         if (frame == 0 && m_request.allFrames)
             frames = std::max(1, converted.frameCount);
+        if (!converted.sourceRanges.empty()) {
+            // Nothing was staged: the page copies from the source itself.
+            StagedFrame kept;
+            kept.image = converted.image;
+            kept.dpiX = converted.dpiX;
+            kept.dpiY = converted.dpiY;
+            kept.sourceRanges = std::move(converted.sourceRanges);
+            kept.sourceSize = converted.sourceSize;
+            kept.sourceModified = converted.sourceModified;
+            Recognise(index, frame, std::uint64_t{converted.image.width} * converted.image.height,
+                      alone, kept.text, picture);
+            picture.kind = PreparedPicture::Kind::Staged;
+            if (frame == 0)
+                picture.handling = HandlingOf(converted.image);
+            picture.frames.push_back(std::move(kept));
+            continue;
+        }
         std::uint64_t size = 0;
         if (!SizeAt(target, size)) {
             picture.reason = ReasonId::CopyVanished;

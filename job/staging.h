@@ -36,7 +36,7 @@ struct PageText {
 
 // One converted frame waiting in the scratch folder.
 struct StagedFrame {
-    FileAt file;     // in the scratch folder; unused for a kept strip
+    FileAt file;     // in the scratch folder; unused for a kept strip or source ranges
     PdfImage image;  // its declaration; image.length is the file's size
     double dpiX = 0;
     double dpiY = 0;
@@ -46,6 +46,11 @@ struct StagedFrame {
     int keptPage = -1;
     int orientation = 1;
     PageText text;
+    // The stream's ranges of the source, and the source's size and last
+    // change when they were checked; empty for a staged file.
+    std::vector<ConversionResult::ByteRange> sourceRanges;
+    std::uint64_t sourceSize = 0;
+    std::int64_t sourceModified = 0;
 };
 
 // A JPEG that goes into the PDF byte for byte, as it was read and checked.

@@ -59,6 +59,20 @@ struct ConversionResult {
     double dpiX = 0;
     double dpiY = 0;
     int frameCount = 1;  // frames or pages the source holds
+
+    // When ok and not empty: nothing was written at the target, the stream
+    // is these byte ranges of the source one after another (a PNG's image
+    // data taken as it is), to be copied from the source when its page is
+    // written. `sourceSize` and `sourceModified` (st_mtim, nanoseconds) are
+    // the file's as the ranges were read, so that a file changed since is
+    // noticed instead of copied.
+    struct ByteRange {
+        std::uint64_t offset = 0;
+        std::uint64_t length = 0;
+    };
+    std::vector<ByteRange> sourceRanges;
+    std::uint64_t sourceSize = 0;
+    std::int64_t sourceModified = 0;
 };
 
 // What a picture's header tells before it is decoded.

@@ -101,6 +101,10 @@ int OpenNode(const fs::path& path) {
     }
 }
 
+std::int64_t Nanoseconds(const timespec& time) {
+    return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
+}
+
 }  // namespace
 
 SourceFile::~SourceFile() {
@@ -124,7 +128,15 @@ bool SourceFile::Open(const FileAt& file) {
         return false;
     }
     m_size = static_cast<std::uint64_t>(info.st_size);
+    m_modified = Nanoseconds(info.st_mtim);
     return true;
+}
+
+bool SourceFile::Unchanged() const {
+    struct stat info {};
+    return m_fd >= 0 && ::fstat(m_fd, &info) == 0 &&
+           static_cast<std::uint64_t>(info.st_size) == m_size &&
+           Nanoseconds(info.st_mtim) == m_modified;
 }
 
 std::int64_t SourceFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) {

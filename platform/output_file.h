@@ -34,6 +34,11 @@ public:
     bool Open(const FileAt& file);
     int fd() const { return m_fd; }
     std::uint64_t size() const { return m_size; }
+    // The last change of its content when it was opened (st_mtim, in
+    // nanoseconds).
+    std::int64_t modified() const { return m_modified; }
+    // Whether its size and last change are still those it was opened with.
+    bool Unchanged() const;
     int error() const { return m_error; }
     // Up to `count` bytes from `offset`; the bytes read (fewer at the end
     // of the file); -1 on failure with error() set.
@@ -42,6 +47,7 @@ public:
 private:
     int m_fd = -1;
     std::uint64_t m_size = 0;
+    std::int64_t m_modified = 0;
     int m_error = 0;
 };
 

@@ -37,6 +37,8 @@ OpenedPicture OpenPicture(const std::filesystem::path& source) {
         opened.failure = PictureFailure(ReasonId::NotRegularFile);
         return opened;
     }
+    opened.size = static_cast<std::uint64_t>(info.st_size);
+    opened.modified = std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec;
     opened.file = std::make_unique<QFile>();
     if (!opened.file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

@@ -16,6 +16,8 @@ namespace quirelle {
 // environment failure, as a conversion would report it).
 struct OpenedPicture {
     std::unique_ptr<QFile> file;
+    std::uint64_t size = 0;     // when it was opened
+    std::int64_t modified = 0;  // its st_mtim then, in nanoseconds
     ConversionResult failure;
 };
 

@@ -58,10 +58,12 @@ ConversionResult QtImageConverter::Convert(const std::filesystem::path& source,
     try {
         if (options.compression != Compression::Jpeg && options.colour == ColourMode::Keep &&
             options.frame == 0) {
-            PngPassthrough passed =
-                PassPngThrough(*opened.file, target, m_pixelLimit, options.compression);
-            if (passed.outcome != PassthroughOutcome::Unsuitable)
+            PngPassthrough passed = PassPngThrough(*opened.file, m_pixelLimit, options.compression);
+            if (passed.outcome == PassthroughOutcome::Taken) {
+                passed.result.sourceSize = opened.size;
+                passed.result.sourceModified = opened.modified;
                 return passed.result;
+            }
         }
         DecodeResult decoded = DecodePicture(*opened.file, options.frame, m_pixelLimit);
         if (!decoded.ok) {

@@ -13,8 +13,6 @@
 #include <optional>
 #include <vector>
 
-#include "platform/encode/staged_file.h"
-
 namespace quirelle {
 namespace {
 
@@ -161,7 +159,7 @@ PngPassthrough Unsuitable() {
 
 }  // namespace
 
-PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint64_t pixelLimit,
+PngPassthrough PassPngThrough(QIODevice& device, std::uint64_t pixelLimit,
                               Compression compression) {
     unsigned char signature[8];
     if (!device.seek(0) || !ReadExactly(device, signature, 8) ||
@@ -177,7 +175,7 @@ PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint
     bool iccp = false;
     double dpiX = 0;
     double dpiY = 0;
-    std::optional<StagedFile> file;
+    std::vector<ConversionResult::ByteRange> ranges;
     std::vector<unsigned char> compressed;
     bool idatDone = false;
     std::vector<unsigned char> data;
@@ -194,7 +192,7 @@ PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint
         if (type == "IDAT") {
             if (idatDone || !header)
                 return Unsuitable();  // IDATs must follow one another
-            if (!file) {
+            if (ranges.empty()) {
                 // Everything that decides how the data reads comes before it.
                 if (header->colourType == 3 && palette.empty())
                     return Unsuitable();
@@ -216,22 +214,21 @@ PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint
                             (!chromaticities.empty() && !IsSrgbChromaticities(chromaticities)))) {
                     return Unsuitable();
                 }
-                file.emplace(target);
                 // The data is checked whole once it is in: room for all of
                 // it at once, as the file cannot hold more.
                 compressed.reserve(static_cast<std::size_t>(std::max<qint64>(device.size(), 0)));
             }
-            for (std::uint32_t left = length; left > 0;) {
-                const std::size_t count = std::min<std::size_t>(left, kPiece);
-                const std::size_t at = compressed.size();
-                compressed.resize(at + count);
-                if (!ReadExactly(device, compressed.data() + at, count))
-                    return Unsuitable();
-                crc = libdeflate_crc32(crc, compressed.data() + at, count);
-                if (!file->Append(compressed.data() + at, count))
-                    return {PassthroughOutcome::Failed, file->Failure()};
-                left -= static_cast<std::uint32_t>(count);
-            }
+            // A length past the end of the file is damage, not a reason to
+            // take memory.
+            const auto offset = static_cast<std::uint64_t>(device.pos());
+            if (offset + length > static_cast<std::uint64_t>(std::max<qint64>(device.size(), 0)))
+                return Unsuitable();
+            ranges.push_back({offset, length});
+            const std::size_t at = compressed.size();
+            compressed.resize(at + length);
+            if (!ReadExactly(device, compressed.data() + at, length))
+                return Unsuitable();
+            crc = libdeflate_crc32(crc, compressed.data() + at, length);
         } else {
             if (length > kMaxReadChunk)
                 return Unsuitable();
@@ -245,7 +242,7 @@ PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint
             return Unsuitable();
         if (type == "IDAT")
             continue;
-        if (file)
+        if (!ranges.empty())
             idatDone = true;
 
         if (type == "IHDR") {
@@ -282,15 +279,12 @@ PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint
             return Unsuitable();  // a critical chunk this file does not know
         }
     }
-    if (!file || !WholeStream(compressed, header->rowBytes(), header->height))
+    if (ranges.empty() || !WholeStream(compressed, header->rowBytes(), header->height))
         return Unsuitable();
     PngPassthrough passed;
-    passed.result = file->Commit();
-    if (!passed.result.ok) {
-        passed.outcome = PassthroughOutcome::Failed;
-        return passed;
-    }
-    passed.outcome = PassthroughOutcome::Copied;
+    passed.outcome = PassthroughOutcome::Taken;
+    passed.result.ok = true;
+    passed.result.sourceRanges = std::move(ranges);
     PdfImage& image = passed.result.image;
     image.width = header->width;
     image.height = header->height;
@@ -301,7 +295,7 @@ PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint
     if (header->colourType == 3)
         image.palette = std::move(palette);
     image.iccProfile = std::move(profile);
-    image.length = file->size();
+    image.length = compressed.size();
     passed.result.dpiX = dpiX;
     passed.result.dpiY = dpiY;
     return passed;

@@ -13,9 +13,8 @@ class QIODevice;
 namespace quirelle {
 
 enum class PassthroughOutcome {
-    Copied,      // the stream is at the target; `result` declares it
-    Unsuitable,  // not such a PNG, or damaged: decode it instead (nothing was written)
-    Failed,      // the target could not be written: `result` says why
+    Taken,       // `result` declares the stream and names its ranges of the file
+    Unsuitable,  // not such a PNG, or damaged: decode it instead
 };
 
 struct PngPassthrough {
@@ -23,8 +22,9 @@ struct PngPassthrough {
     ConversionResult result;
 };
 
-// Copies the concatenated IDAT data of the PNG in `device` (read from its
-// start) to `target` as a staged file, when a PDF reader shows that data as
+// Takes the concatenated IDAT data of the PNG in `device` (read from its
+// start) as it lies in the file, its chunks' data as the result's
+// sourceRanges (the caller fills in which file), when a PDF reader shows that data as
 // the PNG looks: not interlaced, grey, RGB or palette of at most 8 bits,
 // without tRNS, without EXIF data (which may turn the picture), and in
 // sRGB (no gAMA/cHRM saying otherwise) or with an ICC profile of its own,
@@ -37,7 +37,7 @@ struct PngPassthrough {
 // PNG of two colours (1-bit grey, a palette of two) is Unsuitable, for
 // Group 4; so is, under Compression::Auto, one that is neither a palette
 // picture nor grey of at most 4 bits, whose colours decide.
-PngPassthrough PassPngThrough(QIODevice& device, const FileAt& target, std::uint64_t pixelLimit,
+PngPassthrough PassPngThrough(QIODevice& device, std::uint64_t pixelLimit,
                               Compression compression = Compression::Lossless);
 
 }  // namespace quirelle

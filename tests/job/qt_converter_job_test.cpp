@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/qt_image_converter.h"
 #include "tests/job/job_fixture.h"
@@ -14,6 +15,47 @@ namespace {
 namespace fs = std::filesystem;
 
 const Bytes kSof9 = {0xFF, 0xC9};
+
+// The data of a PNG's IDAT chunks, one after another.
+Bytes IdatData(const Bytes& png) {
+    Bytes data;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 |
+                                   std::size_t{png[at + 2]} << 8 | png[at + 3];
+        if (std::equal(png.begin() + at + 4, png.begin() + at + 8, "IDAT"))
+            data.insert(data.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+        at += length + 12;
+    }
+    return data;
+}
+
+bool Contains(const Bytes& haystack, const Bytes& needle) {
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
+           haystack.end();
+}
+
+// Rewrites one source once its conversion is done, as a program still
+// saving it would, before its page is written.
+class RewritingConverter : public QtImageConverter {
+public:
+    RewritingConverter(fs::path source, Bytes bytes)
+        : m_source(std::move(source)), m_bytes(std::move(bytes)) {}
+    ConversionResult Convert(const fs::path& source, const FileAt& target,
+                             const ConversionOptions& options) override {
+        ConversionResult result = QtImageConverter::Convert(source, target, options);
+        if (source == m_source) {
+            // Later than before, even where the clock is coarse.
+            const auto before = fs::last_write_time(source);
+            WriteFileBytes(source, m_bytes);
+            fs::last_write_time(source, before + std::chrono::seconds(5));
+        }
+        return result;
+    }
+
+private:
+    fs::path m_source;
+    Bytes m_bytes;
+};
 
 TEST_F(JobTest, RealConverterConvertsThePngAndKeepsEveryJpeg) {
     QtImageConverter real;
@@ -78,6 +120,37 @@ TEST_F(JobTest, AConvertedJpegCutShortIsNamedAsDamagedAsAKeptOneIs) {
               std::string::npos)
         << warnings[0].text;
     EXPECT_EQ(warnings[0].text.find(whole.string()), std::string::npos) << warnings[0].text;
+}
+
+TEST_F(JobTest, ALosslessPngIsCopiedFromItsFileAndNotWhenItChangedMeanwhile) {
+    const auto png = [&](const char* name, QColor colour) {
+        QImage picture(30, 20, QImage::Format_RGB32);
+        picture.fill(colour);
+        picture.setPixelColor(3, 4, Qt::black);
+        const fs::path file = pictures() / name;
+        EXPECT_TRUE(picture.save(QString::fromStdString(file.string()), "PNG"));
+        return file;
+    };
+    const fs::path kept = png("kept.png", QColor(20, 120, 200));
+    const fs::path changing = png("changing.png", QColor(200, 20, 20));
+    const Bytes changingBefore = ReadFileBytes(changing);
+    const Bytes other = ReadFileBytes(png("other.png", QColor(20, 200, 20)));
+    RewritingConverter converter(changing, other);
+
+    CreatePdfRequest request = Request({kept, changing});
+    request.compression = Compression::Lossless;
+    const CreatePdfResult result = CreatePdf(request, prompts, converter);
+
+    ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
+    EXPECT_EQ(result.pictures[0].handling, PictureHandling::Lossless);
+    const Bytes pdf = ReadFileBytes(output());
+    EXPECT_TRUE(Contains(pdf, IdatData(ReadFileBytes(kept))));
+    EXPECT_FALSE(result.pictures[1].hasPage);
+    EXPECT_EQ(result.pictures[1].reason.id, ReasonId::Changed);
+    EXPECT_FALSE(Contains(pdf, IdatData(changingBefore)));
+    EXPECT_FALSE(Contains(pdf, IdatData(other)));
+    EXPECT_TRUE(QpdfCheckPasses(output()));
+    EXPECT_TRUE(ScratchGone());
 }
 
 }  // namespace

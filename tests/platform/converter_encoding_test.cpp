@@ -64,7 +64,7 @@ protected:
         EXPECT_TRUE(result.ok) << result.reason;
         if (!result.ok)
             return {};
-        stream = testing::ReadFileBytes(target);
+        stream = testing::ConvertedStream(result, source, target);
         std::string error;
         QImage decoded = testing::DecodeImageStream(stream, result.image, &error);
         EXPECT_FALSE(decoded.isNull()) << error;
@@ -362,15 +362,17 @@ TEST_F(EncodingTest, DamagedPngsAreNeverCopied) {
         testing::WriteFileBytes(source, png);
         result = converter.Convert(source, target, Lossless());
         if (result.ok)
-            EXPECT_NE(testing::ReadFileBytes(target), idat);
+            EXPECT_NE(testing::ConvertedStream(result, source, target), idat);
         else
             EXPECT_EQ(result.failure, ConversionFailure::Picture);
     }
 }
 
 TEST_F(EncodingTest, AStagedFileThatCannotBeWrittenIsTheEnvironmentsFault) {
+    // With alpha, so that it is decoded and staged losslessly too, not
+    // taken from the file as it is.
     const auto source = dir / "a.png";
-    testing::WriteFileBytes(source, MakePng(Png(20, 20, 2, 8)));
+    testing::WriteFileBytes(source, MakePng(Png(20, 20, 6, 8)));
     testing::WriteFileBytes(outDir / "file", {'x'});
     for (bool lossless : {false, true}) {
         SCOPED_TRACE(lossless);

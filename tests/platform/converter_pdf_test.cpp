@@ -63,7 +63,7 @@ protected:
         if (!result.ok)
             return {};
         image = result.image;
-        const Bytes stream = testing::ReadFileBytes(staged);
+        const Bytes stream = testing::ConvertedStream(result, source, staged);
         const auto pdf = dir / "page.pdf";
         {
             FileOutput output(pdf);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "tests/platform/bilevel_fixtures.h"
+#include "tests/support/jpeg_fixtures.h"
 
 namespace quirelle::testing {
 namespace {
@@ -229,6 +230,22 @@ int LargestDifference(const QImage& a, const QImage& b) {
             largest = std::max(largest, std::abs(l[i] - r[i]));
     }
     return largest;
+}
+
+std::vector<unsigned char> ConvertedStream(const ConversionResult& result,
+                                           const std::filesystem::path& source,
+                                           const std::filesystem::path& target) {
+    if (result.sourceRanges.empty())
+        return ReadFileBytes(target);
+    const Bytes file = ReadFileBytes(source);
+    std::vector<unsigned char> stream;
+    for (const auto& range : result.sourceRanges) {
+        if (range.offset + range.length > file.size())
+            return {};
+        stream.insert(stream.end(), file.begin() + static_cast<std::ptrdiff_t>(range.offset),
+                      file.begin() + static_cast<std::ptrdiff_t>(range.offset + range.length));
+    }
+    return stream;
 }
 
 }  // namespace quirelle::testing

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pdf/pdf_document_writer.h"
+#include "platform/image_converter.h"
 
 namespace quirelle::testing {
 
@@ -18,6 +19,12 @@ namespace quirelle::testing {
 // index past the palette, a JPEG of another size.
 QImage DecodeImageStream(const std::vector<unsigned char>& bytes, const PdfImage& image,
                          std::string* error);
+
+// The stream a successful conversion of `source` made: its staged file at
+// `target`, or its ranges of the source when it took them as they are.
+std::vector<unsigned char> ConvertedStream(const ConversionResult& result,
+                                           const std::filesystem::path& source,
+                                           const std::filesystem::path& target);
 
 // The PNG Paeth predictor of a sample from its left, upper and upper-left
 // neighbours.
