@@ -37,6 +37,7 @@ enum class ReasonId {
     TooLarge,        // is too large: {width} x {height} pixels, the limit is {limit}
     NoSuchFrame,     // has no frame {number}
     NoMemory,        // cannot be converted: there is not enough memory
+    DecoderMissing,  // cannot be read: its decoder is missing ({detail}); install again
     // Making its page.
     NoPixels,         // holds no pixels
     TooLargeForJpeg,  // {width} x {height} pixels, a side of a JPEG at most {number}

@@ -264,6 +264,9 @@ constexpr ReasonRow kReasonRows[] = {
     {ReasonId::NoSuchFrame, QT_TRANSLATE_NOOP("Reason", "has no frame {number}")},
     {ReasonId::NoMemory,
      QT_TRANSLATE_NOOP("Reason", "cannot be converted: there is not enough memory")},
+    {ReasonId::DecoderMissing,
+     QT_TRANSLATE_NOOP(
+         "Reason", "cannot be read: its decoder is missing ({detail}); install Quirelle again")},
     {ReasonId::NoPixels, QT_TRANSLATE_NOOP("Reason", "holds no pixels")},
     {ReasonId::TooLargeForJpeg,
      QT_TRANSLATE_NOOP("Reason",

@@ -47,6 +47,7 @@ dpkg-deb -x "$deb" "$root"
 id=io.github.quirelle.Quirelle
 expected=(
     usr/bin/quirelle usr/bin/quirelle-cli
+    usr/lib/quirelle/decoders/quirelle-heif.so usr/lib/quirelle/decoders/quirelle-jxl.so
     "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml"
     "usr/share/icons/hicolor/scalable/apps/$id.svg"
     usr/share/man/man1/quirelle.1.gz usr/share/man/man1/quirelle-cli.1.gz

@@ -13,11 +13,8 @@ find_package(GIF 5 REQUIRED)
 set(quirelle_decode_dir ${CMAKE_CURRENT_LIST_DIR})
 set(quirelle_decode_sources
   ${quirelle_decode_dir}/bmp_decoder.cpp
-  ${quirelle_decode_dir}/decode_support.cpp
+  ${quirelle_decode_dir}/decoder_modules.cpp
   ${quirelle_decode_dir}/gif_decoder.cpp
-  ${quirelle_decode_dir}/heif_coded_size.cpp
-  ${quirelle_decode_dir}/heif_decoder.cpp
-  ${quirelle_decode_dir}/jxl_decoder.cpp
   ${quirelle_decode_dir}/picture_decoder.cpp
   ${quirelle_decode_dir}/picture_formats.cpp
   ${quirelle_decode_dir}/png_decoder.cpp
@@ -25,5 +22,36 @@ set(quirelle_decode_sources
   ${quirelle_decode_dir}/qt_decoder.cpp
   ${quirelle_decode_dir}/tiff_decoder.cpp
 )
-set(quirelle_decode_libraries PkgConfig::PNG PkgConfig::DEFLATE PkgConfig::HEIF PkgConfig::JXL PkgConfig::TIFF
-                               GIF::GIF)
+set(quirelle_decode_libraries quirelle_decode_support PkgConfig::PNG PkgConfig::DEFLATE
+                              PkgConfig::TIFF GIF::GIF ${CMAKE_DL_LIBS})
+
+# What every decoder shares, in the programs and in the modules alike.
+add_library(quirelle_decode_support STATIC ${quirelle_decode_dir}/decode_support.cpp)
+set_target_properties(quirelle_decode_support PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_include_directories(quirelle_decode_support PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(quirelle_decode_support PUBLIC Qt6::Gui)
+
+# The decoders of the large codec libraries, each in a module loaded on
+# first use (decoder_modules.h): libheif with its HEVC and AV1 decoders,
+# libjxl with highway. The static libraries let tests and fuzz targets call
+# them directly.
+add_library(quirelle_heif_decoder STATIC ${quirelle_decode_dir}/heif_coded_size.cpp
+                                         ${quirelle_decode_dir}/heif_decoder.cpp)
+add_library(quirelle_jxl_decoder STATIC ${quirelle_decode_dir}/jxl_decoder.cpp)
+target_link_libraries(quirelle_heif_decoder PUBLIC quirelle_decode_support PkgConfig::HEIF)
+target_link_libraries(quirelle_jxl_decoder PUBLIC quirelle_decode_support PkgConfig::JXL)
+add_library(quirelle-heif MODULE ${quirelle_decode_dir}/heif_module.cpp)
+add_library(quirelle-jxl MODULE ${quirelle_decode_dir}/jxl_module.cpp)
+target_link_libraries(quirelle-heif PRIVATE quirelle_heif_decoder)
+target_link_libraries(quirelle-jxl PRIVATE quirelle_jxl_decoder)
+foreach(target quirelle_heif_decoder quirelle_jxl_decoder quirelle-heif quirelle-jxl)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON
+                                             CXX_VISIBILITY_PRESET hidden
+                                             VISIBILITY_INLINES_HIDDEN ON)
+endforeach()
+# Beside the programs' bin/ folder, where DecoderModuleFolder() looks.
+set_target_properties(quirelle-heif quirelle-jxl PROPERTIES
+  PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/quirelle/decoders)
+include(GNUInstallDirs)
+# Not in lib/ itself: private modules need no ldconfig run.
+install(TARGETS quirelle-heif quirelle-jxl LIBRARY DESTINATION lib/quirelle/decoders)

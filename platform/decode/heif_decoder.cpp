@@ -214,13 +214,6 @@ void ReleaseImage(void* image) {
 
 }  // namespace
 
-bool IsHeif(const QByteArray& head) {
-    if (head.size() < 12)
-        return false;
-    return heif_check_filetype(reinterpret_cast<const uint8_t*>(head.constData()),
-                               static_cast<int>(head.size())) != heif_filetype_no;
-}
-
 HeaderInfo ProbeHeif(QIODevice& device) {
     PrimaryImage primary;
     const heif_error error = primary.Open(device);

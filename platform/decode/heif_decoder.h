@@ -11,8 +11,6 @@ class QIODevice;
 
 namespace quirelle::decode {
 
-// True when the file is a HEIF container libheif knows (its ftyp brand).
-bool IsHeif(const QByteArray& head);
 HeaderInfo ProbeHeif(QIODevice& device);
 // The primary image, turned and mirrored as its irot/imir boxes say and
 // cropped by clap; RGB888 or RGBA8888 (alpha not premultiplied).

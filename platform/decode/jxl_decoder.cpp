@@ -120,12 +120,6 @@ HeaderInfo Header(const JxlBasicInfo& info) {
 
 }  // namespace
 
-bool IsJxl(const QByteArray& head) {
-    const JxlSignature signature = JxlSignatureCheck(
-        reinterpret_cast<const uint8_t*>(head.constData()), static_cast<size_t>(head.size()));
-    return signature == JXL_SIG_CODESTREAM || signature == JXL_SIG_CONTAINER;
-}
-
 HeaderInfo ProbeJxl(QIODevice& device) {
     // The basic information sits in the first bytes of the codestream (or
     // of the container's first codestream box); the whole file is read only

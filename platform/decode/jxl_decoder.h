@@ -11,8 +11,6 @@ class QIODevice;
 
 namespace quirelle::decode {
 
-// True for a bare codestream and for the ISO box container.
-bool IsJxl(const QByteArray& head);
 HeaderInfo ProbeJxl(QIODevice& device);
 // The first frame, turned as the file's orientation says; Grayscale8,
 // RGB888 or RGBA8888 (alpha not premultiplied).

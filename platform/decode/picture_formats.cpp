@@ -6,9 +6,8 @@
 
 #include "platform/decode/bmp_decoder.h"
 #include "platform/decode/decode_support.h"
+#include "platform/decode/decoder_modules.h"
 #include "platform/decode/gif_decoder.h"
-#include "platform/decode/heif_decoder.h"
-#include "platform/decode/jxl_decoder.h"
 #include "platform/decode/png_decoder.h"
 #include "platform/decode/qt_decoder.h"
 #include "platform/decode/tiff_decoder.h"
@@ -59,6 +58,17 @@ bool IsWebp(const QByteArray& head) {
 }
 bool IsAvif(const QByteArray& head) {
     return HasFtypBrand(head, {"avif", "avis"});
+}
+// Any ISO base media file, as libheif's own test takes them: its decoder
+// tells the ones it cannot read. Told here, so that telling needs no
+// library.
+bool IsHeif(const QByteArray& head) {
+    return head.size() >= 12 && StartsWith(head.mid(4), "ftyp");
+}
+// A bare codestream, or the ISO box container's signature box.
+bool IsJxl(const QByteArray& head) {
+    return StartsWith(head, "\xFF\x0A"sv) ||
+           StartsWith(head, "\x00\x00\x00\x0CJXL \x0D\x0A\x87\x0A"sv);
 }
 // An icon directory of `type` (1 icons, 2 cursors) with at least one entry,
 // so that a TGA's leading zeros are not taken for one.
@@ -115,14 +125,6 @@ constexpr FormatDecoder kPng{&decode::ProbePng,
                              }};
 constexpr FormatDecoder kTiff{&decode::ProbeTiff, &decode::DecodeTiff};
 constexpr FormatDecoder kGif{&decode::ProbeGif, &decode::DecodeGif};
-constexpr FormatDecoder kHeif{&decode::ProbeHeif,
-                              [](QIODevice& device, int, std::uint64_t pixelLimit) {
-                                  return decode::DecodeHeif(device, pixelLimit);
-                              }};
-constexpr FormatDecoder kJxl{&decode::ProbeJxl,
-                             [](QIODevice& device, int, std::uint64_t pixelLimit) {
-                                 return decode::DecodeJxl(device, pixelLimit);
-                             }};
 // BMPs whose pixels are laid out by bit masks have a reader of their own;
 // Qt's reads the rest.
 constexpr FormatDecoder kBmp{[](QIODevice& device) {
@@ -185,9 +187,9 @@ constexpr PictureFormat kFormats[] = {
     {"TIFF", kTiffExtensions, kTiffTypes, &decode::IsTiff, &kTiff, Frames::Several},
     {"BMP", kBmpExtensions, kBmpTypes, &IsBmp, &kBmp, Frames::One},
     {"WebP", kWebpExtensions, kWebpTypes, &IsWebp, &kQt, Frames::Several},
-    {"AVIF", kAvifExtensions, kAvifTypes, &IsAvif, &kHeif, Frames::One},
-    {"HEIC", kHeicExtensions, kHeicTypes, &decode::IsHeif, &kHeif, Frames::One},
-    {"JPEG XL", kJxlExtensions, kJxlTypes, &decode::IsJxl, &kJxl, Frames::One},
+    {"AVIF", kAvifExtensions, kAvifTypes, &IsAvif, &kHeifModuleDecoder, Frames::One},
+    {"HEIC", kHeicExtensions, kHeicTypes, &IsHeif, &kHeifModuleDecoder, Frames::One},
+    {"JPEG XL", kJxlExtensions, kJxlTypes, &IsJxl, &kJxlModuleDecoder, Frames::One},
     {"ICO", kIcoExtensions, kIcoTypes, &IsIco, &kQt, Frames::One},
     {"CUR", kCurExtensions, kCurTypes, &IsCur, &kQt, Frames::One},
     {"ICNS", kIcnsExtensions, kIcnsTypes, &IsIcns, &kQt, Frames::Several},

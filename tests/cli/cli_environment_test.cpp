@@ -369,5 +369,37 @@ TEST_F(CliTest, ALowMemoryBudgetConvertsOneAtATimeAndLosesNoPicture) {
     ExpectSoundPdf(pdf, 6);
 }
 
+// The HEIF and JPEG XL decoders are modules beside the program, loaded
+// when such a picture is met: a copy of the program without them still
+// makes the other pages and says what is missing.
+TEST_F(CliTest, AMissingDecoderModuleLeavesOutItsPicturesAndSaysSo) {
+    const auto heic = dir / "photo.heic";
+    // An ISO file header with the HEIC brand and nothing after it.
+    testing::WriteFileBytes(heic, {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c',
+                                   0, 0, 0, 0,    'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'});
+    const auto jxl = dir / "scan.jxl";
+    testing::WriteFileBytes(jxl, {0xFF, 0x0A, 0x00, 0x01, 0x02});
+    const auto jpeg = Jpeg("a.jpg", 16, 12);
+    const auto bin = Folder("bin");
+    const auto copy = bin / "quirelle-cli";
+    std::filesystem::copy_file(QUIRELLE_CLI, copy);
+
+    CliSetup alone;
+    alone.program = S(copy);
+    const CliOutcome without = Cli({"-o", S(pdf), S(heic), S(jxl), S(jpeg)}, alone);
+    EXPECT_EQ(without.code, 1) << without.err;
+    ExpectSoundPdf(pdf, 1);
+    for (const char* module : {"quirelle-heif.so", "quirelle-jxl.so"}) {
+        EXPECT_NE(without.err.find(module), std::string::npos) << without.err;
+    }
+    EXPECT_NE(without.err.find("its decoder is missing"), std::string::npos) << without.err;
+
+    // Beside its modules, the same files reach their decoders, which find
+    // them damaged.
+    const CliOutcome with = Cli({"-o", S(pdf), S(heic), S(jxl), S(jpeg)});
+    EXPECT_EQ(with.code, 1) << with.err;
+    EXPECT_EQ(with.err.find("its decoder is missing"), std::string::npos) << with.err;
+}
+
 }  // namespace
 }  // namespace quirelle

@@ -86,7 +86,9 @@ std::string ProgramForNobody() {
 }  // namespace
 
 CliProcess::CliProcess(const std::vector<std::string>& arguments, const CliSetup& setup) {
-    std::vector<std::string> argv = {setup.asNobody ? ProgramForNobody() : QUIRELLE_CLI};
+    std::vector<std::string> argv = {!setup.program.empty() ? setup.program
+                                     : setup.asNobody       ? ProgramForNobody()
+                                                            : QUIRELLE_CLI};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> argvPointers;
     for (auto& argument : argv)

@@ -34,6 +34,7 @@ struct CliSetup {
     bool asNobody = false;     // drop root to user and group 65534 first
     // Standard input: a file holding these bytes; none: the null device.
     std::optional<std::string> input = std::nullopt;
+    std::string program = {};  // another copy of quirelle-cli to run; empty: the built one
 };
 
 class CliProcess {

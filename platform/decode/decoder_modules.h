@@ -1,0 +1,36 @@
+// The decoders whose codec libraries are large (libheif with its HEVC and
+// AV1 decoders, libjxl with highway): each lives in a module of its own,
+// installed beside the programs (lib/quirelle/decoders/ next to their bin/
+// folder), and is loaded when the first such picture is met, so that a run
+// without one never loads those libraries nor pays for their start-up.
+//
+// A module exports one C function, named by kHeifModule and kJxlModule,
+// that gives its FormatDecoder. When a module cannot be loaded, every
+// picture of its formats is refused with a reason that names the module,
+// and the program goes on with the others.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/decode/picture_formats.h"
+
+namespace quirelle {
+
+// The rows of the table of formats point at these: each loads its module
+// once, on first use, from any thread, and then calls the module's own.
+extern const FormatDecoder kHeifModuleDecoder;  // HEIC, HEIF and AVIF
+extern const FormatDecoder kJxlModuleDecoder;   // JPEG XL
+
+// What a module is called and the function it exports.
+struct DecoderModule {
+    const char* file;    // "quirelle-heif.so"
+    const char* symbol;  // returns const FormatDecoder*
+};
+inline constexpr DecoderModule kHeifModule{"quirelle-heif.so", "quirelle_heif_decoder"};
+inline constexpr DecoderModule kJxlModule{"quirelle-jxl.so", "quirelle_jxl_decoder"};
+
+// The folder the modules are loaded from: lib/quirelle/decoders beside the folder
+// of the running program.
+std::filesystem::path DecoderModuleFolder();
+
+}  // namespace quirelle

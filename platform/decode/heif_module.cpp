@@ -1,0 +1,12 @@
+// The module that carries the HEIF decoder and libheif (see decoder_modules.h).
+#include "platform/decode/heif_decoder.h"
+#include "platform/decode/picture_formats.h"
+
+extern "C" __attribute__((visibility("default"))) const quirelle::FormatDecoder*
+quirelle_heif_decoder() {
+    static const quirelle::FormatDecoder decoder{
+        &quirelle::decode::ProbeHeif, [](QIODevice& device, int, std::uint64_t pixelLimit) {
+            return quirelle::decode::DecodeHeif(device, pixelLimit);
+        }};
+    return &decoder;
+}
