@@ -24,6 +24,7 @@ magick=/usr/bin/convert
 # --- what the benchmark needs ------------------------------------------------
 missing=()
 command -v img2pdf >/dev/null || missing+=(img2pdf)
+command -v avifenc >/dev/null || missing+=(libavif-bin)
 [ -x "$magick" ] || missing+=(imagemagick)
 [ -x /usr/bin/time ] || missing+=(time)
 if [ ${#missing[@]} -gt 0 ]; then
@@ -98,6 +99,20 @@ if [ ! -e "$big_stamp" ]; then
   for i in $(seq -w 2 16); do cp "$out/big/01.png" "$out/big/$i.png"; done
   touch "$big_stamp"
 fi
+# The 40 PNGs as AVIF (4:2:0, as cameras and converters write it), and one
+# small JPEG for the start-up.
+avif_stamp="$out/avif-1-$png_count"
+if [ ! -e "$avif_stamp" ]; then
+  echo "Making $png_count AVIFs in $out/avif (once)"
+  rm -rf "$out/avif" "$out"/avif-*
+  mkdir -p "$out/avif"
+  for f in "$out"/png/*.png; do
+    n=${f##*/}
+    avifenc -j all -y 420 --min 20 --max 30 "$f" "$out/avif/${n%.png}.avif" >/dev/null
+  done
+  touch "$avif_stamp"
+fi
+[ -e "$out/small.jpg" ] || "$magick" -size 64x48 -seed 3 plasma:fractal -quality 80 "$out/small.jpg"
 book_bytes=$(cat "$out"/book/*.jpg | wc -c)
 jpeg_bytes=$(cat "$out"/jpeg/*.jpg | wc -c)
 png_bytes=$(cat "$out"/png/*.png | wc -c)
@@ -174,10 +189,48 @@ measure "convert, in parallel" bash -c 'printf "%s\n" "$1"/*.png | xargs -d "\n"
 read -r png_ours png_qt < <("$decode_bench" 1 "$out"/png/*.png)
 printf '  %-28s %8s ms  (Qt reader %s ms)\n' "PNG decode, per picture" "$png_ours" "$png_qt"
 
-echo
-echo "16 PNGs of 10000x10000 on $cores threads"
-measure "big: quirelle-cli" "$cli" -q -j "$cores" -o "$work/big.pdf" "$out/big"
-rm -f "$work/big.pdf"
+
+# paired NAME_A NAME_B -- COMMAND_A... -- COMMAND_B...: one warm-up run of
+# each, then $runs runs of A and B in turn, both pinned to the same cores
+# ($pin), so that whatever else the machine does falls on both alike. Keeps
+# each side's median (ms), its spread (lowest-highest) and its highest peak
+# resident memory (KB).
+declare -A spread
+pin=$(taskset -pc $$ | awk -F': ' '{print $2}')
+paired() {
+  local a=$1 b=$2
+  shift 3
+  local ca=() cb=()
+  while [ "$1" != "--" ]; do ca+=("$1"); shift; done
+  shift
+  cb=("$@")
+  local name cmd i start end rss
+  for name in "$a" "$b"; do
+    [ "$name" = "$a" ] && cmd=("${ca[@]}") || cmd=("${cb[@]}")
+    taskset -c "$pin" "${cmd[@]}" >/dev/null 2>&1 || { echo "$name failed: ${cmd[*]}" >&2; exit 1; }
+  done
+  declare -A times=() top=()
+  for ((i = 0; i < ${pair_runs:-$runs}; i++)); do
+    for name in "$a" "$b"; do
+      [ "$name" = "$a" ] && cmd=("${ca[@]}") || cmd=("${cb[@]}")
+      start=$(date +%s%N)
+      taskset -c "$pin" /usr/bin/time -v -o "$work/time" "${cmd[@]}" >/dev/null 2>"$work/err" ||
+        { echo "$name failed:" >&2; cat "$work/err" >&2; exit 1; }
+      end=$(date +%s%N)
+      times[$name]+="$(((end - start) / 1000000)) "
+      rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")
+      ((rss > ${top[$name]:-0})) && top[$name]=$rss
+    done
+  done
+  for name in "$a" "$b"; do
+    local sorted
+    sorted=$(printf '%s\n' ${times[$name]} | sort -n)
+    median[$name]=$(echo "$sorted" | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}')
+    spread[$name]="$(echo "$sorted" | head -1)-$(echo "$sorted" | tail -1)"
+    peak[$name]=${top[$name]}
+    printf '  %-34s %8d ms (%s)  %8d KB\n' "$name" "${median[$name]}" "${spread[$name]}" "${peak[$name]}"
+  done
+}
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN {print (r <= t) ? "met" : "MISSED"}'; }
@@ -212,8 +265,6 @@ line "200 camera JPEGs, quirelle-cli / (img2pdf + sync)" "$(ratio "$c" "${median
 printf '  %-52s %6s\n' "200 camera JPEGs, quirelle-cli / cat" "$(ratio "$c" "${median["camera: cat"]}")"
 printf '  %-52s %6s\n' "200 camera JPEGs, quirelle-cli / img2pdf" "$(ratio "$c" "${median["camera: img2pdf"]}")"
 
-printf '  16 x 100 MP on %d threads, peak memory %d KB: %s\n' "$cores" "${peak["big: quirelle-cli"]}" \
-  "$( ((${peak["big: quirelle-cli"]} <= 1536 * 1024)) && echo "met (target <= 1572864 KB)" || echo "MISSED (target <= 1572864 KB)")"
 
 limit_kb=$((jpeg_bytes / 1024 + 40 * 1024))
 echo
@@ -222,3 +273,62 @@ printf '  quirelle-cli %d KB, input + 40 MB = %d KB: %s\n' "${peak["quirelle-cli
   "$( ((${peak["quirelle-cli (all cores)"]} <= limit_kb)) && echo met || echo MISSED)"
 printf '  quirelle-cli %d KB, img2pdf %d KB: %s\n' "${peak["quirelle-cli (all cores)"]}" "${peak[img2pdf]}" \
   "$( ((${peak["quirelle-cli (all cores)"]} < ${peak[img2pdf]})) && echo "met (below)" || echo MISSED)"
+
+# --- where it was short: each line beside its peer, paired ---------------------
+echo
+echo "Paired runs on cores $pin (each side's median, its spread lowest-highest, its peak)"
+echo
+echo "16 PNGs of 10000x10000, default budget"
+pair_runs=${BIG_RUNS:-2} paired "big: quirelle-cli" "big: quirelle-cli -j 1" -- \
+  "$cli" -q -o "$work/big.pdf" "$out/big" -- "$cli" -q -j 1 -o "$work/big1.pdf" "$out/big"
+cmp -s "$work/big.pdf" "$work/big1.pdf" && echo "  the same bytes on 1 and $cores threads" ||
+  echo "  DIFFERENT bytes on 1 and $cores threads"
+rm -f "$work/big.pdf" "$work/big1.pdf"
+echo
+echo "$png_count PNGs to JPEG, every core"
+paired "png: quirelle-cli" "png: convert in parallel" -- "$cli" -q -o "$work/p.pdf" "$out/png" -- \
+  bash -c 'printf "%s\n" "$1"/*.png | xargs -d "\n" -P "$2" -n 1 "$3"' _ "$out/png" "$cores" "$work/convert-one"
+echo
+echo "$png_count PNGs --lossless"
+paired "lossless: quirelle-cli" "lossless: cat + sync" -- "$cli" -q --lossless -o "$work/l.pdf" "$out/png" -- \
+  bash -c 'cat "$1"/*.png >"$2" && sync "$2"' _ "$out/png" "$work/png-cat"
+rm -f "$work/png-cat"
+echo
+echo "$png_count AVIFs, every core"
+mkdir -p "$work/avif"
+paired "avif: quirelle-cli" "avif: avifdec + img2pdf" -- "$cli" -q -o "$work/a.pdf" "$out/avif" -- \
+  bash -c 'printf "%s\n" "$1"/*.avif | xargs -d "\n" -P "$2" -I{} sh -c '\''f={}; avifdec -q 75 "$f" "$0/${f##*/}.jpg" >/dev/null'\'' "$3" &&
+           img2pdf --pagesize 8.6inx11.3in -o "$4" "$3"/*.jpg' _ "$out/avif" "$cores" "$work/avif" "$work/ai.pdf"
+echo
+echo "One small JPEG (start-up)"
+pair_runs=${SMALL_RUNS:-40} paired "small: quirelle-cli" "small: cat + sync" -- \
+  "$cli" -q -o "$work/s.pdf" "$out/small.jpg" -- bash -c 'cat "$1" >"$2" && sync "$2"' _ "$out/small.jpg" "$work/s-cat"
+echo
+# The threads a run starts when the process may use only some cores: at
+# most one conversion thread a core, beside the writer and the signal
+# watcher.
+few=$(( cores > 2 ? cores / 2 : 1 ))
+taskset -c "0-$((few - 1))" "$cli" -q -o "$work/t.pdf" "$out/png" &
+run_pid=$!
+most=0
+while kill -0 "$run_pid" 2>/dev/null; do
+  n=$(awk '/^Threads:/ {print $2}' "/proc/$run_pid/status" 2>/dev/null || echo 0)
+  ((n > most)) && most=$n
+  sleep 0.01
+done
+wait "$run_pid"
+echo "Threads under taskset -c 0-$((few - 1)): at most $most at once"
+
+echo
+echo "Where it was short: ours / the peer (goal), met or not"
+line "16 x 100 MP PNG, all cores / -j 1" "$(ratio "${median["big: quirelle-cli"]}" "${median["big: quirelle-cli -j 1"]}")" 0.45
+printf '  %-52s %6d MB  (target <= 1536: %s)\n' "16 x 100 MP PNG, peak memory" "$((peak["big: quirelle-cli"] / 1024))" \
+  "$( ((peak["big: quirelle-cli"] <= 1536 * 1024)) && echo met || echo MISSED)"
+line "40 PNG to JPEG / convert in parallel" "$(ratio "${median["png: quirelle-cli"]}" "${median["png: convert in parallel"]}")" 0.4
+line "40 PNG --lossless / (cat + sync)" "$(ratio "${median["lossless: quirelle-cli"]}" "${median["lossless: cat + sync"]}")" 1.3
+line "40 AVIF / (avifdec every core + img2pdf)" "$(ratio "${median["avif: quirelle-cli"]}" "${median["avif: avifdec + img2pdf"]}")" 0.8
+printf '  %-52s %6d MB  (target <= 300: %s)\n' "40 AVIF, peak memory" "$((peak["avif: quirelle-cli"] / 1024))" \
+  "$( ((peak["avif: quirelle-cli"] <= 300 * 1024)) && echo met || echo MISSED)"
+line "one small JPEG / (cat + sync)" "$(ratio "${median["small: quirelle-cli"]}" "${median["small: cat + sync"]}")" 2.5
+printf '  %-52s %6d     (target <= %d: %s)\n' "threads on $few cores" "$most" "$((few + 2))" \
+  "$( ((most <= few + 2)) && echo met || echo MISSED)"
