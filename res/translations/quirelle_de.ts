@@ -1008,6 +1008,10 @@ Rückgabewert:
         <translation>kann nicht umgewandelt werden: der Speicher reicht nicht</translation>
     </message>
     <message>
+        <source>cannot be read: its decoder is missing ({detail}); install Quirelle again</source>
+        <translation>kann nicht gelesen werden: sein Decoder fehlt ({detail}); installieren Sie Quirelle erneut</translation>
+    </message>
+    <message>
         <source>holds no pixels</source>
         <translation>enthält keine Pixel</translation>
     </message>
