@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quirelle::testing::WriteFileBytes(source, quirelle::testing::Bytes(data, data + size));
     for (bool lossless : {false, true}) {
         quirelle::ConversionOptions options;
-        options.compression = lossless ? Compression::Lossless : Compression::Jpeg;
+        options.compression =
+            lossless ? quirelle::Compression::Lossless : quirelle::Compression::Jpeg;
         const quirelle::ConversionResult result = g_converter->Convert(source, target, options);
         std::error_code ec;
         if (!result.ok) {
