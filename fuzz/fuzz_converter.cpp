@@ -19,8 +19,12 @@
 
 namespace {
 
-// Small enough that no input makes the fuzzer run out of memory or time.
-constexpr std::uint64_t kPixelLimit = 4'000'000;
+// A 512 x 512 picture: every path of the converter is reached at that size
+// (a 70000 x 1 strip still passes a JPEG's side), and a header claiming more
+// is refused before any decoding. At 4 megapixels the fuzzer spent its time
+// decoding and encoding large pictures: a fifth of the inputs a second, for
+// about the same coverage each.
+constexpr std::uint64_t kPixelLimit = 262'144;
 
 std::filesystem::path g_folder;
 quirelle::QtImageConverter* g_converter = nullptr;
@@ -72,8 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fprintf(stderr, "the staged stream does not read back: %s\n", error.c_str());
             __builtin_trap();
         }
-        // Lossless means no JPEG, whatever the source was.
-        Check(!lossless || result.image.filter == quirelle::PdfImageFilter::Flate);
+        // Lossless means no JPEG (Flate, or Group 4 for two colours), whatever
+        // the source was.
+        Check(!lossless || result.image.filter != quirelle::PdfImageFilter::Dct);
         std::filesystem::remove(target, ec);
     }
     return 0;
