@@ -131,14 +131,19 @@ void PicturePreview::Place() {
     m_pane->setGeometry(list.right() + 1 + kGap, list.top(), room - kGap, list.height());
 }
 
+int PicturePreview::PictureRow() const {
+    const int row = m_list->currentRow();
+    if (row >= 0 && row < m_model->count())
+        return row;
+    return m_model->count() > 0 ? 0 : -1;
+}
+
 void PicturePreview::FollowCurrent() {
     if (!m_shown) {
         m_pane->ShowPicture({});
         return;
     }
-    int row = m_list->currentRow();
-    if (row < 0 && m_model->count() > 0)
-        row = 0;
+    const int row = PictureRow();
     if (row < 0)
         m_pane->ShowPicture({});
     else

@@ -46,6 +46,9 @@ public:
     void Place();
 
     PreviewPane* pane() const { return m_pane; }
+    // The row whose picture stands for the page: the current row, or the
+    // first while none is current; -1 for an empty list.
+    int PictureRow() const;
     PictureStatusCache* statuses() const { return m_statuses.get(); }
 
 protected:
@@ -54,7 +57,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The current row's picture, or the first row's while none is current.
+    // Shows PictureRow()'s picture.
     void FollowCurrent();
     void FitWindow(int change);
     int PaneRoom() const;

@@ -386,8 +386,9 @@ void CQuirelleDlg::SetPage(const PageSettings& page) {
 
 void CQuirelleDlg::OnPageSetup() {
     PreviewPicture current;
-    const int row = CurrentItem();
-    if (row >= 0 && row < m_pictures->count()) {
+    // The picture the preview pane stands the page on, so that both agree.
+    const int row = m_preview->PictureRow();
+    if (row >= 0) {
         // Small and quick: the drawing is a thumbnail of the page.
         current = LoadPreviewPicture(m_pictures->Path(row), 256, m_converter);
         current.geometry.quarterTurns += m_pictures->Row(row).quarterTurns;

@@ -17,6 +17,7 @@
 #include "res/resource_ids.h"
 #include "tests/support/pdf_tools.h"
 #include "tests/support/text_pages.h"
+#include "tests/ui/picture_fixtures.h"
 #include "tests/ui/ui_test_support.h"
 #include "tests/ui/ui_tests.h"
 #include "ui/page_drawing.h"
@@ -120,6 +121,28 @@ private slots:
         QCOMPARE(f->dlg().Page().layout.orientation, PageOrientation::Landscape);
         QVERIFY(landscape->isChecked() && !portrait->isChecked());
         QCOMPARE(f->dlg().Page().layout.paper, Paper::A4);
+    }
+
+    // With no row current the preview pane shows the first picture, and
+    // Page Setup draws the page with that same picture, not its sample.
+    void theDrawingShowsThePictureThePreviewShows() {
+        auto f = DialogFixture::WithPictures(
+            {{"a.png", PngBytes(30, 40)}, {"b.jpg", MakeJfifJpeg(30, 20)}});
+        QCOMPARE(f->dlg().CurrentItem(), -1);
+        QColor middle;
+        ModalWatcher watcher("IDD_PAGE_SETUP", [&](QWidget* dialog) {
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            auto* drawing = dialog->findChild<PageDrawing*>("drawing");
+            const QImage shown = drawing->grab().toImage();
+            middle = shown.pixelColor(drawing->PageRect().center().toPoint() *
+                                      shown.devicePixelRatio());
+            dialog->close();
+        });
+        QVERIFY(f->dlg().Commands().Route(res::ID_FILE_PAGE_SETUP));
+        QCOMPARE(watcher.opened, 1);
+        // The picture's red (200, 40, 40), not the sample's sky or hill.
+        QVERIFY2(middle.red() > 150 && middle.green() < 90 && middle.blue() < 90,
+                 qPrintable(middle.name()));
     }
 
     void ocrIsOfferedWithTheInstalledLanguagesRememberedAndUsed() {
