@@ -27,8 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& o = parse.options;
     switch (parse.action) {
         case CliParse::Action::Run:
-            if (o.output.empty() == !o.toStandardOutput || o.inputs.empty())
+            // The pictures come as arguments or from the lists of names.
+            if (o.output.empty() == !o.toStandardOutput || (o.inputs.empty() && o.lists.empty()))
                 __builtin_trap();
+            for (const auto& list : o.lists) {
+                if (list.file.empty() || list.before > o.inputs.size())
+                    __builtin_trap();
+            }
             for (const auto& input : o.inputs) {
                 if (input.empty())
                     __builtin_trap();
