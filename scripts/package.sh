@@ -90,6 +90,14 @@ for program in quirelle quirelle-cli; do
     report=$(hardening-check "${cf_options[@]}" "$root/usr/bin/$program") ||
         fail "hardening-check found a gap in $program:"$'\n'"$report"
 done
+# The decoder modules too. Fortify shows only where a checked call's size is
+# known when compiling, and theirs copy buffers of sizes known at run time
+# alone (memcpy): hardening-check cannot tell, so it is not asked.
+for module in "$root"/usr/lib/quirelle/decoders/*.so; do
+    [ -e "$module" ] || continue
+    report=$(hardening-check --nofortify "${cf_options[@]}" "$module") ||
+        fail "hardening-check found a gap in $(basename "$module"):"$'\n'"$report"
+done
 
 # The installed programs, with the system's libraries only and no display.
 run() { env -u LD_LIBRARY_PATH -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
