@@ -170,41 +170,60 @@ bool AnyTransparent(const QImage& image) {
     return false;
 }
 
-}  // namespace
-
-HeaderInfo ProbeGif(QIODevice& device) {
-    const GifPtr gif = Open(device);
-    GraphicsControlBlock control;
-    if (!gif || NextFrame(gif.get(), control) != Next::Frame)
-        return HeaderRefused(kDamaged);
-    HeaderInfo info;
-    info.ok = true;
-    const QSize size = CanvasSize(gif.get());
-    info.width = static_cast<std::uint32_t>(size.width());
-    info.height = static_cast<std::uint32_t>(size.height());
-    info.frameCount = 1;
-    while (info.frameCount < kMaxFrames && SkipFrameData(gif.get()) &&
-           NextFrame(gif.get(), control) == Next::Frame)
-        ++info.frameCount;
-    return info;
+// The current frame as it is stored, palette indices and all, when it is
+// the whole picture: it covers the canvas and leaves nothing transparent.
+// Null otherwise, or when its data ends early.
+QImage StoredFrame(GifFileType* gif, const GraphicsControlBlock& control, QSize canvas) {
+    const GifImageDesc& frame = gif->Image;
+    const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+    if (frame.Left != 0 || frame.Top != 0 || frame.Width != canvas.width() ||
+        frame.Height != canvas.height() || control.TransparentColor != NO_TRANSPARENT_COLOR ||
+        !colours || colours->ColorCount > 256)
+        return {};
+    QImage image;
+    try {
+        image = QImage(canvas, QImage::Format_Indexed8);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    if (image.isNull())
+        return {};
+    // Every index a damaged file may use has a colour: black past the map.
+    QList<QRgb> table(256, qRgb(0, 0, 0));
+    for (int i = 0; i < colours->ColorCount; ++i)
+        table[i] = qRgb(colours->Colors[i].Red, colours->Colors[i].Green, colours->Colors[i].Blue);
+    image.setColorTable(table);
+    for (int i = 0; i < frame.Height; ++i) {
+        const int y = frame.Interlace ? InterlacedRow(i, frame.Height) : i;
+        if (DGifGetLine(gif, image.scanLine(y), frame.Width) == GIF_ERROR)
+            return {};
+    }
+    return image;
 }
 
-DecodeResult DecodeGif(QIODevice& device, int frame, std::uint64_t pixelLimit) {
-    const auto fileBytes = static_cast<std::uint64_t>(device.size());
+// `counted` and the frames after the current one, whose data is stepped
+// over; a frame whose data is damaged still counts.
+int FramesAfter(GifFileType* gif, int counted) {
+    GraphicsControlBlock control;
+    int count = counted;
+    while (count < kMaxFrames && NextFrame(gif, control) == Next::Frame) {
+        ++count;
+        if (!SkipFrameData(gif))
+            break;
+    }
+    return count;
+}
+
+// Frame `frame` drawn on the canvas after those before it, each disposed
+// of in turn; the canvas size already checked.
+DecodeResult DecodeOnCanvas(QIODevice& device, int frame, std::uint64_t pixelLimit) {
     const GifPtr gif = Open(device);
     GraphicsControlBlock control;
     if (!gif || NextFrame(gif.get(), control) != Next::Frame)
         return Damaged();
-    if (frame < 0)
-        return NoSuchFrame(frame);
     const QSize size = CanvasSize(gif.get());
-    // A canvas needs no data of its own: a huge one is too large, however
-    // short the file.
-    DecodeResult result =
-        CheckSize(static_cast<std::uint64_t>(size.width()),
-                  static_cast<std::uint64_t>(size.height()), pixelLimit, fileBytes, 0);
-    if (!result.ok)
-        return result;
+    DecodeResult result;
+    result.ok = true;
     QImage& canvas = result.picture.image;
     try {
         canvas = QImage(size, QImage::Format_ARGB32);
@@ -255,6 +274,56 @@ DecodeResult DecodeGif(QIODevice& device, int frame, std::uint64_t pixelLimit) {
     result.picture.frameCount = count;
     result.picture.palette = true;
     return result;
+}
+
+}  // namespace
+
+HeaderInfo ProbeGif(QIODevice& device) {
+    const GifPtr gif = Open(device);
+    GraphicsControlBlock control;
+    if (!gif || NextFrame(gif.get(), control) != Next::Frame)
+        return HeaderRefused(kDamaged);
+    HeaderInfo info;
+    info.ok = true;
+    const QSize size = CanvasSize(gif.get());
+    info.width = static_cast<std::uint32_t>(size.width());
+    info.height = static_cast<std::uint32_t>(size.height());
+    info.frameCount = 1;
+    while (info.frameCount < kMaxFrames && SkipFrameData(gif.get()) &&
+           NextFrame(gif.get(), control) == Next::Frame)
+        ++info.frameCount;
+    return info;
+}
+
+DecodeResult DecodeGif(QIODevice& device, int frame, std::uint64_t pixelLimit) {
+    const auto fileBytes = static_cast<std::uint64_t>(device.size());
+    const GifPtr gif = Open(device);
+    GraphicsControlBlock control;
+    if (!gif || NextFrame(gif.get(), control) != Next::Frame)
+        return Damaged();
+    if (frame < 0)
+        return NoSuchFrame(frame);
+    const QSize size = CanvasSize(gif.get());
+    // A canvas needs no data of its own: a huge one is too large, however
+    // short the file.
+    DecodeResult result =
+        CheckSize(static_cast<std::uint64_t>(size.width()),
+                  static_cast<std::uint64_t>(size.height()), pixelLimit, fileBytes, 0);
+    if (!result.ok)
+        return result;
+    result.picture.palette = true;
+    if (frame == 0) {
+        // A picture of one frame over the whole canvas keeps its palette, so
+        // that its page can hold the indices; any other goes through the
+        // canvas below.
+        QImage stored = StoredFrame(gif.get(), control, size);
+        if (!stored.isNull()) {
+            result.picture.image = std::move(stored);
+            result.picture.frameCount = FramesAfter(gif.get(), 1);
+            return result;
+        }
+    }
+    return DecodeOnCanvas(device, frame, pixelLimit);
 }
 
 }  // namespace quirelle::decode

@@ -17,7 +17,9 @@ namespace quirelle::decode {
 
 HeaderInfo ProbeGif(QIODevice& device);
 // Frame `frame` (0-based) as it is shown: the frames before it drawn and
-// disposed of in turn. ARGB32 when any of it is transparent, RGB32 else.
+// disposed of in turn. A picture of one opaque frame over its whole canvas
+// comes as Indexed8 with the file's palette; any other as ARGB32 when any
+// of it is transparent, RGB32 else.
 DecodeResult DecodeGif(QIODevice& device, int frame, std::uint64_t pixelLimit);
 
 }  // namespace quirelle::decode

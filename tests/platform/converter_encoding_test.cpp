@@ -170,8 +170,8 @@ TEST_F(EncodingTest, KeepsFullColourResolutionForSmallAndPalettePictures) {
         {"tiny.gif", gif(tiny), tiny, 1, 64},
         {"strip.png", Encoded(Pattern(300, 63), "PNG"), Pattern(300, 63), 1, 255},
         {"stripes-palette.png", Encoded(stripes, "PNG"), stripes, 1, 255},
-        // GIF frames reach the encoder as RGB: the decoder still says
-        // they came from a palette.
+        // A GIF of one frame reaches the encoder with its palette, one
+        // whose frames are composed as RGB: either says it came from one.
         {"stripes.gif", gif(stripes), stripes, 1, 255},
         {"photo.png", Encoded(Pattern(300, 200), "PNG"), Pattern(300, 200), 2, 255},
     };

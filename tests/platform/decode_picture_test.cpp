@@ -205,9 +205,13 @@ TEST(DecodePicture, LeavesWhatNoGifFrameCoversTransparent) {
             EXPECT_TRUE(Near(testing::OnWhite(result.picture.image, at.x(), at.y()), colour, 2))
                 << at.x() << ", " << at.y();
     }
+    // One opaque frame over the whole canvas keeps its palette.
     const DecodeResult stored = DecodeBytes(plain);
     const DecodeResult woven = DecodeBytes(interlaced);
     ASSERT_TRUE(stored.ok && woven.ok);
+    EXPECT_EQ(stored.picture.image.format(), QImage::Format_Indexed8);
+    EXPECT_EQ(woven.picture.image.format(), QImage::Format_Indexed8);
+    EXPECT_NE(DecodeBytes(part).picture.image.format(), QImage::Format_Indexed8);
     EXPECT_EQ(woven.picture.image.convertToFormat(QImage::Format_RGB32),
               stored.picture.image.convertToFormat(QImage::Format_RGB32));
 }
