@@ -172,6 +172,7 @@ enum class MessageId {
     NotWritten,             // no PDF was written (when nothing else was said)
     // OCR.
     OcrLanguageMissing,  // the OCR language {word} is not in {folder}; its package {file}
+    OcrModuleMissing,    // the OCR module {file} cannot be loaded: {word}; nothing written
     TextNotFound,        // counts[0] pages have no text: recognition failed; items
     Count,               // not a message: how many there are (new ones go above)
 };

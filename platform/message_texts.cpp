@@ -223,6 +223,15 @@ const std::vector<Row>& MessageRows() {
           {Role::Advice, QT_TRANSLATE_NOOP("Message",
                                            "Install the package {file}, or choose another "
                                            "language.")}}},
+        {MessageId::OcrModuleMissing,
+         nullptr,
+         {{Role::Sentence,
+           QT_TRANSLATE_NOOP("Message",
+                             "Text cannot be recognised: the OCR module {file} cannot be loaded "
+                             "({word}), so nothing was written.")},
+          {Role::Advice, QT_TRANSLATE_NOOP("Message",
+                                           "Install Quirelle again, or make the PDF without "
+                                           "OCR.")}}},
         {MessageId::TextNotFound,
          nullptr,
          {{Role::Sentence,

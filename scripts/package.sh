@@ -48,6 +48,7 @@ id=io.github.quirelle.Quirelle
 expected=(
     usr/bin/quirelle usr/bin/quirelle-cli
     usr/lib/quirelle/decoders/quirelle-heif.so usr/lib/quirelle/decoders/quirelle-jxl.so
+    usr/lib/quirelle/ocr/quirelle-tesseract.so
     "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml"
     "usr/share/icons/hicolor/scalable/apps/$id.svg"
     usr/share/man/man1/quirelle.1.gz usr/share/man/man1/quirelle-cli.1.gz
@@ -90,10 +91,10 @@ for program in quirelle quirelle-cli; do
     report=$(hardening-check "${cf_options[@]}" "$root/usr/bin/$program") ||
         fail "hardening-check found a gap in $program:"$'\n'"$report"
 done
-# The decoder modules too. Fortify shows only where a checked call's size is
-# known when compiling, and theirs copy buffers of sizes known at run time
-# alone (memcpy): hardening-check cannot tell, so it is not asked.
-for module in "$root"/usr/lib/quirelle/decoders/*.so; do
+# The modules too. Fortify shows only where a checked call's size is known
+# when compiling, and theirs copy buffers of sizes known at run time alone
+# (memcpy): hardening-check cannot tell, so it is not asked.
+for module in "$root"/usr/lib/quirelle/{decoders,ocr}/*.so; do
     [ -e "$module" ] || continue
     report=$(hardening-check --nofortify "${cf_options[@]}" "$module") ||
         fail "hardening-check found a gap in $(basename "$module"):"$'\n'"$report"
@@ -110,5 +111,9 @@ run "$root/usr/bin/quirelle-cli" -q -o "$root/one-page.pdf" "$picture" ||
     fail "the installed quirelle-cli could not make a PDF of $picture"
 pages=$(pdfinfo "$root/one-page.pdf" | sed -n 's/^Pages: *//p')
 [ "$pages" = 1 ] || fail "the installed quirelle-cli made $pages pages of one picture"
+# The OCR module is found beside the installed program (its languages come
+# from the system's tesseract-ocr-* packages).
+run "$root/usr/bin/quirelle-cli" -q --ocr eng -o "$root/ocr-page.pdf" "$picture" ||
+    fail "the installed quirelle-cli could not make a PDF of $picture with --ocr eng"
 
 echo "package $(basename "$deb") (lintian: $errors errors, $warnings warnings; hardened; the installed programs ran)"

@@ -49,7 +49,7 @@ foreach(target quirelle_heif_decoder quirelle_jxl_decoder quirelle-heif quirelle
                                              CXX_VISIBILITY_PRESET hidden
                                              VISIBILITY_INLINES_HIDDEN ON)
 endforeach()
-# Beside the programs' bin/ folder, where DecoderModuleFolder() looks.
+# Beside the programs' bin/ folder, where ModuleFolder("decoders") looks.
 set_target_properties(quirelle-heif quirelle-jxl PROPERTIES
   PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/quirelle/decoders)
 include(GNUInstallDirs)

@@ -1,8 +1,8 @@
 // The decoders whose codec libraries are large (libheif with its HEVC and
-// AV1 decoders, libjxl with highway): each lives in a module of its own,
-// installed beside the programs (lib/quirelle/decoders/ next to their bin/
-// folder), and is loaded when the first such picture is met, so that a run
-// without one never loads those libraries nor pays for their start-up.
+// AV1 decoders, libjxl with highway): each lives in a module of its own in
+// lib/quirelle/decoders/ (module_loader.h), loaded when the first such
+// picture is met, so that a run without one never loads those libraries
+// nor pays for their start-up.
 //
 // A module exports one C function, named by kHeifModule and kJxlModule,
 // that gives its FormatDecoder. When a module cannot be loaded, every
@@ -10,9 +10,8 @@
 // and the program goes on with the others.
 #pragma once
 
-#include <filesystem>
-
 #include "platform/decode/picture_formats.h"
+#include "platform/module_loader.h"
 
 namespace quirelle {
 
@@ -21,16 +20,9 @@ namespace quirelle {
 extern const FormatDecoder kHeifModuleDecoder;  // HEIC, HEIF and AVIF
 extern const FormatDecoder kJxlModuleDecoder;   // JPEG XL
 
-// What a module is called and the function it exports.
-struct DecoderModule {
-    const char* file;    // "quirelle-heif.so"
-    const char* symbol;  // returns const FormatDecoder*
-};
-inline constexpr DecoderModule kHeifModule{"quirelle-heif.so", "quirelle_heif_decoder"};
-inline constexpr DecoderModule kJxlModule{"quirelle-jxl.so", "quirelle_jxl_decoder"};
-
-// The folder the modules are loaded from: lib/quirelle/decoders beside the folder
-// of the running program.
-std::filesystem::path DecoderModuleFolder();
+// What each module is called and the function it exports, which returns
+// its const FormatDecoder*.
+inline constexpr ModuleName kHeifModule{"decoders", "quirelle-heif.so", "quirelle_heif_decoder"};
+inline constexpr ModuleName kJxlModule{"decoders", "quirelle-jxl.so", "quirelle_jxl_decoder"};
 
 }  // namespace quirelle

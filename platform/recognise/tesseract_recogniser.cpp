@@ -4,14 +4,10 @@
 #include <QPainter>
 #include <QTransform>
 
-#include <dlfcn.h>
-#include <leptonica/allheaders.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
-
-#include <algorithm>
-#include <cmath>
+#include <cerrno>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/decode/picture_decoder.h"
 #include "platform/picture_file.h"
@@ -20,15 +16,6 @@
 namespace quirelle {
 namespace {
 
-// Orientation detection's confidence below which a page is left as it is:
-// Tesseract calls 15 reasonably sure; a short page of clean text scores
-// far above 5 when it is turned, and a page read right way up rarely
-// reaches 2 for another turn.
-constexpr float kOrientationConfidence = 5.0f;
-// The mean word confidence (0..100) of a page read the right way up: clean
-// print scores above 85, a photographed page above 70; text read sideways
-// or upside down scores far below.
-constexpr int kUprightConfidence = 70;
 // The resolutions Tesseract takes from a file; outside them it estimates
 // one from the size of the text.
 constexpr double kLeastCredibleDpi = 70;
@@ -44,33 +31,9 @@ constexpr std::uint64_t kEngineBytes = 48ull * 1024 * 1024;
 // A page turned upright by its text holds one more grey copy meanwhile.
 constexpr std::uint64_t kBytesPerPixel = 9;
 
-using SetLevels = void (*)(int);
-// OpenMP's omp_set_max_active_levels when Tesseract was built with
-// OpenMP (Debian's is), else null. Looked up, not linked: a build without
-// OpenMP simply has no such call.
-SetLevels g_setActiveLevels = nullptr;
-
-void Quiet() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // Leptonica writes its warnings to stderr, Tesseract its own to the
-        // debug file: neither is the user's business here.
-        setMsgSeverity(L_SEVERITY_NONE);
-        tesseract::TessBaseAPI settings;
-        settings.SetVariable("debug_file", "/dev/null");
-        g_setActiveLevels =
-            reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
-    });
-}
-
-// Every parallel region of Tesseract's runs on the calling thread alone:
-// the pages run side by side instead. The setting is the calling
-// thread's own, so each thread that recognises makes it. (Left on, OpenMP
-// starts threads of its own for every engine and spins them while they
-// wait: eight times the processor time for the same page.)
-void Sequential() {
-    if (g_setActiveLevels)
-        g_setActiveLevels(0);
+LoadedModule<OcrModule>& Module() {
+    static LoadedModule<OcrModule> module(kOcrModule);
+    return module;
 }
 
 QImage GreyOverWhite(QImage image) {
@@ -95,131 +58,6 @@ QImage Turned(const QImage& image, int quarterTurns) {
     return image.transformed(QTransform().rotate(90.0 * turns));
 }
 
-void Show(tesseract::TessBaseAPI& api, const QImage& grey, int dpi) {
-    api.SetImage(grey.constBits(), grey.width(), grey.height(), 1,
-                 static_cast<int>(grey.bytesPerLine()));
-    api.SetSourceResolution(dpi);
-}
-
-struct Vector {
-    double x, y;
-};
-
-double Dot(Vector a, Vector b) {
-    return a.x * b.x + a.y * b.y;
-}
-
-// The words of the recognised page, line by line in reading order, each
-// laid on its line's baseline; `turns` gets the clockwise quarter turns
-// that would show most of the words upright (Tesseract's layout analysis
-// finds lines that run sideways, even a whole page of them, and reads them
-// turned; only text upside down escapes it).
-PdfTextLayer Words(tesseract::TessBaseAPI& api, int width, int height, int& turns) {
-    turns = 0;
-    std::size_t wordsLying[4] = {0, 0, 0, 0};  // by where their tops point: up, right, down, left
-    PdfTextLayer layer;
-    layer.widthPx = width;
-    layer.heightPx = height;
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    if (!it)
-        return layer;
-    constexpr auto kLine = tesseract::RIL_TEXTLINE;
-    constexpr auto kWord = tesseract::RIL_WORD;
-    Vector origin{0, 0}, along{1, 0}, up{0, -1};
-    double ascent = 0;
-    it->Begin();
-    do {
-        if (it->Empty(kWord))
-            continue;
-        if (it->IsAtBeginningOf(kLine) || layer.lines.empty()) {
-            int left = 0, top = 0, right = 0, bottom = 0;
-            it->BoundingBox(kLine, &left, &top, &right, &bottom);
-            int x1 = left, y1 = bottom, x2 = right, y2 = bottom;
-            if (!it->Baseline(kLine, &x1, &y1, &x2, &y2) || (x1 == x2 && y1 == y2)) {
-                x1 = left, y1 = bottom, x2 = right, y2 = bottom;
-            }
-            const double length = std::hypot(double(x2 - x1), double(y2 - y1));
-            origin = {double(x1), double(y1)};
-            along = length > 0 ? Vector{(x2 - x1) / length, (y2 - y1) / length} : Vector{1, 0};
-            // A quarter turn from the baseline, towards the top of the text.
-            up = {along.y, -along.x};
-            ascent = 0;
-            for (Vector corner :
-                 {Vector{double(left), double(top)}, Vector{double(right), double(top)},
-                  Vector{double(left), double(bottom)}, Vector{double(right), double(bottom)}})
-                ascent = std::max(ascent, Dot({corner.x - origin.x, corner.y - origin.y}, up));
-            layer.lines.emplace_back();
-        }
-        std::unique_ptr<char[]> text(it->GetUTF8Text(kWord));
-        int left = 0, top = 0, right = 0, bottom = 0;
-        if (!text || !it->BoundingBox(kWord, &left, &top, &right, &bottom))
-            continue;
-        // Where the word's box begins and ends along its line's baseline.
-        double from = INFINITY, to = -INFINITY;
-        for (Vector corner :
-             {Vector{double(left), double(top)}, Vector{double(right), double(top)},
-              Vector{double(left), double(bottom)}, Vector{double(right), double(bottom)}}) {
-            const double at = Dot({corner.x - origin.x, corner.y - origin.y}, along);
-            from = std::min(from, at);
-            to = std::max(to, at);
-        }
-        PdfTextWord word;
-        word.text = text.get();
-        // Speckles come back as words of white space.
-        const std::size_t first = word.text.find_first_not_of(" \t\r\n");
-        if (first == std::string::npos)
-            continue;
-        word.text = word.text.substr(first, word.text.find_last_not_of(" \t\r\n") + 1 - first);
-        word.x0 = origin.x + along.x * from;
-        word.y0 = origin.y + along.y * from;
-        word.x1 = origin.x + along.x * to;
-        word.y1 = origin.y + along.y * to;
-        word.ascent = ascent > 0 ? ascent : bottom - top;
-        layer.lines.back().words.push_back(std::move(word));
-        // The line's direction tells how it lies: along +x upright, along
-        // +y turned clockwise (its tops point right), and so on. (Tesseract
-        // reports a page it read turned as a whole as upright.)
-        const long quarter = std::lround(std::atan2(along.y, along.x) / (M_PI / 2));
-        ++wordsLying[((quarter % 4) + 4) % 4];
-    } while (it->Next(kWord));
-    const int most = static_cast<int>(std::max_element(wordsLying, wordsLying + 4) - wordsLying);
-    if (wordsLying[most] > wordsLying[0])
-        turns = (4 - most) % 4;
-    layer.lines.erase(std::remove_if(layer.lines.begin(), layer.lines.end(),
-                                     [](const PdfTextLine& line) { return line.words.empty(); }),
-                      layer.lines.end());
-    return layer;
-}
-
-// The layer as it lies on the picture turned clockwise by `turns`.
-void Turn(PdfTextLayer& layer, int turns) {
-    const double width = layer.widthPx, height = layer.heightPx;
-    const auto turned = [&](double& x, double& y) {
-        const double x0 = x, y0 = y;
-        switch (turns) {
-            case 1:
-                x = height - y0, y = x0;
-                break;
-            case 2:
-                x = width - x0, y = height - y0;
-                break;
-            case 3:
-                x = y0, y = width - x0;
-                break;
-            default:
-                break;
-        }
-    };
-    for (PdfTextLine& line : layer.lines) {
-        for (PdfTextWord& word : line.words) {
-            turned(word.x0, word.y0);
-            turned(word.x1, word.y1);
-        }
-    }
-    if (turns % 2 == 1)
-        std::swap(layer.widthPx, layer.heightPx);
-}
-
 Recognition Failed(Reason reason) {
     Recognition result;
     result.noMemory = reason.id == ReasonId::NoMemory;
@@ -227,30 +65,41 @@ Recognition Failed(Reason reason) {
     return result;
 }
 
-Recognition NotRecognised(const char* detail) {
-    Reason reason(ReasonId::NotRecognised);
-    reason.detail = detail;
-    return Failed(std::move(reason));
-}
-
 }  // namespace
-
-struct TesseractRecogniser::Engine {
-    tesseract::TessBaseAPI text;
-    std::unique_ptr<tesseract::TessBaseAPI> orientation;
-};
 
 TesseractRecogniser::TesseractRecogniser(std::vector<std::string> languages,
                                          std::filesystem::path tessdata, std::uint64_t pixelLimit)
-    : m_languages(std::move(languages)), m_tessdata(std::move(tessdata)), m_pixelLimit(pixelLimit) {
-    Quiet();
-}
+    : m_languages(std::move(languages)),
+      m_tessdata(std::move(tessdata)),
+      m_pixelLimit(pixelLimit) {}
 
 TesseractRecogniser::~TesseractRecogniser() = default;
 
+PageReader* TesseractRecogniser::Reader() const {
+    std::call_once(m_opened, [this] {
+        if (const OcrModule* module = Module().Get())
+            m_reader = module->open(m_languages, m_tessdata, OrientationDataInstalled(m_tessdata));
+    });
+    return m_reader.get();
+}
+
 Message TesseractRecogniser::Problem() const {
+    // The languages first: naming a missing package helps more than a
+    // missing module, and needs no library.
     if (Message missing = MissingLanguage(m_languages, m_tessdata))
         return missing;
+    if (!Reader()) {
+        Message message(MessageId::OcrModuleMissing, MessageKind::Error);
+        message.file = Module().path();
+        // The loader's words, without the path they begin with; the
+        // system's for memory that ran out while the reader was made.
+        std::string why = !Module().failure().empty() ? Module().failure() : std::strerror(ENOMEM);
+        const std::string named = message.file.string() + ": ";
+        if (why.size() > named.size() && why.compare(0, named.size(), named) == 0)
+            why.erase(0, named.size());
+        message.word = std::move(why);
+        return message;
+    }
     return {};
 }
 
@@ -258,46 +107,14 @@ std::uint64_t TesseractRecogniser::MemoryNeeded(std::uint64_t pixels) const {
     return kEngineBytes + pixels * kBytesPerPixel;
 }
 
-std::unique_ptr<TesseractRecogniser::Engine> TesseractRecogniser::Take(bool orientation) {
-    std::unique_ptr<Engine> engine;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_idle.empty()) {
-            engine = std::move(m_idle.back());
-            m_idle.pop_back();
-        }
-    }
-    if (!engine) {
-        engine = std::make_unique<Engine>();
-        std::string languages;
-        for (const std::string& language : m_languages)
-            languages += (languages.empty() ? "" : "+") + language;
-        if (engine->text.Init(m_tessdata.c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0)
-            return nullptr;
-        engine->text.SetPageSegMode(tesseract::PSM_AUTO);
-    }
-    if (orientation && !engine->orientation && OrientationDataInstalled(m_tessdata)) {
-        auto osd = std::make_unique<tesseract::TessBaseAPI>();
-        if (osd->Init(m_tessdata.c_str(), kOrientationLanguage, tesseract::OEM_TESSERACT_ONLY) ==
-            0) {
-            osd->SetPageSegMode(tesseract::PSM_OSD_ONLY);
-            engine->orientation = std::move(osd);
-        }
-    }
-    return engine;
-}
-
-void TesseractRecogniser::GiveBack(std::unique_ptr<Engine> engine) {
-    engine->text.Clear();
-    if (engine->orientation)
-        engine->orientation->Clear();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_idle.push_back(std::move(engine));
-}
-
 Recognition TesseractRecogniser::Recognise(const std::filesystem::path& source,
                                            const RecognitionRequest& request) {
-    Sequential();
+    PageReader* reader = Reader();
+    if (!reader) {
+        Reason reason(ReasonId::NotRecognised);
+        reason.detail = Module().failure();
+        return Failed(std::move(reason));
+    }
     try {
         OpenedPicture opened = OpenPicture(source);
         if (!opened.file)
@@ -311,57 +128,16 @@ Recognition TesseractRecogniser::Recognise(const std::filesystem::path& source,
         if (grey.isNull())
             return Failed(ReasonId::NoMemory);
         grey = Turned(grey, request.quarterTurns);
-        const int resolution =
+        if (grey.isNull())
+            return Failed(ReasonId::NoMemory);
+        GreyPicture picture;
+        picture.bits = grey.constBits();
+        picture.width = grey.width();
+        picture.height = grey.height();
+        picture.bytesPerLine = static_cast<int>(grey.bytesPerLine());
+        picture.dpi =
             dpi >= kLeastCredibleDpi && dpi <= kMostCredibleDpi ? static_cast<int>(dpi) : 0;
-
-        std::unique_ptr<Engine> engine = Take(request.turnUpright);
-        if (!engine)
-            return NotRecognised("the OCR engine did not start with the installed language data");
-        Recognition result;
-        Show(engine->text, grey, resolution);
-        if (engine->text.Recognize(nullptr) != 0) {
-            GiveBack(std::move(engine));
-            return NotRecognised("the OCR engine gave up on it");
-        }
-        int lying = 0;
-        result.text = Words(engine->text, grey.width(), grey.height(), lying);
-        // Text read the right way up comes back with high confidence. Most
-        // of it running sideways, and read so: the page turns, and the
-        // words with it. A page read with low confidence is asked how its
-        // text lies (which costs a quarter of a recognition), and read
-        // again when it is upside down or turned (Tesseract reads a page
-        // turned anticlockwise as one turned clockwise, upside down).
-        const bool confident = engine->text.MeanTextConf() >= kUprightConfidence;
-        if (request.turnUpright && confident && lying != 0) {
-            result.uprightTurns = lying;
-            Turn(result.text, lying);
-        } else if (request.turnUpright && engine->orientation && !confident) {
-            Show(*engine->orientation, grey, resolution);
-            int degrees = 0;
-            float confidence = 0, scriptConfidence = 0;
-            const char* script = nullptr;
-            // Too little text to tell leaves the page as it is.
-            if (engine->orientation->DetectOrientationScript(&degrees, &confidence, &script,
-                                                             &scriptConfidence) &&
-                confidence >= kOrientationConfidence && degrees % 90 == 0) {
-                // Tesseract says how far the text is turned clockwise; the
-                // page turns it back.
-                result.uprightTurns = ((360 - degrees) / 90) % 4;
-            }
-            engine->orientation->Clear();
-            if (result.uprightTurns != 0) {
-                grey = Turned(grey, result.uprightTurns);
-                Show(engine->text, grey, resolution);
-                if (engine->text.Recognize(nullptr) != 0) {
-                    GiveBack(std::move(engine));
-                    return NotRecognised("the OCR engine gave up on it");
-                }
-                result.text = Words(engine->text, grey.width(), grey.height(), lying);
-            }
-        }
-        GiveBack(std::move(engine));
-        result.ok = true;
-        return result;
+        return reader->Read(picture, request.turnUpright);
     } catch (const std::bad_alloc&) {
         return Failed(ReasonId::NoMemory);
     }

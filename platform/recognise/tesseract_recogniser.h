@@ -1,19 +1,18 @@
 // TextRecogniser on libtesseract, in this process: the decoded picture is
-// handed to the engine as grey pixels at its own resolution. Each thread
-// that recognises gets an engine of its own (a recognition engine for the
-// languages and one for orientation), kept for the next picture.
-//
-// Tesseract's own parallel loops (OpenMP, in Debian's build) are turned
-// off: pages are recognised side by side instead, one engine per thread,
-// which keeps every core busy without oversubscribing them.
+// handed to the engine as grey pixels at its own resolution. The engine is
+// the OCR module's (page_reader.h), loaded by the first recogniser that is
+// asked whether it can run or to recognise; its languages are checked
+// without it.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/recognise/page_reader.h"
 #include "platform/recognise/text_recogniser.h"
 
 namespace quirelle {
@@ -26,22 +25,22 @@ public:
                         std::uint64_t pixelLimit);
     ~TesseractRecogniser() override;
 
+    // A language that is not installed (OcrLanguageMissing), or the OCR
+    // module that cannot be loaded (OcrModuleMissing).
     Message Problem() const override;
     Recognition Recognise(const std::filesystem::path& source,
                           const RecognitionRequest& request) override;
     std::uint64_t MemoryNeeded(std::uint64_t pixels) const override;
 
 private:
-    struct Engine;
-    // An idle engine, or a new one; null when none starts.
-    std::unique_ptr<Engine> Take(bool orientation);
-    void GiveBack(std::unique_ptr<Engine> engine);
+    // The module's reader, opened once; null when the module is missing.
+    PageReader* Reader() const;
 
     const std::vector<std::string> m_languages;
     const std::filesystem::path m_tessdata;
     const std::uint64_t m_pixelLimit;
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<Engine>> m_idle;
+    mutable std::once_flag m_opened;
+    mutable std::unique_ptr<PageReader> m_reader;
 };
 
 }  // namespace quirelle

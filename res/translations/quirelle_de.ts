@@ -826,6 +826,14 @@ Rückgabewert:
         <extracomment>One picture of a list: its name, then what became of it.</extracomment>
         <translation>{picture} {reason}</translation>
     </message>
+    <message>
+        <source>Text cannot be recognised: the OCR module {file} cannot be loaded ({word}), so nothing was written.</source>
+        <translation>Text kann nicht erkannt werden: Das OCR-Modul {file} lässt sich nicht laden ({word}), daher wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>Install Quirelle again, or make the PDF without OCR.</source>
+        <translation>Installieren Sie Quirelle erneut, oder erstellen Sie das PDF ohne OCR.</translation>
+    </message>
 </context>
 <context>
     <name>OcrLanguages</name>

@@ -1,7 +1,9 @@
 // quirelle-cli --ocr on pages of known words: the words come back from the
 // PDF's readers where the ink is, and the pictures are as without OCR.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,59 @@ TEST_F(CliOcr, AMissingLanguageIsRefusedBeforeAnythingIsStaged) {
     const CliOutcome bad = Cli({"--ocr", "eng+../x", "-o", S(pdf), S(Path("clean.jpg"))});
     EXPECT_EQ(bad.code, 2);
     EXPECT_NE(bad.err.find("--ocr"), std::string::npos) << bad.err;
+}
+
+// The libraries the dynamic loader mapped for the runs whose LD_DEBUG=libs
+// notes went to files `prefix`.PID.
+std::string LoadedLibraries(const std::filesystem::path& prefix) {
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(prefix.parent_path())) {
+        if (entry.path().filename().string().rfind(prefix.filename().string() + ".", 0) == 0) {
+            std::ifstream in(entry.path());
+            all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    return all;
+}
+
+// The OCR engine is a module beside the program, loaded only by a run that
+// asks for OCR: a run without it never maps libtesseract, and a copy of the
+// program without the module refuses OCR before anything is staged but
+// still makes PDFs.
+TEST_F(CliOcr, TheEngineIsAModuleLoadedOnlyForOcr) {
+    const auto pdf = Path("module.pdf");
+    const auto notes = Path("loader") / "libs";
+    std::filesystem::create_directories(notes.parent_path());
+    CliSetup traced;
+    traced.environment = {"LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + notes.string()};
+    const CliOutcome plain = Cli({"-o", S(pdf), S(Path("clean.jpg"))}, traced);
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    const std::string plainLibraries = LoadedLibraries(notes);
+    ASSERT_NE(plainLibraries.find("libQt6Core"), std::string::npos) << plainLibraries;
+    EXPECT_EQ(plainLibraries.find("libtesseract"), std::string::npos);
+    EXPECT_EQ(plainLibraries.find("quirelle-tesseract.so"), std::string::npos);
+    std::filesystem::remove_all(notes.parent_path());
+    std::filesystem::create_directories(notes.parent_path());
+    const CliOutcome ocr = Cli({"--ocr", "eng", "-o", S(pdf), S(Path("clean.jpg"))}, traced);
+    ASSERT_EQ(ocr.code, 0) << ocr.err;
+    EXPECT_NE(LoadedLibraries(notes).find("libtesseract"), std::string::npos);
+
+    const auto bin = Path("alone") / "bin";
+    std::filesystem::create_directories(bin);
+    std::filesystem::copy_file(QUIRELLE_CLI, bin / "quirelle-cli",
+                               std::filesystem::copy_options::overwrite_existing);
+    CliSetup alone;
+    alone.program = S(bin / "quirelle-cli");
+    testing::WriteFileBytes(pdf, {'o', 'l', 'd'});
+    const CliOutcome refused = Cli({"--ocr", "eng", "-o", S(pdf), S(Path("clean.jpg"))}, alone);
+    EXPECT_EQ(refused.code, 2) << refused.err;
+    EXPECT_NE(refused.err.find("OCR module"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("quirelle-tesseract.so"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("without OCR"), std::string::npos) << refused.err;
+    EXPECT_EQ(testing::ReadFileBytes(pdf), (Bytes{'o', 'l', 'd'}));
+    const CliOutcome without = Cli({"-o", S(pdf), S(Path("clean.jpg"))}, alone);
+    EXPECT_EQ(without.code, 0) << without.err;
+    ExpectSoundPdf(pdf, 1);
 }
 
 TEST_F(CliOcr, APageWhoseTextCannotBeRecognisedKeepsItsPicture) {

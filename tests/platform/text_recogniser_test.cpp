@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +30,22 @@ std::vector<std::string> Expected(const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
         all += line + " ";
     return testing::WordsOf(all);
+}
+
+// The threads of this process that carry its main thread's name: those it
+// started itself, OpenMP's among them (Qt's pool names its own).
+int ThreadsNamedAsMain() {
+    const auto nameOf = [](const std::filesystem::path& comm) {
+        std::ifstream in(comm);
+        std::string name;
+        std::getline(in, name);
+        return name;
+    };
+    const std::string main = nameOf("/proc/self/comm");
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        count += nameOf(task.path() / "comm") == main;
+    return count;
 }
 
 TesseractRecogniser English() {
@@ -69,8 +87,12 @@ TEST(TesseractRecogniser, ReadsTheWordsInOrderOnTheirBaselines) {
     const std::vector<std::string>& lines = testing::KnownLines();
     ASSERT_TRUE(testing::MakeTextPage(page, lines, 1400, 700));
     TesseractRecogniser recogniser = English();
+    const int threads = ThreadsNamedAsMain();
     const Recognition result = recogniser.Recognise(page, {});
     ASSERT_TRUE(result.ok) << result.reason;
+    // Tesseract's OpenMP loops stay on the calling thread (the engine is
+    // the module's, whose OpenMP runtime is its own): no pool was started.
+    EXPECT_EQ(ThreadsNamedAsMain(), threads);
     EXPECT_EQ(result.uprightTurns, 0);
     EXPECT_EQ(result.text.widthPx, 1400);
     EXPECT_EQ(result.text.heightPx, 700);
