@@ -48,6 +48,12 @@ int TurboPixelFormat(QImage::Format format) {
 bool IsGrayPalette(const QImage& image) {
     // Only palette images are judged: for direct-colour ones isGrayscale()
     // scans every pixel, which costs more than encoding three components.
+    // Qt calls no 1-bit image grey, whatever its two colours.
+    if (image.depth() == 1) {
+        const QList<QRgb> table = image.colorTable();
+        return table.size() == 2 &&
+               std::all_of(table.begin(), table.end(), [](QRgb c) { return qIsGray(c); });
+    }
     return image.depth() <= 8 && image.isGrayscale();
 }
 

@@ -105,7 +105,10 @@ bool ReadHeader(PngReader& r) {
 
 struct Layout {
     QImage::Format format = QImage::Format_Invalid;
-    int bytesPerPixel = 0;
+    int bytesPerPixel = 0;  // at least 1, also for packed bits
+    std::size_t rowBytes = 0;  // of a decoded row
+    int filterBytes = 0;       // what the row filters take for a pixel
+    bool packed = false;       // 1-bit grey, kept as Format_Mono
     bool palette = false;
     bool interlaced = false;
     std::uint64_t rawBytes = 0;  // the filtered rows, before deflate
@@ -128,23 +131,32 @@ Layout Arrange(PngReader& r, bool applyTransforms) {
     const bool wide = depth == 16;
     const bool alpha = key || (type & PNG_COLOR_MASK_ALPHA) != 0;
     const bool gray = (type & PNG_COLOR_MASK_COLOR) == 0 && !layout.palette;
-    if (gray && !alpha) {
+    // A 1-bit grey picture (a scan, a fax) stays one bit a pixel: its rows
+    // go to the Group 4 coder as they are stored.
+    layout.packed = gray && !alpha && depth == 1;
+    if (layout.packed) {
+        layout.format = QImage::Format_Mono;
+    } else if (gray && !alpha) {
         layout.format = wide ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8;
     } else if (wide) {
         layout.format = alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64;
     } else {
         layout.format = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
     }
-    layout.bytesPerPixel = QImage::toPixelFormat(layout.format).bitsPerPixel() / 8;
-    layout.inflatable = depth == 8 && !layout.interlaced && !key &&
-                        (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_RGB ||
-                         type == PNG_COLOR_TYPE_RGB_ALPHA);
+    layout.bytesPerPixel = std::max(1, QImage::toPixelFormat(layout.format).bitsPerPixel() / 8);
+    layout.rowBytes = layout.packed ? (std::size_t{width} + 7) / 8
+                                    : std::size_t{width} * layout.bytesPerPixel;
+    layout.filterBytes = std::max(1, channels * depth / 8);
+    layout.inflatable = !layout.interlaced && !key &&
+                        ((depth == 8 && (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_RGB ||
+                                         type == PNG_COLOR_TYPE_RGB_ALPHA)) ||
+                         layout.packed);
     if (!applyTransforms)
         return layout;
 
     if (layout.palette)
         png_set_palette_to_rgb(r.png);
-    if (gray && depth < 8)
+    if (gray && depth < 8 && !layout.packed)
         png_set_expand_gray_1_2_4_to_8(r.png);
     // libpng compares the colour key at the file's own depth, 16 bits too.
     if (key)
@@ -306,7 +318,7 @@ DecodeResult DecodePng(QIODevice& device, std::uint64_t pixelLimit) {
     const InflatedRows inflated =
         layout.inflatable
             ? InflatePngRows(device, static_cast<int>(width), static_cast<int>(height),
-                             layout.bytesPerPixel, layout.format, image)
+                             layout.rowBytes, layout.filterBytes, layout.format, image)
             : InflatedRows::NotTaken;
     if (inflated == InflatedRows::NoMemory)
         return OutOfMemory();
@@ -314,6 +326,9 @@ DecodeResult DecodePng(QIODevice& device, std::uint64_t pixelLimit) {
         return r.outOfMemory ? OutOfMemory() : Damaged();
     if (image.isNull())
         return OutOfMemory();
+    // Grey level 0 is black, 1 white.
+    if (layout.packed)
+        image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
 
     image.setColorSpace(ColourSpace(r));
     ReadResolution(r, result.picture);

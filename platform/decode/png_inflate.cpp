@@ -138,8 +138,8 @@ void FreeRows(void* rows) {
 
 }  // namespace
 
-InflatedRows InflatePngRows(QIODevice& device, int width, int height, int bytesPerPixel,
-                            QImage::Format format, QImage& image) {
+InflatedRows InflatePngRows(QIODevice& device, int width, int height, std::size_t rowBytes,
+                            int filterBytes, QImage::Format format, QImage& image) {
     const qint64 resume = device.pos();
     const qint64 start = resume - 8;
     auto notTaken = [&] {
@@ -148,7 +148,6 @@ InflatedRows InflatePngRows(QIODevice& device, int width, int height, int bytesP
     };
     if (start < 0 || !device.seek(start))
         return notTaken();
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
     const std::size_t rawBytes = static_cast<std::size_t>(height) * (rowBytes + 1);
 
     // A file is read through its mapping, so that its bytes are copied once,
@@ -200,7 +199,7 @@ InflatedRows InflatePngRows(QIODevice& device, int width, int height, int bytesP
         const unsigned char* in = raw + static_cast<std::size_t>(y) * (rowBytes + 1);
         unsigned char* out = raw + static_cast<std::size_t>(y) * rowBytes;
         const unsigned char* prev = y > 0 ? out - rowBytes : zeros.get();
-        if (!UnfilterRow(in[0], in + 1, out, prev, rowBytes, bytesPerPixel)) {
+        if (!UnfilterRow(in[0], in + 1, out, prev, rowBytes, filterBytes)) {
             std::free(raw);
             return notTaken();
         }

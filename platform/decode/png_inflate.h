@@ -1,10 +1,12 @@
 // The image data of the common PNGs (8 bits a sample, not interlaced, grey,
-// RGB or RGBA, no colour key) inflated by libdeflate in one call, about
+// RGB or RGBA, no colour key; and 1-bit grey, kept packed) inflated by libdeflate in one call, about
 // twice as fast as zlib's stream inflate inside libpng, and unfiltered in
 // the same buffer, which the image then keeps: no second full-size copy.
 #pragma once
 
 #include <QImage>
+
+#include <cstddef>
 
 class QIODevice;
 
@@ -17,11 +19,13 @@ enum class InflatedRows {
 };
 
 // `device` stands just after the first IDAT chunk's length and type, as
-// libpng leaves it once it has read the header; `bytesPerPixel` is 1, 3 or
-// 4, for `format` Grayscale8, RGB888 or RGBA8888. On NotTaken the device is
-// put back where it stood. Data that libdeflate cannot take whole (damage,
-// data beyond the last row) is NotTaken, for libpng to judge.
-InflatedRows InflatePngRows(QIODevice& device, int width, int height, int bytesPerPixel,
-                            QImage::Format format, QImage& image);
+// libpng leaves it once it has read the header. Each row is `rowBytes`
+// long; `filterBytes`, the bytes a pixel for the row filters, is 1, 3 or 4
+// (1 for Grayscale8 and for Mono rows of packed bits, 3 for RGB888, 4 for
+// RGBA8888). On NotTaken the device is put back where it stood. Data that
+// libdeflate cannot take whole (damage, data beyond the last row) is
+// NotTaken, for libpng to judge.
+InflatedRows InflatePngRows(QIODevice& device, int width, int height, std::size_t rowBytes,
+                            int filterBytes, QImage::Format format, QImage& image);
 
 }  // namespace quirelle::decode

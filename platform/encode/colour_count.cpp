@@ -76,11 +76,26 @@ void CountMono(const QImage& image, ColourSet& set) {
     const QList<QRgb> table = image.colorTable();
     bool used[2] = {false, false};
     const int width = image.width();
+    const int whole = width / 8;
+    const int rest = width % 8;
+    // The pixels of the last byte, which may hold padding past them.
     const bool lsb = image.format() == QImage::Format_MonoLSB;
+    const unsigned tailMask = lsb ? (1u << rest) - 1 : (0xFF00u >> rest) & 0xFF;
     for (int y = 0; y < image.height() && !(used[0] && used[1]); ++y) {
         const uchar* line = image.constScanLine(y);
-        for (int x = 0; x < width; ++x)
-            used[(line[x / 8] >> (lsb ? x % 8 : 7 - x % 8)) & 1] = true;
+        // A byte holds index 1 where its bits are not all 0, index 0 where
+        // they are not all 1.
+        unsigned any = 0, all = 0xFF;
+        for (int k = 0; k < whole; ++k) {
+            any |= line[k];
+            all &= line[k];
+        }
+        if (rest != 0) {
+            any |= line[whole] & tailMask;
+            all &= line[whole] | ~tailMask;
+        }
+        used[1] = used[1] || any != 0;
+        used[0] = used[0] || (all & 0xFF) != 0xFF;
     }
     for (int index = 0; index < 2; ++index) {
         if (used[index])

@@ -82,6 +82,16 @@ TEST(CountColours, KindsOfPictures) {
     solidRed.fill(qRgb(255, 0, 0));
     QImage white(5, 5, QImage::Format_Grayscale8);
     white.fill(255);
+    // Rows of 13 pixels of index 0, the 3 bits past them in the last byte
+    // set to index 1: padding, not pixels.
+    const auto paddedWhite = [](QImage::Format format) {
+        QImage image(13, 3, format);
+        image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+        image.fill(0);
+        for (int y = 0; y < image.height(); ++y)
+            image.scanLine(y)[1] = format == QImage::Format_Mono ? 0x07 : 0xE0;
+        return image;
+    };
 
     struct Case {
         const char* name;
@@ -100,6 +110,10 @@ TEST(CountColours, KindsOfPictures) {
         {"RGB black and white", Painted(text, QImage::Format_RGB888), ColourKind::BlackAndWhite, 2,
          true},
         {"all white", white, ColourKind::BlackAndWhite, 1, true},
+        {"1-bit all white, padding set", paddedWhite(QImage::Format_Mono),
+         ColourKind::BlackAndWhite, 1, true},
+        {"1-bit all white, padding set, black first", paddedWhite(QImage::Format_MonoLSB),
+         ColourKind::BlackAndWhite, 1, true},
         {"ink on paper", Painted(text, QImage::Format_RGB32, kInk, kPaper), ColourKind::TwoColours,
          2, false},
         {"two greys",

@@ -75,6 +75,10 @@ TEST(DecodePng, ReadsWhatEachKindOfPngHolds) {
          Png(3, 1, 1, 0, {Bytes({0b01000000})}),
          {Qt::black, Qt::white, Qt::black},
          false},
+        {"1-bit grey with black as its colour key",
+         Png(3, 1, 1, 0, {Bytes({0b01000000})}, PngChunk("tRNS", Bytes({0, 0}))),
+         {Qt::white, Qt::white, Qt::white},
+         false},
         {"grey with alpha",
          Png(2, 1, 8, 4, {Bytes({0, 255, 0, 0})}),
          {Qt::black, Qt::white},
@@ -126,28 +130,31 @@ TEST(DecodePng, UndoesEveryRowFilterForEveryPixelSize) {
         [](int) { return 0; }, [](int) { return 1; }, [](int) { return 2; },
         [](int) { return 3; }, [](int) { return 4; }, [](int y) { return (y * 3 + 1) % 5; },
     };
-    const struct {
-        int colourType, bpp;
-        QImage::Format format;
-    } kinds[] = {{0, 1, QImage::Format_Grayscale8},
-                 {2, 3, QImage::Format_RGB888},
-                 {6, 4, QImage::Format_RGBA8888}};
     const int width = 31, height = 17;
+    // 1-bit grey stays packed: 4 bytes a row, the filters taking one byte
+    // for a pixel.
+    const struct {
+        int colourType, depth, bpp, rowBytes;
+        QImage::Format format;
+    } kinds[] = {{0, 8, 1, width, QImage::Format_Grayscale8},
+                 {2, 8, 3, width * 3, QImage::Format_RGB888},
+                 {6, 8, 4, width * 4, QImage::Format_RGBA8888},
+                 {0, 1, 1, (width + 7) / 8, QImage::Format_Mono}};
     for (const auto& kind : kinds) {
         // Few distinct values, so that Paeth's ties between neighbours occur.
         std::uint32_t seed = 12345;
         QList<QByteArray> pixels;
         for (int y = 0; y < height; ++y) {
             QByteArray row;
-            for (int i = 0; i < width * kind.bpp; ++i) {
+            for (int i = 0; i < kind.rowBytes; ++i) {
                 seed = seed * 1103515245u + 12345u;
                 row.append(static_cast<char>(((seed >> 16) % 5) * 60));
             }
             pixels.append(row);
         }
         for (int t = 0; t < 6; ++t) {
-            const QByteArray ihdr =
-                BigEndian32(width) + BigEndian32(height) + Bytes({8, kind.colourType, 0, 0, 0});
+            const QByteArray ihdr = BigEndian32(width) + BigEndian32(height) +
+                                    Bytes({kind.depth, kind.colourType, 0, 0, 0});
             const QByteArray png =
                 QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) +
                 PngChunk("IDAT", Deflated(FilteredRows(pixels, kind.bpp, types[t]))) +
@@ -158,7 +165,7 @@ TEST(DecodePng, UndoesEveryRowFilterForEveryPixelSize) {
             ASSERT_EQ(image.format(), kind.format);
             for (int y = 0; y < height; ++y) {
                 EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(image.constScanLine(y)),
-                                     width * kind.bpp),
+                                     kind.rowBytes),
                           pixels[y])
                     << "colour type " << kind.colourType << ", filters " << t << ", row " << y;
             }
@@ -169,19 +176,25 @@ TEST(DecodePng, UndoesEveryRowFilterForEveryPixelSize) {
 TEST(DecodePng, ReadsInterlacedPicturesLikeQt) {
     testing::TempDir dir;
     const auto file = dir / "interlaced.png";
-    ASSERT_TRUE(testing::Run("/usr/bin/convert -size 37x23 gradient:red-blue -interlace PNG " +
-                             file.string()));
-    const QByteArray png = testing::ReadFixture(file);
-    const DecodeResult result = DecodeBytes(png);
-    ASSERT_TRUE(result.ok) << result.reason;
-    // The pixels as stored; the file's gAMA and cHRM state sRGB, which this
-    // decoder leaves unstated and Qt spells out.
-    QImage expected = QImage::fromData(png).convertToFormat(QImage::Format_RGB32);
-    QImage actual = result.picture.image.convertToFormat(QImage::Format_RGB32);
-    EXPECT_FALSE(actual.colorSpace().isValid());
-    expected.setColorSpace(QColorSpace());
-    ASSERT_EQ(actual.size(), expected.size());
-    EXPECT_EQ(actual, expected);
+    for (const char* picture :
+         {"-size 37x23 gradient:red-blue",
+          "-size 37x23 pattern:checkerboard -monochrome -define png:bit-depth=1 "
+          "-define png:color-type=0"}) {
+        SCOPED_TRACE(picture);
+        ASSERT_TRUE(testing::Run(std::string("/usr/bin/convert ") + picture +
+                                 " -interlace PNG " + file.string()));
+        const QByteArray png = testing::ReadFixture(file);
+        const DecodeResult result = DecodeBytes(png);
+        ASSERT_TRUE(result.ok) << result.reason;
+        // The pixels as stored; the file's gAMA and cHRM state sRGB, which
+        // this decoder leaves unstated and Qt spells out.
+        QImage expected = QImage::fromData(png).convertToFormat(QImage::Format_RGB32);
+        QImage actual = result.picture.image.convertToFormat(QImage::Format_RGB32);
+        EXPECT_FALSE(actual.colorSpace().isValid());
+        expected.setColorSpace(QColorSpace());
+        ASSERT_EQ(actual.size(), expected.size());
+        EXPECT_EQ(actual, expected);
+    }
 }
 
 TEST(DecodePng, TakesTheColourSpaceAndResolutionFromTheFile) {

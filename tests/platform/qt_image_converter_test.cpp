@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <sys/stat.h>
+#include <zlib.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -54,6 +55,28 @@ Bytes PngHeaderOnly(std::uint32_t width, std::uint32_t height) {
     ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, not interlaced
     PutPngChunk(png, "IHDR", ihdr);
     PutPngChunk(png, "IDAT", {});
+    PutPngChunk(png, "IEND", {});
+    return png;
+}
+
+// A 1-bit grey PNG of black and white stripes, as scanners write them.
+Bytes OneBitPng(std::uint32_t width, std::uint32_t height) {
+    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes ihdr;
+    PutBig32(ihdr, width);
+    PutBig32(ihdr, height);
+    ihdr.insert(ihdr.end(), {1, 0, 0, 0, 0});
+    PutPngChunk(png, "IHDR", ihdr);
+    Bytes rows;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        rows.push_back(0);  // no filter
+        rows.insert(rows.end(), (width + 7) / 8, y % 4 < 2 ? 0xFF : 0x0F);
+    }
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
+    Bytes deflated(size);
+    compress(deflated.data(), &size, rows.data(), static_cast<uLong>(rows.size()));
+    deflated.resize(size);
+    PutPngChunk(png, "IDAT", deflated);
     PutPngChunk(png, "IEND", {});
     return png;
 }
@@ -259,6 +282,7 @@ TEST_F(ConverterTest, WritesBaselineJfifWithoutMetadata) {
         {"grey.png", Encoded(Solid(40, 30, QColor(90, 90, 90), QImage::Format_Grayscale8), "PNG"),
          1},
         {"grey.jpeg", testing::MakeJfifJpeg(40, 30, testing::FixtureColor::Gray), 1},
+        {"1-bit.png", OneBitPng(40, 30), 1},
         {"camera.JPG", testing::MakeExifJpeg(40, 30, 3), 3},
     };
     for (const auto& c : cases) {
