@@ -5,6 +5,7 @@
 #include <QIODevice>
 
 #include <libdeflate.h>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -49,6 +50,25 @@ unsigned char Paeth(int a, int b, int c) {
     return static_cast<unsigned char>((pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c));
 }
 
+// out[i] = in[i] + prev[i], eight bytes at a time: the top bit of each
+// byte is summed apart so that no carry crosses into the next byte. (The
+// compiler cannot widen the plain loop itself: `out` may lie in the same
+// buffer as `in`, a little before it.)
+void AddUp(const unsigned char* in, unsigned char* out, const unsigned char* prev,
+           std::size_t count) {
+    constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, in + i, 8);
+        std::memcpy(&b, prev + i, 8);
+        const std::uint64_t sum = ((a & kLow) + (b & kLow)) ^ ((a ^ b) & ~kLow);
+        std::memcpy(out + i, &sum, 8);
+    }
+    for (; i < count; ++i)
+        out[i] = static_cast<unsigned char>(in[i] + prev[i]);
+}
+
 // The running left pixel of a row, channel by channel, held in registers:
 // kept in an array, the compiler keeps it in memory, and every byte then
 // waits on a store and a load.
@@ -91,8 +111,7 @@ bool Unfilter(int type, const unsigned char* in, unsigned char* out, const unsig
                 left.Next(out, i, [&](std::size_t k, unsigned l) { return in[i + k] + l; });
             return true;
         case 2:
-            for (std::size_t i = 0; i < count; ++i)
-                out[i] = static_cast<unsigned char>(in[i] + prev[i]);
+            AddUp(in, out, prev, count);
             return true;
         case 3:
             for (std::size_t i = 0; i < count; i += Bpp) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/encode/g4_coder.h"
@@ -84,11 +85,9 @@ public:
             case QImage::Format_Indexed8:
                 Pack(width, bits, [&](int x) { return m_inkIndex[line[x]]; });
                 return true;
-            case QImage::Format_Grayscale8: {
-                const int paper = qRed(m_paper);
-                Pack(width, bits, [&](int x) { return line[x] != paper; });
+            case QImage::Format_Grayscale8:
+                PackGrey(line, width, static_cast<unsigned char>(qRed(m_paper)), bits);
                 return true;
-            }
             default: {
                 const auto* pixels = reinterpret_cast<const QRgb*>(line);
                 Pack(width, bits, [&](int x) { return (pixels[x] | 0xFF000000u) != m_paper; });
@@ -99,6 +98,26 @@ public:
 
 private:
     static constexpr int kBand = 64;
+
+    // Pack for grey rows, eight pixels at a time on little-endian machines:
+    // each byte that is not `paper` gets its top bit set, and one multiply
+    // gathers the eight top bits into a byte, the first pixel highest.
+    static void PackGrey(const uchar* line, int width, unsigned char paper, unsigned char* bits) {
+        int x = 0;
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+            const std::uint64_t paper8 = 0x0101010101010101ull * paper;
+            for (; x + 8 <= width; x += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, line + x, 8);
+                const std::uint64_t differs = word ^ paper8;
+                const std::uint64_t top = (differs | ((differs & kLow) + kLow)) & ~kLow;
+                bits[x / 8] = static_cast<unsigned char>(((top >> 7) * 0x8040201008040201ull) >> 56);
+            }
+        }
+        if (x < width)
+            Pack(width - x, bits + x / 8, [&](int i) { return line[x + i] != paper; });
+    }
 
     template <typename Ink>
     static void Pack(int width, unsigned char* bits, Ink ink) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace quirelle {
 namespace {
@@ -49,13 +50,27 @@ private:
     std::vector<QRgb> m_colours;
 };
 
-// Which byte values the pixels of an image of one byte a pixel use.
+// Which byte values the pixels of an image of one byte a pixel use. Eight
+// pixels of the value last met (the paper of a scan, say) are passed over
+// with one comparison.
 std::array<bool, 256> UsedValues(const QImage& image) {
     std::array<bool, 256> used{};
     const int width = image.width();
     for (int y = 0; y < image.height(); ++y) {
         const uchar* line = image.constScanLine(y);
-        for (int x = 0; x < width; ++x)
+        std::uint64_t run = 0x0101010101010101ull * line[0];
+        used[line[0]] = true;
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, line + x, 8);
+            if (word == run)
+                continue;
+            for (int k = 0; k < 8; ++k)
+                used[line[x + k]] = true;
+            run = 0x0101010101010101ull * line[x + 7];
+        }
+        for (; x < width; ++x)
             used[line[x]] = true;
     }
     return used;
