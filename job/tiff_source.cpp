@@ -31,15 +31,10 @@ TiffSource ReadTiffSource(SourceFile& file, int page) {
 }
 
 bool TiffSourceUnchanged(SourceFile& file, const TiffSource& source) {
-    std::vector<unsigned char> now;
-    for (const TiffRead& piece : source.reads) {
-        now.resize(piece.bytes.size());
-        if (file.ReadAt(piece.offset, now.data(), now.size()) !=
-                static_cast<std::int64_t>(now.size()) ||
-            now != piece.bytes)
-            return false;
-    }
-    return true;
+    return PiecesUnchanged(source.reads,
+                           [&file](std::uint64_t offset, void* buffer, std::size_t count) {
+                               return file.ReadAt(offset, buffer, count);
+                           });
 }
 
 }  // namespace quirelle

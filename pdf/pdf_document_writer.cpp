@@ -33,23 +33,6 @@ std::uint32_t Read32(const unsigned char* at) {
            (std::uint32_t{at[2]} << 8) | std::uint32_t{at[3]};
 }
 
-// The component count an ICC profile describes, or 0 when its header is
-// damaged: the size it states must be its size, the signature must be
-// there and the colour space one a PDF image can use.
-int ProfileComponents(const std::vector<unsigned char>& profile) {
-    if (profile.size() < kIccHeaderSize || Read32(profile.data()) != profile.size() ||
-        std::memcmp(profile.data() + 36, "acsp", 4) != 0)
-        return 0;
-    const unsigned char* space = profile.data() + 16;
-    if (std::memcmp(space, "RGB ", 4) == 0)
-        return 3;
-    if (std::memcmp(space, "GRAY", 4) == 0)
-        return 1;
-    if (std::memcmp(space, "CMYK", 4) == 0)
-        return 4;
-    return 0;
-}
-
 const char* DeviceSpace(int components) {
     return components == 1 ? "DeviceGray" : components == 4 ? "DeviceCMYK" : "DeviceRGB";
 }
@@ -68,6 +51,10 @@ bool ValidImage(const PdfImage& image) {
             return image.components == 1 && image.bitsPerComponent == 1 && image.predictor == 0 &&
                    (!indexed || image.palette.size() == 6);
         case PdfImageFilter::Jpx:
+            if (image.jpxCodestream && image.bitsPerComponent != 1 &&
+                image.bitsPerComponent != 2 && image.bitsPerComponent != 4 &&
+                image.bitsPerComponent != 8 && image.bitsPerComponent != 16)
+                return false;
             return !indexed && image.predictor == 0 && !image.adobeInverted;
         case PdfImageFilter::Flate:
             break;
@@ -196,6 +183,20 @@ std::string HexBytes(const unsigned char* data, std::size_t size) {
 
 }  // namespace
 
+int IccProfileComponents(const std::vector<unsigned char>& profile) {
+    if (profile.size() < kIccHeaderSize || Read32(profile.data()) != profile.size() ||
+        std::memcmp(profile.data() + 36, "acsp", 4) != 0)
+        return 0;
+    const unsigned char* space = profile.data() + 16;
+    if (std::memcmp(space, "RGB ", 4) == 0)
+        return 3;
+    if (std::memcmp(space, "GRAY", 4) == 0)
+        return 1;
+    if (std::memcmp(space, "CMYK", 4) == 0)
+        return 4;
+    return 0;
+}
+
 PdfDocumentWriter::PdfDocumentWriter(PdfOutput& output) : m_output(output) {}
 
 std::uint32_t PdfDocumentWriter::pageCount() const {
@@ -254,7 +255,7 @@ PdfWriteStatus PdfDocumentWriter::AddPage(const PdfImage& image, const PagePlace
     const Profile* profile = nullptr;
     bool newProfile = false;
     std::uint64_t profileHash = 0;
-    if (!indexed && ProfileComponents(image.iccProfile) == image.components) {
+    if (!indexed && IccProfileComponents(image.iccProfile) == image.components) {
         profileHash = Fnv(kFnvBasis, image.iccProfile.data(), image.iccProfile.size());
         for (const Profile& known : m_profiles) {
             if (known.hash == profileHash && known.bytes == image.iccProfile)
@@ -288,7 +289,7 @@ PdfWriteStatus PdfDocumentWriter::AddPage(const PdfImage& image, const PagePlace
     } else if (profileObject != 0) {
         std::snprintf(small, sizeof small, "[/ICCBased %u 0 R]", profileObject);
         colorSpace = small;
-    } else if (!jpx) {
+    } else if (!jpx || image.jpxCodestream) {
         colorSpace = std::string("/") + DeviceSpace(image.components);
     }
     if (image.components == 4 && image.adobeInverted)
@@ -302,10 +303,11 @@ PdfWriteStatus PdfDocumentWriter::AddPage(const PdfImage& image, const PagePlace
     PdfText content(contentBuffer.data(), contentBuffer.size());
     const double clip[4] = {placement.clipX, placement.clipY, placement.clipWidth,
                             placement.clipHeight};
-    // A JPEG 2000 stream states its own bit depth, and its colour space
-    // unless a profile is declared.
+    // A JP2 file states its own bit depth, and its colour space unless a
+    // profile is declared.
+    const bool statesDepth = jpx && !image.jpxCodestream;
     bool ok =
-        PdfImageHead(head, n, filter.c_str(), jpx ? 0 : image.bitsPerComponent,
+        PdfImageHead(head, n, filter.c_str(), statesDepth ? 0 : image.bitsPerComponent,
                      colorSpace.empty() ? nullptr : colorSpace.c_str(), image.width, image.height,
                      image.length) &&
         PdfContentText(content, placement.image, placement.clip ? clip : nullptr, imageIndex) &&

@@ -43,8 +43,9 @@ enum class PdfImageFilter {
     // rows (/K -1): grey, or /Indexed with a palette of two colours.
     CcittG4,
     // JPEG 2000 (a JP2 file or a raw codestream), which carries its own
-    // bit depth and, without a profile here, its own colour space. Only in
-    // a document begun as PDF 1.5.
+    // bit depth and, without a profile here, its own colour space; see
+    // PdfImage::jpxCodestream for a codestream without a file's header.
+    // Only in a document begun as PDF 1.5.
     Jpx,
 };
 
@@ -60,7 +61,9 @@ struct PdfImage {
     std::uint32_t height = 0;
     PdfImageFilter filter = PdfImageFilter::Dct;
     int components = 3;          // 1 grey, 3 RGB, 4 CMYK (1 for an indexed image)
-    int bitsPerComponent = 8;    // 8 for DCT; 1, 2, 4 or 8 for Flate; 1 for CCITT; unused for JPX
+    // 8 for DCT; 1, 2, 4 or 8 for Flate; 1 for CCITT; for JPX only with
+    // jpxCodestream (1, 2, 4, 8 or 16).
+    int bitsPerComponent = 8;
     bool adobeInverted = false;  // CMYK samples stored inverted (Adobe APP14)
     // CCITT: the decoded 1 bits are black (a min-is-black TIFF), instead of
     // the coded white runs being white.
@@ -74,8 +77,20 @@ struct PdfImage {
     // direct colour.
     std::vector<unsigned char> palette;
     int predictor = 0;         // 15: PNG predictors (/DecodeParms) for Flate
+    // JPX: the data is a raw codestream, which states no colour space: the
+    // image declares the device space of `components` (unless a profile is
+    // declared) and `bitsPerComponent`, the depth of the samples its
+    // decoders deliver. Readers that take the JP2 header for granted
+    // (Ghostscript) read a codestream right only so.
+    bool jpxCodestream = false;
     std::uint64_t length = 0;  // bytes of the stream
 };
+
+// The component count an ICC profile describes (1, 3 or 4), or 0 when its
+// header is damaged: the size it states must be its size, the signature
+// must be there and the colour space one a PDF image can use. A profile is
+// declared for an image of that many components only.
+int IccProfileComponents(const std::vector<unsigned char>& profile);
 
 // Entries of the document's /Info dictionary; empty ones are left out.
 // Without any entry and without a date, no /Info is written.

@@ -39,25 +39,9 @@ constexpr int kMostDirectories = 65535;
 // Group 4 data may be followed by this many zero bytes of padding.
 constexpr std::size_t kMostPadding = 64;
 
-class Reader {
+class Reader : public PieceReader {
 public:
-    Reader(const TiffReadAt& read, std::uint64_t size, std::vector<TiffRead>* reads)
-        : m_read(read), m_size(size), m_reads(reads) {}
-
-    // Exactly `count` bytes at `offset`, inside the file.
-    bool Get(std::uint64_t offset, std::size_t count, std::vector<unsigned char>& out) {
-        if (offset > m_size || count > m_size - offset)
-            return false;
-        out.resize(count);
-        const std::int64_t got = m_read(offset, out.data(), count);
-        if (got < 0)
-            m_failed = true;
-        if (got != static_cast<std::int64_t>(count))
-            return false;
-        if (m_reads)
-            m_reads->push_back({offset, out});
-        return true;
-    }
+    using PieceReader::PieceReader;
 
     std::uint16_t U16(const unsigned char* at) const {
         return m_big ? static_cast<std::uint16_t>(at[0] << 8 | at[1])
@@ -71,15 +55,9 @@ public:
     }
 
     void SetBigEndian(bool big) { m_big = big; }
-    bool failed() const { return m_failed; }
-    std::uint64_t size() const { return m_size; }
 
 private:
-    const TiffReadAt& m_read;
-    std::uint64_t m_size;
-    std::vector<TiffRead>* m_reads;
     bool m_big = false;
-    bool m_failed = false;
 };
 
 struct Entry {

@@ -8,8 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
+
+#include "pdf/file_pieces.h"
 
 namespace quirelle {
 
@@ -35,16 +36,9 @@ enum class TiffStripStatus {
 };
 
 // A piece of the file the reader looked at, to tell later whether the file
-// changed.
-struct TiffRead {
-    std::uint64_t offset = 0;
-    std::vector<unsigned char> bytes;
-};
-
-// Reads up to `count` bytes at `offset` into `buffer`: the number read
-// (fewer at the end of the file), or -1 on failure.
-using TiffReadAt =
-    std::function<std::int64_t(std::uint64_t offset, void* buffer, std::size_t count)>;
+// changed, and how the file is read.
+using TiffRead = FilePiece;
+using TiffReadAt = FileReadAt;
 
 // Looks at directory `page` (0-based) of the TIFF of `fileSize` bytes. It
 // is Keepable when it is one strip of Group 4 data of one 1-bit sample
