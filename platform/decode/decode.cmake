@@ -7,6 +7,7 @@ pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET GLOBAL libdeflate)
 pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET GLOBAL libheif)
 pkg_check_modules(JXL REQUIRED IMPORTED_TARGET GLOBAL libjxl)
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET GLOBAL libtiff-4)
+pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET GLOBAL libopenjp2)
 # giflib has no pkg-config file before 5.2.2; CMake's own module finds it.
 find_package(GIF 5 REQUIRED)
 
@@ -15,6 +16,7 @@ set(quirelle_decode_sources
   ${quirelle_decode_dir}/bmp_decoder.cpp
   ${quirelle_decode_dir}/decoder_modules.cpp
   ${quirelle_decode_dir}/gif_decoder.cpp
+  ${quirelle_decode_dir}/jpeg2000_decoder.cpp
   ${quirelle_decode_dir}/picture_decoder.cpp
   ${quirelle_decode_dir}/picture_formats.cpp
   ${quirelle_decode_dir}/png_decoder.cpp
@@ -23,7 +25,7 @@ set(quirelle_decode_sources
   ${quirelle_decode_dir}/tiff_decoder.cpp
 )
 set(quirelle_decode_libraries quirelle_decode_support PkgConfig::PNG PkgConfig::DEFLATE
-                              PkgConfig::TIFF GIF::GIF ${CMAKE_DL_LIBS})
+                              PkgConfig::TIFF PkgConfig::OPENJP2 GIF::GIF ${CMAKE_DL_LIBS})
 
 # What every decoder shares, in the programs and in the modules alike.
 add_library(quirelle_decode_support STATIC ${quirelle_decode_dir}/decode_support.cpp)

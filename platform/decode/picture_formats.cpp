@@ -8,6 +8,7 @@
 #include "platform/decode/decode_support.h"
 #include "platform/decode/decoder_modules.h"
 #include "platform/decode/gif_decoder.h"
+#include "platform/decode/jpeg2000_decoder.h"
 #include "platform/decode/png_decoder.h"
 #include "platform/decode/qt_decoder.h"
 #include "platform/decode/tiff_decoder.h"
@@ -125,6 +126,10 @@ constexpr FormatDecoder kPng{&decode::ProbePng,
                              }};
 constexpr FormatDecoder kTiff{&decode::ProbeTiff, &decode::DecodeTiff};
 constexpr FormatDecoder kGif{&decode::ProbeGif, &decode::DecodeGif};
+constexpr FormatDecoder kJpeg2000{&decode::ProbeJpeg2000,
+                                  [](QIODevice& device, int, std::uint64_t pixelLimit) {
+                                      return decode::DecodeJpeg2000(device, pixelLimit);
+                                  }};
 // BMPs whose pixels are laid out by bit masks have a reader of their own;
 // Qt's reads the rest.
 constexpr FormatDecoder kBmp{[](QIODevice& device) {
@@ -159,6 +164,8 @@ constexpr Names<1> kAvifExtensions{"avif"};
 constexpr Names<1> kAvifTypes{"image/avif"};
 constexpr Names<1> kJxlExtensions{"jxl"};
 constexpr Names<1> kJxlTypes{"image/jxl"};
+constexpr Names<6> kJpeg2000Extensions{"jp2", "j2k", "j2c", "jpc", "jpf", "jpx"};
+constexpr Names<3> kJpeg2000Types{"image/jp2", "image/jpx", "image/x-jp2-codestream"};
 constexpr Names<1> kIcoExtensions{"ico"};
 constexpr Names<2> kIcoTypes{"image/vnd.microsoft.icon", "image/x-icon"};
 constexpr Names<1> kCurExtensions{"cur"};
@@ -190,6 +197,8 @@ constexpr PictureFormat kFormats[] = {
     {"AVIF", kAvifExtensions, kAvifTypes, &IsAvif, &kHeifModuleDecoder, Frames::One},
     {"HEIC", kHeicExtensions, kHeicTypes, &IsHeif, &kHeifModuleDecoder, Frames::One},
     {"JPEG XL", kJxlExtensions, kJxlTypes, &IsJxl, &kJxlModuleDecoder, Frames::One},
+    {"JPEG 2000", kJpeg2000Extensions, kJpeg2000Types, &decode::IsJpeg2000, &kJpeg2000,
+     Frames::One},
     {"ICO", kIcoExtensions, kIcoTypes, &IsIco, &kQt, Frames::One},
     {"CUR", kCurExtensions, kCurTypes, &IsCur, &kQt, Frames::One},
     {"ICNS", kIcnsExtensions, kIcnsTypes, &IsIcns, &kQt, Frames::Several},

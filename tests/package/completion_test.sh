@@ -93,7 +93,7 @@ check "a3 a4 a5" "$gnu" --page-size a
 # Every extension of the table of formats, as the real help lists them,
 # completes in any case; what the program cannot read does not.
 extensions=$("$cli" --help | sed -n '/^Pictures a folder is searched for/,/^$/p' | tail -n +3 |
-    awk '{ for (i = 2; i <= NF; i++) if ($i ~ /^[a-z0-9]+$/) print $i }')
+    awk '{ for (i = 2; i <= NF; i++) if ($i ~ /^[a-z0-9]*[a-z][a-z0-9]*$/) print $i }')
 [ "$(wc -w <<<"$extensions")" -ge 20 ] || { echo "FAIL: the help lists few extensions: $extensions"; status=1; }
 mkdir "$work/table"
 cd "$work/table" || exit 1

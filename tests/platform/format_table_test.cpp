@@ -199,6 +199,7 @@ std::vector<Sample> Samples(const fs::path& dir) {
         {"avif", "avifenc -s 10 " + png.string() + " "},
         {"gif", "/usr/bin/convert " + png.string() + " "},
         {"mng", "/usr/bin/convert " + png.string() + " "},
+        {"jp2", "/usr/bin/convert " + png.string() + " "},
     };
     for (const auto& [format, command] : tools) {
         const fs::path made = dir / (std::string("sample.") + format);

@@ -1,0 +1,26 @@
+// JPEG 2000 (JP2 files and raw codestreams) through openjpeg, the library
+// PDF readers decode it with: for the preview, the status marks and the
+// pictures that are converted rather than kept as they are.
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+
+#include "platform/decode/picture_decoder.h"
+
+class QIODevice;
+
+namespace quirelle::decode {
+
+bool IsJpeg2000(const QByteArray& head);
+HeaderInfo ProbeJpeg2000(QIODevice& device);
+// Grayscale8/16, RGB888, RGBA8888 (alpha not premultiplied) or
+// RGBX64/RGBA64: each component scaled to 8 bits, or to 16 when one has
+// more than 8; sYCC turned into RGB, CMYK into RGB the way a printer's
+// inks would show, components past the colours and alpha left out. The
+// JP2's ICC profile is the image's colour space, its resolution box the
+// resolution.
+DecodeResult DecodeJpeg2000(QIODevice& device, std::uint64_t pixelLimit);
+
+}  // namespace quirelle::decode
