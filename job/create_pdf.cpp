@@ -3,6 +3,7 @@
 #include <memory>
 #include <system_error>
 
+#include "job/jpeg2000_source.h"
 #include "job/page_writer.h"
 #include "job/preparation_queue.h"
 #include "job/staging.h"
@@ -99,8 +100,11 @@ CreatePdfResult CreatePdf(const CreatePdfRequest& request, Prompts& prompts,
         return Fail(std::move(result), CreatePdfStatus::OutputFailed,
                     OutputFailure(request.output, failure), prompts);
     }
+    // The header states the version before the first page: only a document
+    // that will hold a JPEG 2000 page as it is says 1.5.
+    const bool jpeg2000 = AnyKeptJpeg2000(request, converter);
     PageWriter pages(*output, request.layout);
-    if (!pages.Begin()) {
+    if (!pages.Begin(jpeg2000 ? PdfVersion::Pdf15 : PdfVersion::Pdf13)) {
         return Fail(std::move(result), CreatePdfStatus::OutputFailed,
                     OutputFailure(request.output, pages.failure()), prompts);
     }
@@ -110,7 +114,7 @@ CreatePdfResult CreatePdf(const CreatePdfRequest& request, Prompts& prompts,
         request.recogniser ? ProgressPass::Recognising : ProgressPass::Pages;
     report(ProgressPass::Staging, 0, range);
     report(pagePass, 0, range);
-    PicturePreparer preparer(request, scratch, converter);
+    PicturePreparer preparer(request, scratch, converter, jpeg2000);
     PreparationQueue queue(preparer, count, request.threads);
     const auto environmentFailed = [&](Message message) {
         message.file = request.output;

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "job/jpeg2000_source.h"
 #include "job/jpeg_source.h"
 #include "job/tiff_source.h"
 
@@ -51,8 +52,8 @@ bool PageWriter::CheckEndMarker(const KeptJpeg& kept, std::uint64_t start, bool&
 PageWriter::PageWriter(OutputFile& output, const PageLayout& layout)
     : m_output(output), m_layout(layout), m_writer(output) {}
 
-bool PageWriter::Begin() {
-    return m_writer.Begin() == PdfWriteStatus::Ok;
+bool PageWriter::Begin(PdfVersion version) {
+    return m_writer.Begin(version) == PdfWriteStatus::Ok;
 }
 
 bool PageWriter::Finish(const PdfDocumentInfo& info) {
@@ -67,6 +68,13 @@ PageWriter::Added PageWriter::AddPicture(const RequestPicture& picture,
             return Added::Done;
         case PreparedPicture::Kind::Jpeg: {
             const Added added = AddJpeg(picture.path, picture.quarterTurns, prepared.jpeg, outcome);
+            if (outcome.hasPage)
+                outcome.textReason = prepared.textReason;
+            return added;
+        }
+        case PreparedPicture::Kind::Jpeg2000: {
+            const Added added =
+                AddJpeg2000(picture.path, picture.quarterTurns, prepared.jpeg2000, outcome);
             if (outcome.hasPage)
                 outcome.textReason = prepared.textReason;
             return added;
@@ -184,6 +192,54 @@ PageWriter::Added PageWriter::AddJpeg(const fs::path& source, int quarterTurns,
     outcome.damaged = damaged;
     if (damaged)
         outcome.reason = ReasonId::PartlyDamaged;
+    return Added::Done;
+}
+
+PageWriter::Added PageWriter::AddJpeg2000(const fs::path& source, int quarterTurns,
+                                          const KeptJpeg2000& kept, PictureOutcome& outcome) {
+    SourceFile file;
+    if (!file.Open(source)) {
+        outcome.reason = UnreadableFile(file.error());
+        return Added::Done;
+    }
+    // As for a JPEG: the page declares what the preparation read, and the
+    // copy is compared with it.
+    if (file.size() != kept.size || file.modified() != kept.modified) {
+        outcome.reason = ReasonId::Changed;
+        return Added::Done;
+    }
+    const Jpeg2000Image& found = kept.source.image;
+    const PdfImage image = Jpeg2000PageImage(found, kept.size);
+    PictureGeometry geometry;
+    geometry.widthPx = found.width;
+    geometry.heightPx = found.height;
+    geometry.dpiX = found.dpiX;
+    geometry.dpiY = found.dpiY;
+    geometry.quarterTurns = quarterTurns + kept.text.uprightTurns;
+    const PagePlacement placement = PlacePicture(m_layout, geometry);
+    m_output.ClearFailure();
+    const auto body = [&](PdfOutput&) {
+        const std::uint64_t start = m_output.Position();
+        if (!m_output.CopyFrom(file, 0, image.length))
+            return false;
+        // The header read before, and the end marker after every tile-part,
+        // in the bytes copied; and the file unchanged all the while.
+        const FileReadAt copied = [this, start](std::uint64_t at, void* bytes, std::size_t count) {
+            return m_output.ReadBack(start + at, bytes, count) ? static_cast<std::int64_t>(count)
+                                                               : std::int64_t{-1};
+        };
+        unsigned char end[2] = {};
+        return PiecesUnchanged(kept.source.pieces, copied) &&
+               copied(found.endMarker, end, 2) == 2 && end[0] == 0xFF && end[1] == 0xD9 &&
+               file.Unchanged();
+    };
+    const PdfWriteStatus status = m_writer.AddPage(image, placement, body, LayerOf(kept.text));
+    if (status != PdfWriteStatus::Ok)
+        return Refused(status, ReasonId::Changed, outcome);
+    CountWords(kept.text, outcome);
+    outcome.hasPage = true;
+    outcome.pages = 1;
+    outcome.handling = PictureHandling::KeptJpeg2000;
     return Added::Done;
 }
 

@@ -1,6 +1,6 @@
 // The pages of the Create-PDF job, written in list order into the
-// temporary output as their pictures become ready. A JPEG a PDF holds is
-// copied from its own file; a converted picture from its staged file,
+// temporary output as their pictures become ready. A JPEG or JPEG 2000
+// file a PDF holds is copied from its own file; a converted picture from its staged file,
 // which is removed once its page is written, or, for a stream that is
 // part of the source as it is (a PNG's data), from the source itself. Everything here runs on the
 // writing thread and is kept to copying: reading and checking belong to
@@ -22,8 +22,9 @@ class PageWriter {
 public:
     PageWriter(OutputFile& output, const PageLayout& layout);
 
-    // The document's header; false when the output failed.
-    bool Begin();
+    // The document's header, of PDF 1.5 when it is to hold JPEG 2000 pages;
+    // false when the output failed.
+    bool Begin(PdfVersion version = PdfVersion::Pdf13);
 
     enum class Added {
         Done,  // the picture has its pages, or is left out with a reason in the outcome
@@ -42,6 +43,8 @@ public:
 private:
     Added AddJpeg(const std::filesystem::path& source, int quarterTurns, const KeptJpeg& kept,
                   PictureOutcome& outcome);
+    Added AddJpeg2000(const std::filesystem::path& source, int quarterTurns,
+                      const KeptJpeg2000& kept, PictureOutcome& outcome);
     Added AddStaged(const StagedFrame& frame, int quarterTurns, PictureOutcome& outcome);
     // A TIFF page's Group 4 strip, copied from the picture's own file.
     Added AddKeptStrip(const std::filesystem::path& source, const StagedFrame& frame,

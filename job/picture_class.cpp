@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "job/jpeg2000_source.h"
 #include "job/jpeg_source.h"
 #include "job/tiff_source.h"
 #include "platform/output_file.h"
@@ -68,6 +69,19 @@ PictureClass ClassifyPicture(const std::filesystem::path& picture, Compression c
         if (jpeg.kind == JpegSourceKind::Damaged) {
             found.reason = jpeg.reason;
             return found;
+        }
+        if (compression != Compression::Jpeg && colour == ColourMode::Keep &&
+            jpeg.kind == JpegSourceKind::NotJpeg) {
+            const Jpeg2000Source jpeg2000 = ReadJpeg2000Source(file, picture, &converter);
+            if (jpeg2000.status == Jpeg2000Status::Keepable) {
+                const Jpeg2000Image& image = jpeg2000.image;
+                found.handling = PictureHandling::KeptJpeg2000;
+                found.width = image.width;
+                found.height = image.height;
+                found.dpiX = image.dpiX;
+                found.dpiY = image.dpiY;
+                return found;
+            }
         }
         if (compression != Compression::Jpeg && jpeg.kind == JpegSourceKind::NotJpeg) {
             const TiffSource tiff = ReadTiffSource(file, 0);

@@ -78,10 +78,11 @@ std::string StagedFileName(int position, int frame) {
 }
 
 PicturePreparer::PicturePreparer(const CreatePdfRequest& request, const ScratchFolder& folder,
-                                 ImageConverter& converter)
+                                 ImageConverter& converter, bool keepJpeg2000)
     : m_request(request),
       m_folder(folder),
       m_converter(converter),
+      m_keepJpeg2000(keepJpeg2000),
       m_budget(request.memoryBudget != 0 ? request.memoryBudget
                                          : DefaultMemoryBudget(AvailableMemory())) {}
 
@@ -170,6 +171,27 @@ Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
         // end marker tells here too.
         cutShort = jpeg.kind == JpegSourceKind::OtherJpeg && jpeg.frame.sofMarker != 0 &&
                    FindEndMarker(jpeg.frame, file.size(), ReaderOf(file)) == EndMarkerFound::No;
+        if (jpeg.kind == JpegSourceKind::NotJpeg) {
+            Jpeg2000Source jpeg2000 = ReadJpeg2000Source(file, source, m_keepJpeg2000 ? &m_converter : nullptr);
+            if (jpeg2000.status == Jpeg2000Status::ReadFailed) {
+                Unreadable(source, file.error(), outcome);
+                return outcome;
+            }
+            if (jpeg2000.status == Jpeg2000Status::Keepable && m_keepJpeg2000) {
+                picture.kind = PreparedPicture::Kind::Jpeg2000;
+                picture.handling = PictureHandling::KeptJpeg2000;
+                KeptJpeg2000& kept = picture.jpeg2000;
+                kept.size = file.size();
+                kept.modified = file.modified();
+                const Jpeg2000Image& image = jpeg2000.image;
+                const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
+                kept.source = std::move(jpeg2000);
+                Recognise(index, 0, pixels, alone, kept.text, picture);
+                return outcome;
+            }
+            // Its decoder fills in what is missing without a word.
+            cutShort = jpeg2000.status == Jpeg2000Status::Damaged;
+        }
         // JPEG asks for every picture to be converted.
         if (m_request.compression != Compression::Jpeg && jpeg.kind == JpegSourceKind::NotJpeg) {
             const TiffSource first = ReadTiffSource(file, 0);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "job/create_pdf.h"
+#include "job/jpeg2000_source.h"
 #include "job/jpeg_source.h"
 #include "job/memory_budget.h"
 #include "platform/image_converter.h"
@@ -64,11 +65,21 @@ struct KeptJpeg {
     PageText text;
 };
 
+// A JPEG 2000 file that goes into the PDF byte for byte, as it was read
+// and checked.
+struct KeptJpeg2000 {
+    Jpeg2000Source source;
+    std::uint64_t size = 0;      // the file's size when it was read
+    std::int64_t modified = 0;   // and its last change (st_mtim, nanoseconds)
+    PageText text;
+};
+
 struct PreparedPicture {
-    enum class Kind { LeftOut, Jpeg, Staged };
+    enum class Kind { LeftOut, Jpeg, Jpeg2000, Staged };
     Kind kind = Kind::LeftOut;
     PictureHandling handling = PictureHandling::None;
     KeptJpeg jpeg;                    // Kind::Jpeg
+    KeptJpeg2000 jpeg2000;            // Kind::Jpeg2000
     std::vector<StagedFrame> frames;  // Kind::Staged, in page order
     bool damaged = false;             // Kind::Staged: a JPEG cut short, converted all the same
     Reason reason;                    // Kind::LeftOut: why
@@ -94,9 +105,10 @@ class PicturePreparer {
 public:
     // Converts into `folder`, which outlives the preparations; conversions
     // hold shares of one budget of request.memoryBudget bytes (0: from the
-    // available memory).
+    // available memory). JPEG 2000 pictures are kept as they are only with
+    // `keepJpeg2000`, in a document begun as PDF 1.5; else converted.
     PicturePreparer(const CreatePdfRequest& request, const ScratchFolder& folder,
-                    ImageConverter& converter);
+                    ImageConverter& converter, bool keepJpeg2000 = false);
 
     // Prepares request.pictures[index]; safe on several threads at once for
     // different pictures. `alone`: with the whole budget, so that nothing
@@ -118,6 +130,7 @@ private:
     const CreatePdfRequest& m_request;
     const ScratchFolder& m_folder;
     ImageConverter& m_converter;
+    bool m_keepJpeg2000;
     MemoryBudget m_budget;
     std::atomic<bool> m_stop{false};
 };
