@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "tests/support/jpeg_fixtures.h"
@@ -95,39 +96,77 @@ std::vector<unsigned char> EmbeddedStream(const std::filesystem::path& pdf, int 
     return ReadFileBytes(written);
 }
 
-Raster MupdfRender(const std::filesystem::path& pdf, int page, double dpi,
-                   const std::filesystem::path& scratch, bool rgb, std::string* error) {
+Raster RenderPage(const std::string& renderer, const std::filesystem::path& pdf, int page,
+                  double dpi, const std::filesystem::path& scratch, bool rgb, std::string* error) {
     Raster raster;
     std::string ignored;
     std::string& why = error ? *error : ignored;
-    const auto drawn = scratch / (rgb ? "mupdf-page.ppm" : "mupdf-page.pgm");
+    const auto base = scratch / (renderer + "-page");
+    const auto drawn = base.string() + (rgb ? ".ppm" : ".pgm");
     char resolution[32];
     std::snprintf(resolution, sizeof resolution, "%g", dpi);
-    const CommandOutput run = RunCommand("mutool draw -q -r " + std::string(resolution) + " -c " +
-                                         (rgb ? "rgb" : "gray") + " -o " + ShellQuote(drawn) + " " +
-                                         ShellQuote(pdf) + " " + std::to_string(page));
+    const std::string number = std::to_string(page);
+    std::string command;
+    if (renderer == "mutool") {
+        command = "mutool draw -q -r " + std::string(resolution) + " -c " + (rgb ? "rgb" : "gray") +
+                  " -o " + ShellQuote(drawn) + " " + ShellQuote(pdf) + " " + number;
+    } else if (renderer == "pdftoppm") {
+        command = "pdftoppm -r " + std::string(resolution) + " -f " + number + " -l " + number +
+                  " -singlefile " + (rgb ? "" : "-gray ") + ShellQuote(pdf) + " " +
+                  ShellQuote(base);
+    } else {
+        command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=" + std::string(rgb ? "ppmraw" : "pgmraw") +
+                  " -r" + resolution + " -dFirstPage=" + number + " -dLastPage=" + number +
+                  " -o " + ShellQuote(drawn) + " " + ShellQuote(pdf);
+    }
+    const CommandOutput run = RunCommand(command);
     if (run.status != 0) {
-        why = "mutool draw failed: " + run.output;
+        why = renderer + " failed: " + run.output;
         return raster;
     }
     std::ifstream in(drawn, std::ios::binary);
+    // Ghostscript puts a comment after the magic number.
+    const auto skipComments = [&in] {
+        while (in >> std::ws && in.peek() == '#')
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    };
     std::string magic;
     int maxValue = 0;
-    in >> magic >> raster.width >> raster.height >> maxValue;
+    in >> magic;
+    skipComments();
+    in >> raster.width >> raster.height >> maxValue;
     in.get();
     raster.channels = rgb ? 3 : 1;
     if (!in || magic != (rgb ? "P6" : "P5") || maxValue != 255) {
-        why = "mutool wrote no PNM file";
+        why = renderer + " wrote no PNM file";
         return {};
     }
     raster.samples.resize(static_cast<std::size_t>(raster.width) * raster.height * raster.channels);
     in.read(reinterpret_cast<char*>(raster.samples.data()),
             static_cast<std::streamsize>(raster.samples.size()));
     if (!in) {
-        why = "short PNM from mutool";
+        why = "short PNM from " + renderer;
         return {};
     }
     return raster;
+}
+
+Raster MupdfRender(const std::filesystem::path& pdf, int page, double dpi,
+                   const std::filesystem::path& scratch, bool rgb, std::string* error) {
+    return RenderPage("mutool", pdf, page, dpi, scratch, rgb, error);
+}
+
+Raster BlockMiddles(const Raster& drawn, int scale) {
+    Raster page;
+    page.width = drawn.width / scale;
+    page.height = drawn.height / scale;
+    page.channels = drawn.channels;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            const unsigned char* at = drawn.At(x * scale + scale / 2, y * scale + scale / 2);
+            page.samples.insert(page.samples.end(), at, at + drawn.channels);
+        }
+    return page;
 }
 
 std::string ExtractedText(const std::filesystem::path& pdf, const std::string& tool) {

@@ -62,6 +62,16 @@ Raster MupdfRender(const std::filesystem::path& pdf, int page, double dpi,
                    const std::filesystem::path& scratch, bool rgb = false,
                    std::string* error = nullptr);
 
+// The same drawn by `renderer`: "mutool", "pdftoppm" (poppler) or "gs"
+// (Ghostscript).
+Raster RenderPage(const std::string& renderer, const std::filesystem::path& pdf, int page,
+                  double dpi, const std::filesystem::path& scratch, bool rgb = false,
+                  std::string* error = nullptr);
+
+// A page drawn `scale` times larger, one pixel back from the middle of each
+// block: there poppler's smoothing of neighbouring pixels does not reach.
+Raster BlockMiddles(const Raster& drawn, int scale);
+
 // The text of the document's pages as `tool` extracts it: "pdftotext"
 // (poppler), "mutool" (MuPDF), "gs" (Ghostscript's txtwrite). Empty when
 // the tool fails.

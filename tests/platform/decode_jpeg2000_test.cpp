@@ -1,0 +1,218 @@
+// JPEG 2000 through openjpeg: pictures coded losslessly by opj_compress
+// come back exactly, in every layout of components the decoder sorts out.
+#include <gtest/gtest.h>
+#include <QColorSpace>
+#include <QImage>
+
+#include "tests/platform/decode_test_support.h"
+#include "tests/support/jpeg2000_fixtures.h"
+
+namespace quirelle {
+namespace {
+
+using testing::Bytes;
+using testing::DecodeBytes;
+
+QByteArray AsQt(const Bytes& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+// Raw planes, one component after another, 8 bits or (past 8) 16 bits
+// big-endian a sample, as opj_compress reads them: sample(component, x, y).
+template <typename Sample>
+std::filesystem::path RawPlanes(const testing::TempDir& dir, int width, int height,
+                                int components, int bits, Sample sample) {
+    Bytes raw;
+    for (int c = 0; c < components; ++c)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int v = sample(c, x, y);
+                if (bits > 8)
+                    raw.push_back(static_cast<unsigned char>(v >> 8));
+                raw.push_back(static_cast<unsigned char>(v));
+            }
+    const auto file = dir / "planes.raw";
+    testing::WriteFileBytes(file, raw);
+    return file;
+}
+
+testing::Jp2Recipe Named(std::uint32_t space) {
+    testing::Jp2Recipe boxes;
+    boxes.enumerated = space;
+    return boxes;
+}
+
+std::string RawFormat(int width, int height, int components, int bits) {
+    return std::to_string(width) + "," + std::to_string(height) + "," +
+           std::to_string(components) + "," + std::to_string(bits) + ",u";
+}
+
+TEST(DecodeJpeg2000, LosslessPicturesComeBackExactly) {
+    testing::TempDir dir;
+    QImage colour = testing::Quadrants().convertToFormat(QImage::Format_RGB888);
+    for (int x = 0; x < colour.width(); ++x)
+        colour.setPixel(x, 5, qRgb(x * 4, 255 - x * 4, x));  // not flat
+    const QImage grey = colour.convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_TRUE(colour.save(QString::fromStdString((dir / "colour.ppm").string())));
+    ASSERT_TRUE(grey.save(QString::fromStdString((dir / "grey.pgm").string())));
+    const struct {
+        const char* name;
+        Bytes file;
+        const QImage& picture;
+    } cases[] = {
+        {"colour.jp2", testing::OpjCompressed(dir / "colour.ppm", dir.path(), "colour.jp2"),
+         colour},
+        {"colour.j2k", testing::OpjCompressed(dir / "colour.ppm", dir.path(), "colour.j2k"),
+         colour},
+        {"grey.jp2", testing::OpjCompressed(dir / "grey.pgm", dir.path(), "grey.jp2"), grey},
+        {"tiled, several resolutions",
+         testing::OpjCompressed(dir / "colour.ppm", dir.path(), "tiled.jp2", "-t 16,16 -n 3"),
+         colour},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.file.empty());
+        const HeaderInfo header = testing::ProbeBytes(AsQt(c.file));
+        ASSERT_TRUE(header.ok) << header.reason;
+        EXPECT_EQ(header.width, 64u);
+        EXPECT_EQ(header.height, 32u);
+        EXPECT_EQ(header.format, c.picture.format());
+        const DecodeResult decoded = DecodeBytes(AsQt(c.file));
+        ASSERT_TRUE(decoded.ok) << decoded.reason;
+        EXPECT_EQ(decoded.picture.image, c.picture);
+        EXPECT_EQ(decoded.picture.dpiX, 0);
+    }
+}
+
+TEST(DecodeJpeg2000, DepthsComponentsAndColourSpaces) {
+    testing::TempDir dir;
+    const int w = 20, h = 10;
+    // Three resolutions at most in a picture this small.
+    const auto coded = [&](int components, int bits, auto sample) {
+        return testing::OpjCompressed(RawPlanes(dir, w, h, components, bits, sample), dir.path(),
+                                      "planes.j2k", "-n 3", RawFormat(w, h, components, bits));
+    };
+    const auto gradient = [](int c, int x, int y) { return (x * 13 + y * 7 + c * 50) % 256; };
+
+    // 12 bits are scaled to 16: 4095 is white.
+    DecodeResult decoded = DecodeBytes(
+        AsQt(coded(1, 12, [](int, int x, int y) { return x == 0 && y == 0 ? 4095 : x * 200; })));
+    ASSERT_TRUE(decoded.ok) << decoded.reason;
+    ASSERT_EQ(decoded.picture.image.format(), QImage::Format_Grayscale16);
+    EXPECT_EQ(reinterpret_cast<const quint16*>(decoded.picture.image.constScanLine(0))[0], 65535);
+    EXPECT_EQ(reinterpret_cast<const quint16*>(decoded.picture.image.constScanLine(0))[3],
+              (600u * 65535 + 2047) / 4095);
+
+    // Five components: the first three are the colours, as PDF readers take them.
+    decoded = DecodeBytes(AsQt(coded(5, 8, gradient)));
+    ASSERT_TRUE(decoded.ok) << decoded.reason;
+    EXPECT_EQ(decoded.picture.image.format(), QImage::Format_RGB888);
+    EXPECT_EQ(decoded.picture.image.pixel(7, 3),
+              qRgb(gradient(0, 7, 3), gradient(1, 7, 3), gradient(2, 7, 3)));
+
+    // Four components without a colour space are CMYK; named, they are
+    // what the JP2 says.
+    const Bytes cmyk = coded(4, 8, [](int c, int x, int) { return c == 3 ? x * 10 : c * 100; });
+    const std::pair<Bytes, QRgb> fours[] = {
+        {cmyk, qRgb(255, 155, 55)},
+        {testing::Jp2Of(cmyk, Named(12)), qRgb(255, 155, 55)},
+    };
+    for (const auto& [file, atZero] : fours) {
+        decoded = DecodeBytes(AsQt(file));
+        ASSERT_TRUE(decoded.ok) << decoded.reason;
+        EXPECT_EQ(decoded.picture.image.pixel(0, 0), atZero);
+        // Black of 100 takes 100/255 of every colour.
+        const QColor darker = decoded.picture.image.pixelColor(10, 0);
+        EXPECT_TRUE(testing::Near(darker, QColor(155, 94, 33), 1)) << darker.name().toStdString();
+    }
+
+    // sYCC: full-range BT.601.
+    decoded = DecodeBytes(AsQt(testing::Jp2Of(
+        coded(3, 8, [](int c, int, int) { return c == 2 ? 192 : 128; }), Named(18))));
+    ASSERT_TRUE(decoded.ok) << decoded.reason;
+    EXPECT_TRUE(testing::Near(decoded.picture.image.pixelColor(4, 4), QColor(218, 82, 128), 1));
+
+    // Colours subsampled two to one, as sYCC files keep them: every pixel
+    // of the grid gets its share.
+    Bytes planes;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            planes.push_back(static_cast<unsigned char>(x * 10));
+    for (int k = 0; k < 2 * (w / 2) * (h / 2); ++k)
+        planes.push_back(128);
+    testing::WriteFileBytes(dir / "sub.raw", planes);
+    decoded = DecodeBytes(AsQt(testing::Jp2Of(
+        testing::OpjCompressed(dir / "sub.raw", dir.path(), "sub.j2k", "-n 3",
+                               RawFormat(w, h, 3, 8) + "@1x1:2x2:2x2"),
+        Named(18))));
+    ASSERT_TRUE(decoded.ok) << decoded.reason;
+    EXPECT_EQ(decoded.picture.image.size(), QSize(w, h));
+    EXPECT_EQ(decoded.picture.image.pixel(19, 9), qRgb(190, 190, 190));
+
+    // Opacity, from the channel definitions opj_compress writes for RGBA.
+    QImage rgba(w, h, QImage::Format_RGBA8888);
+    rgba.fill(QColor(10, 20, 30, 100));
+    ASSERT_TRUE(rgba.save(QString::fromStdString((dir / "alpha.png").string())));
+    decoded = DecodeBytes(
+        AsQt(testing::OpjCompressed(dir / "alpha.png", dir.path(), "a.jp2", "-n 3")));
+    ASSERT_TRUE(decoded.ok) << decoded.reason;
+    EXPECT_EQ(decoded.picture.image.format(), QImage::Format_RGBA8888);
+    EXPECT_EQ(decoded.picture.image.pixelColor(3, 3), QColor(10, 20, 30, 100));
+
+    // One bit a pixel, told by the header.
+    const Bytes bilevel = coded(1, 1, [](int, int x, int) { return x % 2; });
+    EXPECT_TRUE(testing::ProbeBytes(AsQt(bilevel)).oneBit);
+    decoded = DecodeBytes(AsQt(bilevel));
+    ASSERT_TRUE(decoded.ok) << decoded.reason;
+    EXPECT_EQ(decoded.picture.image.pixel(1, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(decoded.picture.image.pixel(2, 0), qRgb(0, 0, 0));
+}
+
+TEST(DecodeJpeg2000, TheJp2sProfileAndResolution) {
+    testing::TempDir dir;
+    const QImage picture = testing::Quadrants().convertToFormat(QImage::Format_RGB888);
+    ASSERT_TRUE(picture.save(QString::fromStdString((dir / "q.ppm").string())));
+    const Bytes codestream = testing::OpjCompressed(dir / "q.ppm", dir.path(), "q.j2k");
+    const QByteArray adobe = testing::AdobeRgbProfile();
+    testing::Jp2Recipe boxes;
+    boxes.profile = Bytes(adobe.begin(), adobe.end());
+    boxes.extraHeader = testing::ResolutionBox(200, 100, true);
+    const DecodeResult decoded = DecodeBytes(AsQt(testing::Jp2Of(codestream, boxes)));
+    ASSERT_TRUE(decoded.ok) << decoded.reason;
+    EXPECT_EQ(decoded.picture.image.colorSpace().primaries(), QColorSpace::Primaries::AdobeRgb);
+    EXPECT_NEAR(decoded.picture.dpiX, 200, 0.05);
+    EXPECT_NEAR(decoded.picture.dpiY, 100, 0.05);
+    QImage asStored = decoded.picture.image;
+    asStored.setColorSpace(QColorSpace());
+    EXPECT_EQ(asStored, picture);
+}
+
+TEST(DecodeJpeg2000, DamagedAndTooLargePictures) {
+    testing::TempDir dir;
+    const QImage picture = testing::Quadrants().convertToFormat(QImage::Format_RGB888);
+    ASSERT_TRUE(picture.save(QString::fromStdString((dir / "q.ppm").string())));
+    const Bytes file = testing::OpjCompressed(dir / "q.ppm", dir.path(), "q.jp2");
+    ASSERT_FALSE(file.empty());
+
+    // Refused from the header, before its pixels take memory.
+    DecodeResult decoded = testing::DecodeBytes(AsQt(file), 0, 64 * 31);
+    EXPECT_EQ(decoded.reason.id, ReasonId::TooLarge);
+
+    // A header cut short, and a codestream cut in its main header.
+    for (std::size_t keep : {std::size_t{40}, std::size_t{120}}) {
+        decoded = DecodeBytes(AsQt(Bytes(file.begin(), file.begin() + keep)));
+        EXPECT_FALSE(decoded.ok) << keep;
+        EXPECT_EQ(decoded.reason.id, ReasonId::Damaged) << keep;
+        EXPECT_FALSE(testing::ProbeBytes(AsQt(Bytes(file.begin(), file.begin() + keep))).ok);
+    }
+    // Cut in its data, openjpeg makes what it can of it: a picture of the
+    // full size or none, never anything else.
+    decoded = DecodeBytes(AsQt(Bytes(file.begin(), file.begin() + file.size() * 2 / 3)));
+    if (decoded.ok) {
+        EXPECT_EQ(decoded.picture.image.size(), picture.size());
+    }
+}
+
+}  // namespace
+}  // namespace quirelle
