@@ -10,6 +10,7 @@
 #include "platform/decode/bmp_decoder.h"
 #include "platform/decode/gif_decoder.h"
 #include "platform/decode/heif_decoder.h"
+#include "platform/decode/jpeg2000_decoder.h"
 #include "platform/decode/jxl_decoder.h"
 #include "platform/decode/png_decoder.h"
 #include "platform/decode/tiff_decoder.h"
@@ -29,6 +30,7 @@ using namespace quirelle::decode;
 #define QUIRELLE_BMP 4
 #define QUIRELLE_TIFF 5
 #define QUIRELLE_GIF 6
+#define QUIRELLE_JPEG2000 7
 
 struct Outcome {
     HeaderInfo header;
@@ -48,6 +50,8 @@ Outcome Run(QIODevice& device, [[maybe_unused]] int frame) {
     return {ProbeTiff(device), DecodeTiff(device, frame, kPixelLimit)};
 #elif QUIRELLE_FUZZ_DECODER == QUIRELLE_GIF
     return {ProbeGif(device), DecodeGif(device, frame, kPixelLimit)};
+#elif QUIRELLE_FUZZ_DECODER == QUIRELLE_JPEG2000
+    return {ProbeJpeg2000(device), DecodeJpeg2000(device, kPixelLimit)};
 #else
 #error "QUIRELLE_FUZZ_DECODER names no decoder"
 #endif

@@ -28,7 +28,7 @@ QT_QPA_PLATFORM=offscreen "$build/bin/fuzz_converter_seeds" "$converter_seeds"
 decode_seeds() {
   local dir="$build/seeds-decode" magick=/usr/bin/convert src
   rm -rf "$dir"
-  mkdir -p "$dir"/{png,heif,jxl,bmp,tiff,gif}
+  mkdir -p "$dir"/{png,heif,jxl,bmp,tiff,gif,jpeg2000}
   src="$dir/source.png"
   "$magick" -size 12x8 gradient:red-blue "$src"
   cp tests/data/decode/*.png "$src" "$dir/png/"
@@ -45,6 +45,15 @@ decode_seeds() {
   "$magick" -size 9x5 plasma: -colors 5 -compress zip "$dir/tiff/palette.tif"
   "$magick" -size 64x20 xc:white -fill black -draw "rectangle 5,5 30,12" -monochrome \
     -compress Group4 "$dir/tiff/group4.tif"
+  "$magick" -size 9x5 plasma: -depth 8 "$dir/jpeg2000/source.ppm"
+  opj_compress -i "$dir/jpeg2000/source.ppm" -o "$dir/jpeg2000/rgb.jp2" -n 2 >/dev/null
+  opj_compress -i "$dir/jpeg2000/source.ppm" -o "$dir/jpeg2000/tiled.j2k" -n 2 -t 4,4 -r 20,1 \
+    >/dev/null
+  "$magick" -size 9x5 gradient:white-black -depth 8 "$dir/jpeg2000/grey.pgm"
+  opj_compress -i "$dir/jpeg2000/grey.pgm" -o "$dir/jpeg2000/grey.jp2" -n 2 >/dev/null
+  "$magick" -size 9x5 xc:"rgba(10,200,30,0.5)" "$dir/jpeg2000/alpha.png"
+  opj_compress -i "$dir/jpeg2000/alpha.png" -o "$dir/jpeg2000/alpha.jp2" -n 2 >/dev/null
+  rm "$dir/jpeg2000/"*.p?m "$dir/jpeg2000/alpha.png"
   "$magick" -size 9x5 plasma: -interlace GIF "$dir/gif/interlaced.gif"
   "$magick" -size 4x3 xc:red -page 9x5+2+1 "$dir/gif/part.gif"
   "$magick" -size 9x5 xc:red -set dispose background \( -size 3x2 xc:blue -set page +1+1 \) \
@@ -75,7 +84,7 @@ status=0
 # The decoders run side by side (one core each), so that they add only one
 # run's time to the stage.
 decode_pids=()
-for kind in png heif jxl bmp tiff gif; do
+for kind in png heif jxl bmp tiff gif jpeg2000; do
   run "fuzz_decode_$kind" "$build/seeds-decode/$kind" "$decode_seconds" &
   decode_pids+=($!)
 done
@@ -92,6 +101,8 @@ run fuzz_converter "$converter_seeds" "$seconds" || status=1
 # among them); the Group 4 coder, checked by libtiff's decoder, from any bytes.
 run fuzz_tiff_strip "$build/seeds-decode/tiff" "$seconds" || status=1
 run fuzz_g4_coder "$seeds" "$seconds" || status=1
+# The JPEG 2000 box reader from the JPEG 2000 decoder's seeds.
+run fuzz_jpeg2000_file "$build/seeds-decode/jpeg2000" "$decode_seconds" || status=1
 # The text layer starts from a few words of every kind: plain, on a slope,
 # with control characters and bytes that are not UTF-8.
 text_seeds="$build/seeds-text"

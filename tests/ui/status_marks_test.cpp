@@ -6,6 +6,7 @@
 
 #include "platform/qt_image_converter.h"
 #include "platform/qt_paths.h"
+#include "tests/support/jpeg2000_fixtures.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/ui/picture_fixtures.h"
 #include "tests/ui/ui_test_support.h"
@@ -56,6 +57,11 @@ private slots:
         Bytes unended = MakeJfifJpeg(40, 30);
         unended.resize(unended.size() - 2);
         WriteFileBytes(dir / "unended.jpg", unended);
+        QImage photo(40, 30, QImage::Format_RGB888);
+        photo.fill(QColor(30, 90, 160));
+        QVERIFY(photo.save(FromPath(dir / "photo.ppm")));
+        const Bytes jp2 = OpjCompressed(dir / "photo.ppm", dir.path(), "photo.jp2", "-n 3");
+        QVERIFY(!jp2.empty());
         QtImageConverter converter;
         PictureStatusCache cache(converter);
         PictureListModel list;
@@ -64,6 +70,7 @@ private slots:
         AddRow(list, dir / "damaged.png");
         AddRow(list, dir / "cut.jpg");
         AddRow(list, dir / "unended.jpg");
+        AddRow(list, dir / "photo.jp2");
         StatusMarks marks(&list, &cache);
         // Rows added after the marks started are followed too.
         AddRow(list, dir / "kept.jpg");
@@ -84,9 +91,10 @@ private slots:
             {PictureHandling::None, "Gets no page: the file "},
             {PictureHandling::None, "Gets no page: the file cannot be decoded"},
             {PictureHandling::KeptAsIs, "as it is (JPEG), but it is damaged: only part of it"},
+            {PictureHandling::KeptJpeg2000, "as it is (JPEG 2000)"},
             {PictureHandling::KeptAsIs, "as it is (JPEG)"},
         };
-        const bool unendedRow[] = {false, false, false, false, true, false};
+        const bool unendedRow[] = {false, false, false, false, true, false, false};
         for (int row = 0; row < list.count(); ++row) {
             const QString path = list.Path(row);
             PictureClass mark = ClassOf(expected[row].handling);
