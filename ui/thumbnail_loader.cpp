@@ -59,7 +59,9 @@ PreviewPicture LoadConverted(const QString& path, int maxSide) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Unshown(QObject::tr("The file cannot be opened."));
-    DecodeResult decoded = DecodePicture(file, 0, QtImageConverter::kDefaultPixelLimit);
+    // A JPEG 2000 is decoded at the resolution level nearest the copy's
+    // size, the others whole.
+    DecodeResult decoded = DecodePictureSmall(file, maxSide, QtImageConverter::kDefaultPixelLimit);
     if (!decoded.ok) {
         PreviewPicture unshown =
             Unshown(QObject::tr("The file %1.").arg(FromUtf8(ReasonText(decoded.reason))));
@@ -70,8 +72,8 @@ PreviewPicture LoadConverted(const QString& path, int maxSide) {
     }
     QImage& image = decoded.picture.image;
     PreviewPicture picture;
-    picture.geometry = {std::uint32_t(image.width()), std::uint32_t(image.height()),
-                        decoded.picture.dpiX, decoded.picture.dpiY, 1};
+    picture.geometry = {decoded.picture.width, decoded.picture.height, decoded.picture.dpiX,
+                        decoded.picture.dpiY, 1};
     const QSize small = ScaledToFit(image.size(), maxSide);
     picture.pixels = small == image.size()
                          ? std::move(image)

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -142,6 +144,13 @@ Layout LayoutOf(const opj_image_t& image) {
     return layout;
 }
 
+// A coordinate of the reference grid once the picture is halved `factor`
+// times, rounded up as the codestream's resolution levels are.
+std::uint32_t Reduced(std::uint32_t v, OPJ_UINT32 factor) {
+    return static_cast<std::uint32_t>((std::uint64_t{v} + (std::uint64_t{1} << factor) - 1) >>
+                                      factor);
+}
+
 // Depths up to this many bits are scaled through a table.
 constexpr OPJ_UINT32 kMostTableBits = 16;
 
@@ -149,8 +158,16 @@ constexpr OPJ_UINT32 kMostTableBits = 16;
 // (255 or 65535).
 class Sampler {
 public:
-    Sampler(const opj_image_t& image, const opj_image_comp_t& c, std::uint32_t maximum)
-        : m_c(c), m_x0(image.x0), m_y0(image.y0), m_maximum(maximum) {
+    // The grid starts at (x0, y0): the image's, reduced as the components
+    // are. A component's own origin stays that of the whole picture in
+    // openjpeg's header; it is reduced here alike.
+    Sampler(std::uint32_t x0, std::uint32_t y0, const opj_image_comp_t& c, std::uint32_t maximum)
+        : m_c(c),
+          m_x0(x0),
+          m_y0(y0),
+          m_first_x(Reduced(c.x0, c.factor)),
+          m_first_y(Reduced(c.y0, c.factor)),
+          m_maximum(maximum) {
         m_top = (std::uint64_t{1} << c.prec) - 1;
         m_offset = c.sgnd ? std::int64_t{1} << (c.prec - 1) : 0;
         m_low = -m_offset;
@@ -165,12 +182,12 @@ public:
     // The row of the component that reference row `y` (from the image's
     // top) lies in.
     const OPJ_INT32* Row(std::uint32_t y) const {
-        return m_c.data + static_cast<std::size_t>(Index(m_y0, y, m_c.dy, m_c.y0, m_c.h)) * m_c.w;
+        return m_c.data + static_cast<std::size_t>(Index(m_y0, y, m_c.dy, m_first_y, m_c.h)) * m_c.w;
     }
     std::uint16_t At(const OPJ_INT32* row, std::uint32_t x) const {
-        const OPJ_INT32 raw = m_c.dx == 1 && m_x0 == m_c.x0 && x < m_c.w
+        const OPJ_INT32 raw = m_c.dx == 1 && m_x0 == m_first_x && x < m_c.w
                                   ? row[x]
-                                  : row[Index(m_x0, x, m_c.dx, m_c.x0, m_c.w)];
+                                  : row[Index(m_x0, x, m_c.dx, m_first_x, m_c.w)];
         const auto v =
             static_cast<std::uint64_t>(std::clamp<std::int64_t>(raw, m_low, m_high) + m_offset);
         return m_table.empty() ? Scaled(v) : m_table[static_cast<std::size_t>(v)];
@@ -191,6 +208,8 @@ private:
     const opj_image_comp_t& m_c;
     std::uint32_t m_x0;
     std::uint32_t m_y0;
+    std::uint32_t m_first_x;  // the component's origin at the decoded resolution
+    std::uint32_t m_first_y;
     std::uint32_t m_maximum;
     std::uint64_t m_top = 1;
     std::int64_t m_low = 0;
@@ -204,17 +223,34 @@ T Clamp(double value, double maximum) {
     return static_cast<T>(std::lround(std::clamp(value, 0.0, maximum)));
 }
 
+// The picture's grid once decoded `factor` times at half the size.
+struct Grid {
+    std::uint32_t x0 = 0;
+    std::uint32_t y0 = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+Grid GridOf(const opj_image_t& image, OPJ_UINT32 factor) {
+    Grid grid;
+    grid.x0 = Reduced(image.x0, factor);
+    grid.y0 = Reduced(image.y0, factor);
+    grid.width = Reduced(image.x1, factor) - grid.x0;
+    grid.height = Reduced(image.y1, factor) - grid.y0;
+    return grid;
+}
+
 // The pixels of rows of T (uchar or quint16).
 template <typename T>
-void Fill(const opj_image_t& image, const Layout& layout, QImage& picture) {
+void Fill(const opj_image_t& image, const Grid& grid, const Layout& layout, QImage& picture) {
     const std::uint32_t maximum = sizeof(T) == 1 ? 255 : 65535;
     const double top = maximum;
     std::vector<Sampler> samplers;
     samplers.reserve(5);
     for (int k : layout.colours)
-        samplers.emplace_back(image, image.comps[k], maximum);
+        samplers.emplace_back(grid.x0, grid.y0, image.comps[k], maximum);
     if (layout.alpha >= 0)
-        samplers.emplace_back(image, image.comps[layout.alpha], maximum);
+        samplers.emplace_back(grid.x0, grid.y0, image.comps[layout.alpha], maximum);
     const int channels = picture.depth() / (8 * static_cast<int>(sizeof(T)));
     const std::size_t used = layout.colours.size();
     std::array<const OPJ_INT32*, 5> rows{};
@@ -335,42 +371,83 @@ HeaderInfo ProbeJpeg2000(QIODevice& device) {
     return HeaderOf(opened);
 }
 
-DecodeResult DecodeJpeg2000(QIODevice& device, std::uint64_t pixelLimit) {
+namespace {
+
+// How many times the picture can be halved with its longer side keeping
+// at least `leastSide` pixels: no more often than every component's
+// coding style in the main header has resolution levels below its full
+// one.
+OPJ_UINT32 ReductionFor(const Opened& opened, int leastSide) {
+    opj_codestream_info_v2_t* info = opj_get_cstr_info(opened.codec.get());
+    if (!info)
+        return 0;
+    OPJ_UINT32 levels = 0;
+    if (info->m_default_tile_info.tccp_info && info->nbcomps > 0) {
+        levels = info->m_default_tile_info.tccp_info[0].numresolutions;
+        for (OPJ_UINT32 k = 1; k < info->nbcomps; ++k)
+            levels = std::min(levels, info->m_default_tile_info.tccp_info[k].numresolutions);
+    }
+    opj_destroy_cstr_info(&info);
+    const std::uint32_t longer = std::max(opened.width, opened.height);
+    const auto least = static_cast<std::uint32_t>(std::max(leastSide, 1));
+    OPJ_UINT32 factor = 0;
+    while (factor + 1 < levels && factor < 31 && (longer >> (factor + 1)) >= least)
+        ++factor;
+    return factor;
+}
+
+// Decodes the picture whole (`leastSide` 0) or at the coarsest resolution
+// whose longer side keeps `leastSide` pixels. A reduced decode that fails
+// (a tile coded with fewer levels than the main header says) is done
+// again whole.
+DecodeResult Decode(QIODevice& device, std::uint64_t pixelLimit, int leastSide) {
     Opened opened;
     if (!Open(device, opened))
         return Damaged();
-    DecodeResult checked = CheckSize(opened.width, opened.height, pixelLimit,
+    OPJ_UINT32 factor = leastSide > 0 ? ReductionFor(opened, leastSide) : 0;
+    if (factor > 0 && !opj_set_decoded_resolution_factor(opened.codec.get(), factor)) {
+        // openjpeg keeps a refused factor; the whole picture is asked for
+        // again.
+        factor = 0;
+        if (!opj_set_decoded_resolution_factor(opened.codec.get(), 0))
+            return Damaged();
+    }
+    const std::uint32_t width = Reduced(opened.width, factor);
+    const std::uint32_t height = Reduced(opened.height, factor);
+    // The file must be able to hold the whole picture; the limit is on
+    // what is decoded, as openjpeg allocates no more than that.
+    DecodeResult checked = CheckSize(opened.width, opened.height, std::numeric_limits<std::uint64_t>::max(),
                                      static_cast<std::uint64_t>(device.size()),
                                      LeastFileBytes(opened.width, opened.height));
     if (!checked.ok)
         return checked;
-    const std::uint64_t samples =
-        std::uint64_t{opened.width} * opened.height * opened.image->numcomps;
-    if (samples / kComponentsPerPixel > pixelLimit)
+    const std::uint64_t samples = std::uint64_t{width} * height * opened.image->numcomps;
+    if (std::uint64_t{width} * height > pixelLimit || samples / kComponentsPerPixel > pixelLimit)
         return Refused(TooLargeReason(opened.width, opened.height, pixelLimit));
     opj_image_t* image = opened.image.get();
     if (!opj_decode(opened.codec.get(), opened.stream.get(), image))
-        return Damaged();
+        return factor > 0 ? Decode(device, pixelLimit, 0) : Damaged();
     // What follows the codestream (XML, metadata boxes) is of no account.
     opj_end_decompress(opened.codec.get(), opened.stream.get());
     for (OPJ_UINT32 k = 0; k < image->numcomps; ++k) {
         const opj_image_comp_t& c = image->comps[k];
         if (!c.data || c.w == 0 || c.h == 0 || c.prec == 0 || c.prec > 31 || c.dx == 0 ||
-            c.dy == 0)
+            c.dy == 0 || c.factor != factor)
             return Damaged();
     }
     const Layout layout = LayoutOf(*image);
+    const Grid grid = GridOf(*image, factor);
     DecodeResult result;
     QImage& picture = result.picture.image;
-    picture = QImage(static_cast<int>(opened.width), static_cast<int>(opened.height),
+    picture = QImage(static_cast<int>(grid.width), static_cast<int>(grid.height),
                      FormatOf(layout));
     if (picture.isNull())
         return OutOfMemory();
     try {
         if (layout.wide)
-            Fill<quint16>(*image, layout, picture);
+            Fill<quint16>(*image, grid, layout, picture);
         else
-            Fill<uchar>(*image, layout, picture);
+            Fill<uchar>(*image, grid, layout, picture);
     } catch (const std::bad_alloc&) {
         return OutOfMemory();
     }
@@ -383,8 +460,20 @@ DecodeResult DecodeJpeg2000(QIODevice& device, std::uint64_t pixelLimit) {
             picture.setColorSpace(space);
     }
     ReadResolution(device, result.picture);
+    result.picture.width = opened.width;
+    result.picture.height = opened.height;
     result.ok = true;
     return result;
+}
+
+}  // namespace
+
+DecodeResult DecodeJpeg2000(QIODevice& device, std::uint64_t pixelLimit) {
+    return Decode(device, pixelLimit, 0);
+}
+
+DecodeResult DecodeJpeg2000Reduced(QIODevice& device, int leastSide, std::uint64_t pixelLimit) {
+    return Decode(device, pixelLimit, std::max(leastSide, 1));
 }
 
 }  // namespace quirelle::decode

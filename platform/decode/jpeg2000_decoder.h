@@ -22,5 +22,12 @@ HeaderInfo ProbeJpeg2000(QIODevice& device);
 // JP2's ICC profile is the image's colour space, its resolution box the
 // resolution.
 DecodeResult DecodeJpeg2000(QIODevice& device, std::uint64_t pixelLimit);
+// The same at the coarsest of the codestream's resolutions (a half, a
+// quarter, ... of each side) whose longer side still has `leastSide`
+// pixels, for a preview: openjpeg leaves the finer levels' code-blocks
+// undecoded, so a photo is read in a fraction of the time and memory.
+// `pixelLimit` bounds the pixels decoded; the picture's own size is in the
+// result's width and height.
+DecodeResult DecodeJpeg2000Reduced(QIODevice& device, int leastSide, std::uint64_t pixelLimit);
 
 }  // namespace quirelle::decode

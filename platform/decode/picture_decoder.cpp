@@ -31,4 +31,16 @@ DecodeResult DecodePicture(QIODevice& device, int frame, std::uint64_t pixelLimi
     return DecoderOf(format).decode(device, frame, pixelLimit);
 }
 
+DecodeResult DecodePictureSmall(QIODevice& device, int leastSide, std::uint64_t pixelLimit) {
+    const FormatDecoder& decoder = DecoderOf(FormatOf(device));
+    DecodeResult result = decoder.decodeSmall ? decoder.decodeSmall(device, leastSide, pixelLimit)
+                                              : decoder.decode(device, 0, pixelLimit);
+    DecodedPicture& picture = result.picture;
+    if (result.ok && picture.width == 0) {
+        picture.width = static_cast<std::uint32_t>(picture.image.width());
+        picture.height = static_cast<std::uint32_t>(picture.image.height());
+    }
+    return result;
+}
+
 }  // namespace quirelle

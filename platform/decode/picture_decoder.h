@@ -28,6 +28,10 @@ struct DecodedPicture {
     double dpiY = 0;
     int frameCount = 1;    // pages of a TIFF, frames of an animation; 1 otherwise
     bool palette = false;  // the source stored palette indices
+    // The picture's own size, upright, from DecodePictureSmall (whose image
+    // may be a fraction of it); 0 from DecodePicture, whose image is it.
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
 };
 
 enum class DecodeFailure {
@@ -75,5 +79,12 @@ HeaderInfo ProbePictureHeader(QIODevice& device);
 // is taken; a header whose size cannot fit in a file of this length is
 // called damaged rather than too large.
 DecodeResult DecodePicture(QIODevice& device, int frame, std::uint64_t pixelLimit);
+
+// Decodes the first frame for a preview of `leastSide` pixels a side:
+// smaller than the picture where its format can skip the detail
+// (JPEG 2000's resolution levels), then no side shorter than `leastSide`
+// unless the picture's is; whole otherwise. `pixelLimit` bounds what is
+// decoded; picture.width and height are always set.
+DecodeResult DecodePictureSmall(QIODevice& device, int leastSide, std::uint64_t pixelLimit);
 
 }  // namespace quirelle

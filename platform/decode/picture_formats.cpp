@@ -129,7 +129,8 @@ constexpr FormatDecoder kGif{&decode::ProbeGif, &decode::DecodeGif};
 constexpr FormatDecoder kJpeg2000{&decode::ProbeJpeg2000,
                                   [](QIODevice& device, int, std::uint64_t pixelLimit) {
                                       return decode::DecodeJpeg2000(device, pixelLimit);
-                                  }};
+                                  },
+                                  &decode::DecodeJpeg2000Reduced};
 // BMPs whose pixels are laid out by bit masks have a reader of their own;
 // Qt's reads the rest.
 constexpr FormatDecoder kBmp{[](QIODevice& device) {

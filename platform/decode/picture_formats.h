@@ -24,12 +24,16 @@ enum class Frames {
     Several,  // numbered by its reader: TIFF pages, the frames of an animation
 };
 
-// What reads a format. Two plain functions, so that a row can point at a
-// decoder that lives behind a library loaded on first use. Both read the
+// What reads a format. Plain functions, so that a row can point at a
+// decoder that lives behind a library loaded on first use. They read the
 // device from its start, as ProbePictureHeader and DecodePicture do.
 struct FormatDecoder {
     HeaderInfo (*probe)(QIODevice& device);
     DecodeResult (*decode)(QIODevice& device, int frame, std::uint64_t pixelLimit);
+    // For a format that decodes at a fraction of its size, what
+    // DecodePictureSmall calls; null for the others, which decode whole.
+    DecodeResult (*decodeSmall)(QIODevice& device, int leastSide, std::uint64_t pixelLimit) =
+        nullptr;
 };
 
 struct PictureFormat {

@@ -1,9 +1,11 @@
 // JPEG 2000 through openjpeg: pictures coded losslessly by opj_compress
 // come back exactly, in every layout of components the decoder sorts out.
 #include <gtest/gtest.h>
+#include <QBuffer>
 #include <QColorSpace>
 #include <QImage>
 
+#include "platform/decode/jpeg2000_decoder.h"
 #include "tests/platform/decode_test_support.h"
 #include "tests/support/jpeg2000_fixtures.h"
 
@@ -186,6 +188,75 @@ TEST(DecodeJpeg2000, TheJp2sProfileAndResolution) {
     QImage asStored = decoded.picture.image;
     asStored.setColorSpace(QColorSpace());
     EXPECT_EQ(asStored, picture);
+}
+
+// A preview's decode at a reduced resolution gives what openjpeg's own
+// opj_decompress -r gives, pixel for pixel, with the picture's own size
+// beside it; where no coarser level is small enough, or the codestream has
+// none, the whole picture.
+TEST(DecodeJpeg2000, PreviewsAtAReducedResolution) {
+    testing::TempDir dir;
+    QImage photo(203, 131, QImage::Format_RGB888);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, (x / 9) % 2 ? qRgb(x, 255 - y, 40) : qRgb(250 - y, 30, x));
+    ASSERT_TRUE(photo.save(QString::fromStdString((dir / "photo.ppm").string())));
+    const auto coded = [&](const std::string& name, const std::string& options) {
+        return testing::OpjCompressed(dir / "photo.ppm", dir.path(), name, options);
+    };
+    const struct {
+        const char* name;
+        Bytes file;
+        int leastSide;
+        int reduce;  // opj_decompress's -r, -1 for the whole picture
+    } cases[] = {
+        {"quarter of a JP2", coded("p.jp2", "-n 5"), 40, 2},
+        // The picture lies at (3, 5) on the reference grid, which is
+        // halved with it.
+        {"codestream off the grid's origin", coded("off.j2k", "-n 5 -d 3,5"), 40, 2},
+        {"tiles, as few levels as there are", coded("tiled.jp2", "-n 4 -t 64,64"), 10, 3},
+        {"no level below the picture", coded("one.jp2", "-n 1"), 40, -1},
+        {"the picture as small as the preview", coded("p.jp2", "-n 5"), 150, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.file.empty());
+        QImage expected = photo;
+        if (c.reduce >= 0) {
+            const auto file = dir / "file.j2k";
+            testing::WriteFileBytes(file, c.file);
+            const auto reference = dir / "reference.ppm";
+            ASSERT_TRUE(testing::Run("opj_decompress -i '" + file.string() + "' -o '" +
+                                     reference.string() + "' -r " + std::to_string(c.reduce) +
+                                     " >/dev/null 2>&1"));
+            expected = QImage(QString::fromStdString(reference.string()))
+                           .convertToFormat(QImage::Format_RGB888);
+            ASSERT_FALSE(expected.isNull());
+            ASSERT_LT(expected.width(), photo.width());
+        }
+        QByteArray bytes = AsQt(c.file);
+        QBuffer buffer(&bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        const DecodeResult decoded = DecodePictureSmall(buffer, c.leastSide, 100'000'000);
+        ASSERT_TRUE(decoded.ok) << decoded.reason;
+        EXPECT_EQ(decoded.picture.width, 203u);
+        EXPECT_EQ(decoded.picture.height, 131u);
+        EXPECT_GE(std::max(decoded.picture.image.width(), decoded.picture.image.height()),
+                  std::min(c.leastSide, 203));
+        EXPECT_EQ(decoded.picture.image, expected);
+    }
+
+    // The limit is on what is decoded: a preview of a picture too large
+    // to convert.
+    QByteArray bytes = AsQt(cases[0].file);
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    const std::uint64_t limit = 60 * 40;
+    EXPECT_EQ(decode::DecodeJpeg2000(buffer, limit).reason.id, ReasonId::TooLarge);
+    const DecodeResult small = decode::DecodeJpeg2000Reduced(buffer, 40, limit);
+    ASSERT_TRUE(small.ok) << small.reason;
+    EXPECT_EQ(small.picture.image.size(), QSize(51, 33));
+    EXPECT_EQ(decode::DecodeJpeg2000Reduced(buffer, 120, limit).reason.id, ReasonId::TooLarge);
 }
 
 TEST(DecodeJpeg2000, DamagedAndTooLargePictures) {

@@ -6,6 +6,7 @@
 #include "platform/qt_image_converter.h"
 #include "platform/qt_paths.h"
 #include "res/resource_ids.h"
+#include "tests/support/jpeg2000_fixtures.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/ui/picture_fixtures.h"
 #include "tests/ui/ui_test_support.h"
@@ -126,7 +127,8 @@ private slots:
 
     // What the loader keeps of a big picture is its small copy, with the
     // geometry of the whole one: stored and turned by EXIF for a kept JPEG,
-    // upright for a converted picture.
+    // upright for a converted picture, and for a JPEG 2000 decoded at one
+    // of its coarser resolutions.
     void bigPicturesAreDecodedSmall_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QSize>("pageSize");  // geometry the layout gets
@@ -134,6 +136,7 @@ private slots:
         QTest::newRow("kept JPEG") << "big.jpg" << QSize(3000, 2000) << 1;
         QTest::newRow("kept JPEG turned") << "turned.jpg" << QSize(2000, 3000) << 6;
         QTest::newRow("converted PNG") << "big.png" << QSize(2400, 1600) << 1;
+        QTest::newRow("kept JPEG 2000") << "big.jp2" << QSize(2000, 1200) << 1;
     }
 
     void bigPicturesAreDecodedSmall() {
@@ -142,12 +145,18 @@ private slots:
         QFETCH(int, orientation);
         TempDir dir;
         const std::string file = name.toStdString();
-        if (name == "big.png")
+        if (name == "big.png") {
             WriteFileBytes(dir / file, PngBytes(2400, 1600));
-        else if (name == "turned.jpg")
+        } else if (name == "big.jp2") {
+            QImage photo(2000, 1200, QImage::Format_RGB888);
+            photo.fill(QColor(40, 120, 200));
+            QVERIFY(photo.save(FromPath(dir / "big.ppm")));
+            QVERIFY(!OpjCompressed(dir / "big.ppm", dir.path(), file).empty());
+        } else if (name == "turned.jpg") {
             WriteFileBytes(dir / file, WithExifOrientation(MakeJfifJpeg(2000, 3000), 6));
-        else
+        } else {
             WriteFileBytes(dir / file, MakeJfifJpeg(3000, 2000));
+        }
         QtImageConverter converter;
         const PreviewPicture picture = LoadPreviewPicture(FromPath(dir / file), 512, converter);
         QVERIFY2(!picture.pixels.isNull(), qPrintable(picture.reason));
