@@ -49,6 +49,10 @@ PdfImage Jpeg2000PageImage(const Jpeg2000Image& image, std::uint64_t length) {
     declared.bitsPerComponent = image.bitsPerComponent;
     declared.jpxCodestream = image.codestream;
     declared.iccProfile = image.iccProfile;
+    // Ghostscript draws a JP2 of enumerated grey lighter than its samples
+    // (a middle grey of 121 as 139) unless the page names DeviceGray;
+    // MuPDF and poppler draw it the same either way.
+    declared.jpxDeviceSpace = image.components == 1 && image.iccProfile.empty();
     declared.length = length;
     return declared;
 }

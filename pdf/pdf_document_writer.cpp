@@ -289,7 +289,7 @@ PdfWriteStatus PdfDocumentWriter::AddPage(const PdfImage& image, const PagePlace
     } else if (profileObject != 0) {
         std::snprintf(small, sizeof small, "[/ICCBased %u 0 R]", profileObject);
         colorSpace = small;
-    } else if (!jpx || image.jpxCodestream) {
+    } else if (!jpx || image.jpxCodestream || image.jpxDeviceSpace) {
         colorSpace = std::string("/") + DeviceSpace(image.components);
     }
     if (image.components == 4 && image.adobeInverted)

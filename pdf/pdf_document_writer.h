@@ -83,6 +83,9 @@ struct PdfImage {
     // decoders deliver. Readers that take the JP2 header for granted
     // (Ghostscript) read a codestream right only so.
     bool jpxCodestream = false;
+    // JPX from a JP2 file: declare the device space of `components` all
+    // the same, for a JP2 whose colour box names that space already.
+    bool jpxDeviceSpace = false;
     std::uint64_t length = 0;  // bytes of the stream
 };
 

@@ -33,11 +33,14 @@ protected:
             for (int x = 0; x < kWidth; ++x)
                 m_picture.setPixel(x, y, qRgb(x * 4, y * 6, (x + y) % 3 == 0 ? 240 : 20));
         ASSERT_TRUE(m_picture.save(QString::fromStdString((dir() / "picture.ppm").string())));
+        m_grey = m_picture.convertToFormat(QImage::Format_Grayscale8);
+        ASSERT_TRUE(m_grey.save(QString::fromStdString((dir() / "grey.pgm").string())));
     }
 
-    // The picture coded losslessly by opj_compress, as a JP2 or a codestream.
-    fs::path Coded(const std::string& name) {
-        const Bytes bytes = OpjCompressed(dir() / "picture.ppm", dir().path(), name, "-n 4");
+    // The picture (or its grey copy) coded losslessly by opj_compress, as
+    // a JP2 or a codestream.
+    fs::path Coded(const std::string& name, const char* source = "picture.ppm") {
+        const Bytes bytes = OpjCompressed(dir() / source, dir().path(), name, "-n 4");
         EXPECT_FALSE(bytes.empty()) << name;
         return Write(name, bytes);
     }
@@ -80,9 +83,12 @@ protected:
     }
 
     // The largest difference of a sample between page `page` as `renderer`
-    // draws it at the picture's own resolution and the picture; -1 when
-    // it is not drawn at the picture's size.
-    int Difference(const std::string& renderer, int page, std::string& error) {
+    // draws it at the picture's own resolution and `picture` (the one of
+    // the fixture unless given); -1 when it is not drawn at the picture's
+    // size.
+    int Difference(const std::string& renderer, int page, std::string& error,
+                   const QImage* picture = nullptr) {
+        const QImage& expected = picture ? *picture : m_picture;
         // poppler smooths what it draws at the image's own size.
         const int scale = renderer == "pdftoppm" ? 8 : 1;
         Raster drawn = RenderPage(renderer, output(), page, kFallbackDpi * scale, dir().path(), true,
@@ -94,7 +100,7 @@ protected:
         int most = 0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
-                const QRgb want = m_picture.pixel(x, y);
+                const QRgb want = expected.pixel(x, y);
                 const unsigned char* got = drawn.At(x, y);
                 most = std::max({most, std::abs(got[0] - qRed(want)),
                                  std::abs(got[1] - qGreen(want)), std::abs(got[2] - qBlue(want))});
@@ -104,29 +110,35 @@ protected:
 
     QtImageConverter real;
     QImage m_picture;
+    QImage m_grey;
 };
 
 TEST_F(Jpeg2000JobTest, AJp2AndACodestreamGoInByteForByte) {
-    const fs::path files[] = {Coded("picture.jp2"), Coded("picture.j2k")};
-    const CreatePdfResult result = RunReal({files[0], files[1]});
+    const fs::path files[] = {Coded("picture.jp2"), Coded("picture.j2k"),
+                              Coded("grey.jp2", "grey.pgm")};
+    const CreatePdfResult result = RunReal({files[0], files[1], files[2]});
     ASSERT_EQ(result.status, CreatePdfStatus::Written) << result.error;
     EXPECT_EQ(Header(), "%PDF-1.5");
     std::string report;
     EXPECT_TRUE(QpdfCheckPasses(output(), &report)) << report;
-    for (int page = 1; page <= 2; ++page) {
+    for (int page = 1; page <= 3; ++page) {
         SCOPED_TRACE(files[page - 1].filename().string());
         EXPECT_EQ(result.pictures[page - 1].handling, PictureHandling::KeptJpeg2000);
         EXPECT_EQ(EmbeddedStream(output(), page, dir().path(), "jp2"),
                   ReadFileBytes(files[page - 1]));
-        // Coded without loss: every reader draws the very picture.
+        // Coded without loss: every reader draws the very picture, the
+        // grey one too (Ghostscript lightens it unless DeviceGray is named).
         for (const char* renderer : {"mutool", "pdftoppm", "gs"}) {
             std::string error;
-            EXPECT_EQ(Difference(renderer, page, error), 0) << renderer << " " << error;
+            EXPECT_EQ(Difference(renderer, page, error, page == 3 ? &m_grey : nullptr), 0)
+                << renderer << " " << error;
         }
     }
     // The codestream, which states no colour space, says which it is.
     const CommandOutput list = RunCommand("pdfimages -list " + ShellQuote(output()));
     EXPECT_TRUE(std::regex_search(list.output, std::regex("2 +1 +image +60 +40 +rgb +3 +8 +jpx")))
+        << list.output;
+    EXPECT_TRUE(std::regex_search(list.output, std::regex("3 +2 +image +60 +40 +gray +1 +8 +jpx")))
         << list.output;
 }
 
