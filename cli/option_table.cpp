@@ -272,9 +272,10 @@ const std::vector<Option>& Options() {
              "How pictures that are not kept as they are get stored: auto by what they "
              "hold (two colours as 1-bit Group 4, a palette's worth of colours or a "
              "picture under 64 pixels a side without loss, photographs as JPEG), jpeg "
-             "every one as JPEG (no Group 4 TIFF kept either), lossless nothing lost "
-             "(two colours as 1-bit Group 4, the rest with Flate). JPEGs and Group 4 "
-             "TIFF pages a PDF holds go in as they are. Default: auto."),
+             "every one as JPEG (no Group 4 TIFF or JPEG 2000 kept either), lossless "
+             "nothing lost (two colours as 1-bit Group 4, the rest with Flate). JPEGs, "
+             "JPEG 2000 pictures and Group 4 TIFF pages a PDF holds go in as they are. "
+             "Default: auto."),
          OneOf("compression", &O::compression,
                std::vector<std::pair<std::string_view, Compression>>{
                    {"auto", Compression::Auto},
@@ -291,8 +292,9 @@ const std::vector<Option>& Options() {
                            "The colours of the pages: keep those of the pictures, grey every "
                            "page, or bw: every page black and white by a threshold that follows "
                            "the light across the page (for text; photos of pages lose their "
-                           "shadows), stored as 1-bit Group 4. With grey or bw JPEGs are "
-                           "converted too instead of going in as they are. Default: keep."),
+                           "shadows), stored as 1-bit Group 4. With grey or bw JPEGs and "
+                           "JPEG 2000 pictures are converted too instead of going in as they "
+                           "are. Default: keep."),
          OneOf("colour", &O::colour, kColourWords)},
         {"color", "", "keep|grey|bw", QT_TRANSLATE_NOOP("CliOptions", "The same as --colour."),
          OneOf("color", &O::colour, kColourWords)},

@@ -484,8 +484,8 @@ Rückgabewert:
         <translation>Jede Seite um so viele Grad im Uhrzeigersinn drehen, zusätzlich zu der Drehung, die ein Foto selbst verlangt. Ein unverändert übernommenes JPEG behält seine Bytes. Standard: 0.</translation>
     </message>
     <message>
-        <source>How pictures that are not kept as they are get stored: auto by what they hold (two colours as 1-bit Group 4, a palette&apos;s worth of colours or a picture under 64 pixels a side without loss, photographs as JPEG), jpeg every one as JPEG (no Group 4 TIFF kept either), lossless nothing lost (two colours as 1-bit Group 4, the rest with Flate). JPEGs and Group 4 TIFF pages a PDF holds go in as they are. Default: auto.</source>
-        <translation>Wie Bilder gespeichert werden, die nicht unverändert übernommen werden: auto nach ihrem Inhalt (zwei Farben als 1-Bit-Group-4, so wenige Farben wie eine Palette oder ein Bild unter 64 Pixeln Kantenlänge verlustfrei, Fotos als JPEG), jpeg jedes als JPEG (auch kein Group-4-TIFF bleibt, wie es ist), lossless ohne jeden Verlust (zwei Farben als 1-Bit-Group-4, der Rest mit Flate). JPEGs und Group-4-TIFF-Seiten, die ein PDF aufnehmen kann, kommen unverändert hinein. Standard: auto.</translation>
+        <source>How pictures that are not kept as they are get stored: auto by what they hold (two colours as 1-bit Group 4, a palette&apos;s worth of colours or a picture under 64 pixels a side without loss, photographs as JPEG), jpeg every one as JPEG (no Group 4 TIFF or JPEG 2000 kept either), lossless nothing lost (two colours as 1-bit Group 4, the rest with Flate). JPEGs, JPEG 2000 pictures and Group 4 TIFF pages a PDF holds go in as they are. Default: auto.</source>
+        <translation>Wie Bilder gespeichert werden, die nicht unverändert übernommen werden: auto nach ihrem Inhalt (zwei Farben als 1-Bit-Group-4, so wenige Farben wie eine Palette oder ein Bild unter 64 Pixeln Kantenlänge verlustfrei, Fotos als JPEG), jpeg jedes als JPEG (auch kein Group-4-TIFF und kein JPEG 2000 bleibt, wie es ist), lossless ohne jeden Verlust (zwei Farben als 1-Bit-Group-4, der Rest mit Flate). JPEGs, JPEG-2000-Bilder und Group-4-TIFF-Seiten, die ein PDF aufnehmen kann, kommen unverändert hinein. Standard: auto.</translation>
     </message>
     <message>
         <source>The same as --compression lossless.</source>
@@ -556,8 +556,8 @@ Rückgabewert:
         <translation>Die Version anzeigen.</translation>
     </message>
     <message>
-        <source>The colours of the pages: keep those of the pictures, grey every page, or bw: every page black and white by a threshold that follows the light across the page (for text; photos of pages lose their shadows), stored as 1-bit Group 4. With grey or bw JPEGs are converted too instead of going in as they are. Default: keep.</source>
-        <translation>Die Farben der Seiten: keep behält die der Bilder, grey macht jede Seite grau, bw jede Seite schwarzweiß mit einer Schwelle, die dem Licht über die Seite folgt (für Text; Fotos von Seiten verlieren ihre Schatten), gespeichert als 1-Bit-Group-4. Mit grey oder bw werden auch JPEGs umgewandelt, statt unverändert übernommen zu werden. Standard: keep.</translation>
+        <source>The colours of the pages: keep those of the pictures, grey every page, or bw: every page black and white by a threshold that follows the light across the page (for text; photos of pages lose their shadows), stored as 1-bit Group 4. With grey or bw JPEGs and JPEG 2000 pictures are converted too instead of going in as they are. Default: keep.</source>
+        <translation>Die Farben der Seiten: keep behält die der Bilder, grey macht jede Seite grau, bw jede Seite schwarzweiß mit einer Schwelle, die dem Licht über die Seite folgt (für Text; Fotos von Seiten verlieren ihre Schatten), gespeichert als 1-Bit-Group-4. Mit grey oder bw werden auch JPEGs und JPEG-2000-Bilder umgewandelt, statt unverändert übernommen zu werden. Standard: keep.</translation>
     </message>
     <message>
         <source>The same as --colour.</source>
