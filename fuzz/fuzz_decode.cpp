@@ -51,7 +51,10 @@ Outcome Run(QIODevice& device, [[maybe_unused]] int frame) {
 #elif QUIRELLE_FUZZ_DECODER == QUIRELLE_GIF
     return {ProbeGif(device), DecodeGif(device, frame, kPixelLimit)};
 #elif QUIRELLE_FUZZ_DECODER == QUIRELLE_JPEG2000
-    return {ProbeJpeg2000(device), DecodeJpeg2000(device, kPixelLimit)};
+    // The page byte asks for a preview's decode at a reduced resolution.
+    return {ProbeJpeg2000(device), frame == 0 ? DecodeJpeg2000(device, kPixelLimit)
+                                              : DecodeJpeg2000Reduced(device, 1 << frame,
+                                                                      kPixelLimit)};
 #else
 #error "QUIRELLE_FUZZ_DECODER names no decoder"
 #endif
