@@ -95,7 +95,7 @@ PageSetupDlg::PageSetupDlg(const PageSettings& settings, const PreviewPicture& p
     m_colour->addItem(tr("As the picture"), int(ColourMode::Keep));
     m_colour->addItem(tr("Greyscale"), int(ColourMode::Grey));
     m_colour->addItem(tr("Black and white (text)"), int(ColourMode::BlackAndWhite));
-    m_colour->setToolTip(tr("Greyscale and black and white convert JPEGs too."));
+    m_colour->setToolTip(tr("Greyscale and black and white convert JPEG and JPEG 2000 pictures too."));
     m_quality = new QSpinBox;
     m_quality->setObjectName("quality");
     m_quality->setRange(1, 100);

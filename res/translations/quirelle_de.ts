@@ -1409,8 +1409,8 @@ animierten GIF oder WebP wird eine eigene Seite</translation>
         <translation>Schwarzweiß (Text)</translation>
     </message>
     <message>
-        <source>Greyscale and black and white convert JPEGs too.</source>
-        <translation>Graustufen und Schwarzweiß wandeln auch JPEGs um.</translation>
+        <source>Greyscale and black and white convert JPEG and JPEG 2000 pictures too.</source>
+        <translation>Graustufen und Schwarzweiß wandeln auch JPEG- und JPEG-2000-Bilder um.</translation>
     </message>
     <message>
         <source>Co&amp;mpression:</source>
