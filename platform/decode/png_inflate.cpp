@@ -11,6 +11,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quirelle::decode {
 namespace {
 
@@ -69,6 +73,69 @@ void AddUp(const unsigned char* in, unsigned char* out, const unsigned char* pre
         out[i] = static_cast<unsigned char>(in[i] + prev[i]);
 }
 
+#if defined(__SSE2__)
+// Pixels of 3 or 4 bytes undone a whole pixel at a time, each channel in a
+// 16-bit lane: a filter that looks left waits on the pixel before, so the
+// lanes of one pixel are all that can go side by side.
+// A pixel of 3 bytes is put together in a register: written to memory in
+// pieces and read back whole, it would stall on every pixel.
+template <std::size_t Bpp>
+__m128i LoadPixel(const unsigned char* bytes) {
+    std::uint32_t value;
+    if constexpr (Bpp == 4)
+        std::memcpy(&value, bytes, 4);
+    else
+        value = bytes[0] | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16;
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(value)), _mm_setzero_si128());
+}
+
+template <std::size_t Bpp>
+void StorePixel(unsigned char* bytes, __m128i lanes) {
+    const auto value = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
+    if constexpr (Bpp == 4) {
+        std::memcpy(bytes, &value, 4);
+    } else {
+        bytes[0] = static_cast<unsigned char>(value);
+        bytes[1] = static_cast<unsigned char>(value >> 8);
+        bytes[2] = static_cast<unsigned char>(value >> 16);
+    }
+}
+
+__m128i Abs16(__m128i x) {
+    return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x));
+}
+
+// Paeth's filter: which of left, up and upLeft predicts a byte depends on
+// all three, a chain of a dozen steps that the channels of a pixel go
+// through side by side here. (Sub and Average, a step or two a byte, go
+// faster as plain code.)
+template <std::size_t Bpp>
+void UndoPaeth(const unsigned char* in, unsigned char* out, const unsigned char* prev,
+               std::size_t count) {
+    const __m128i low = _mm_set1_epi16(0xFF);
+    __m128i left = _mm_setzero_si128(), upLeft = left;
+    for (std::size_t i = 0; i < count; i += Bpp) {
+        const __m128i up = LoadPixel<Bpp>(prev + i);
+        // p = left + up - upLeft; the distances of p from each.
+        const __m128i toLeft = _mm_sub_epi16(up, upLeft);
+        const __m128i toUp = _mm_sub_epi16(left, upLeft);
+        const __m128i pa = Abs16(toLeft), pb = Abs16(toUp);
+        const __m128i pc = Abs16(_mm_add_epi16(toLeft, toUp));
+        // left unless another is strictly nearer; then up unless upLeft
+        // is strictly nearer than up.
+        const __m128i notLeft = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+        const __m128i corner = _mm_cmpgt_epi16(pb, pc);
+        const __m128i other =
+            _mm_or_si128(_mm_and_si128(corner, upLeft), _mm_andnot_si128(corner, up));
+        const __m128i predicted =
+            _mm_or_si128(_mm_and_si128(notLeft, other), _mm_andnot_si128(notLeft, left));
+        left = _mm_and_si128(_mm_add_epi16(LoadPixel<Bpp>(in + i), predicted), low);
+        StorePixel<Bpp>(out + i, left);
+        upLeft = up;
+    }
+}
+#endif
+
 // The running left pixel of a row, channel by channel, held in registers:
 // kept in an array, the compiler keeps it in memory, and every byte then
 // waits on a store and a load.
@@ -101,6 +168,14 @@ struct Left {
 template <std::size_t Bpp>
 bool Unfilter(int type, const unsigned char* in, unsigned char* out, const unsigned char* prev,
               std::size_t count) {
+#if defined(__SSE2__)
+    if constexpr (Bpp > 1) {
+        if (type == 4) {
+            UndoPaeth<Bpp>(in, out, prev, count);
+            return true;
+        }
+    }
+#endif
     Left<Bpp> left;
     switch (type) {
         case 0:
