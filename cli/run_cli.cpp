@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <system_error>
@@ -16,11 +17,10 @@
 #include "job/create_pdf.h"
 #include "job/picture_sources.h"
 #include "platform/console_prompts.h"
+#include "platform/loaded_converter.h"
 #include "platform/output_target.h"
-#include "platform/qt_image_converter.h"
 #include "platform/readable_formats.h"
 #include "platform/recognise/ocr_languages.h"
-#include "platform/recognise/tesseract_recogniser.h"
 #include "platform/stop_signals.h"
 
 namespace quirelle {
@@ -214,11 +214,11 @@ int RunCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     request.memoryBudget = options.memoryBudget;
     request.info = options.info;
     request.cancel = &cancel;
-    QtImageConverter converter;
-    std::optional<TesseractRecogniser> recogniser;
+    LoadedConverter converter;
+    std::unique_ptr<TextRecogniser> recogniser;
     if (!options.ocrLanguages.empty()) {
-        recogniser.emplace(options.ocrLanguages, TessdataFolder(), converter.pixelLimit());
-        request.recogniser = &*recogniser;
+        recogniser = converter.Recogniser(options.ocrLanguages, TessdataFolder());
+        request.recogniser = recogniser.get();
         request.turnUpright = options.turnUpright;
     }
     ProgressFn progress;

@@ -14,6 +14,11 @@
 
 namespace quirelle {
 
+// The most pixels a picture converted with the default settings may have:
+// enough for a 10000 x 10000 scan. A picture above it is refused before its
+// pixels are allocated.
+inline constexpr std::uint64_t kDefaultPixelLimit = 100'000'000;
+
 // How converted pictures are stored.
 enum class Compression {
     // By what the picture holds: two colours as 1-bit Group 4, a palette's

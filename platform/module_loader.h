@@ -54,6 +54,14 @@ public:
     }
     // Why Get failed, for the user; empty before it has.
     const std::string& failure() const { return m_failure; }
+    // The same without the module's path it begins with, for a message
+    // that names the module itself.
+    std::string failureAfterPath() const {
+        const std::string named = path().string() + ": ";
+        if (m_failure.size() > named.size() && m_failure.compare(0, named.size(), named) == 0)
+            return m_failure.substr(named.size());
+        return m_failure;
+    }
     std::filesystem::path path() const { return ModuleFolder(m_name.folder) / m_name.file; }
 
 private:

@@ -15,11 +15,11 @@
 
 #include "platform/decode/decode_support.h"
 #include "platform/decode/picture_decoder.h"
-#include "platform/decode/picture_formats.h"
 #include "platform/encode/picture_encoder.h"
 #include "platform/encode/png_passthrough.h"
 #include "platform/encode/staged_file.h"
 #include "platform/picture_file.h"
+#include "platform/readable_formats.h"
 
 namespace quirelle {
 namespace {
@@ -122,17 +122,7 @@ PictureProbe QtImageConverter::Probe(const std::filesystem::path& source) {
 }
 
 std::vector<FileFilter> QtImageConverter::ReadableFormats() {
-    // "All Images" first, then each row of the table of formats in its order.
-    std::vector<FileFilter> filters(1, FileFilter{"All Images", {}});
-    for (const PictureFormat& format : PictureFormats()) {
-        FileFilter filter{std::string(format.name), {}};
-        for (std::string_view extension : format.extensions) {
-            filter.patterns.push_back("*." + std::string(extension));
-            filters.front().patterns.push_back(filter.patterns.back());
-        }
-        filters.push_back(std::move(filter));
-    }
-    return filters;
+    return ReadableFormatFilters();
 }
 
 }  // namespace quirelle

@@ -14,9 +14,7 @@ namespace quirelle {
 
 class QtImageConverter : public ImageConverter {
 public:
-    // Enough for a 10000 x 10000 scan; a picture above it is refused before
-    // its pixels are allocated.
-    static constexpr std::uint64_t kDefaultPixelLimit = 100'000'000;
+    static constexpr std::uint64_t kDefaultPixelLimit = quirelle::kDefaultPixelLimit;
 
     // Also sets Qt's process-wide image allocation limit to match, as a
     // backstop for formats that do not tell their size before decoding:

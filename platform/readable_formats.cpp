@@ -32,4 +32,17 @@ bool IsImageFileName(const std::string& name) {
     return std::binary_search(known.begin(), known.end(), extension);
 }
 
+std::vector<FileFilter> ReadableFormatFilters() {
+    std::vector<FileFilter> filters(1, FileFilter{"All Images", {}});
+    for (const PictureFormat& format : PictureFormats()) {
+        FileFilter filter{std::string(format.name), {}};
+        for (std::string_view extension : format.extensions) {
+            filter.patterns.push_back("*." + std::string(extension));
+            filters.front().patterns.push_back(filter.patterns.back());
+        }
+        filters.push_back(std::move(filter));
+    }
+    return filters;
+}
+
 }  // namespace quirelle

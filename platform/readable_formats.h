@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/prompts.h"
+
 namespace quirelle {
 
 // Every extension of every row of the table: lower case, without the dot,
@@ -19,5 +21,10 @@ const std::vector<std::string>& ReadableExtensions();
 // compared without regard to case, so that an empty extension matches
 // nothing.
 bool IsImageFileName(const std::string& name);
+
+// The open dialog's filters (ImageConverter::ReadableFormats): "All
+// Images" with every row's patterns first, then one entry per row in the
+// table's order.
+std::vector<FileFilter> ReadableFormatFilters();
 
 }  // namespace quirelle

@@ -47,6 +47,7 @@ dpkg-deb -x "$deb" "$root"
 id=io.github.quirelle.Quirelle
 expected=(
     usr/bin/quirelle usr/bin/quirelle-cli
+    usr/lib/quirelle/converter/quirelle-converter.so
     usr/lib/quirelle/decoders/quirelle-heif.so usr/lib/quirelle/decoders/quirelle-jxl.so
     usr/lib/quirelle/ocr/quirelle-tesseract.so
     "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml"
@@ -94,7 +95,7 @@ done
 # The modules too. Fortify shows only where a checked call's size is known
 # when compiling, and theirs copy buffers of sizes known at run time alone
 # (memcpy): hardening-check cannot tell, so it is not asked.
-for module in "$root"/usr/lib/quirelle/{decoders,ocr}/*.so; do
+for module in "$root"/usr/lib/quirelle/{converter,decoders,ocr}/*.so; do
     [ -e "$module" ] || continue
     report=$(hardening-check --nofortify "${cf_options[@]}" "$module") ||
         fail "hardening-check found a gap in $(basename "$module"):"$'\n'"$report"

@@ -15,10 +15,10 @@ set(quirelle_decode_dir ${CMAKE_CURRENT_LIST_DIR})
 set(quirelle_decode_sources
   ${quirelle_decode_dir}/bmp_decoder.cpp
   ${quirelle_decode_dir}/decoder_modules.cpp
+  ${quirelle_decode_dir}/format_decoders.cpp
   ${quirelle_decode_dir}/gif_decoder.cpp
   ${quirelle_decode_dir}/jpeg2000_decoder.cpp
   ${quirelle_decode_dir}/picture_decoder.cpp
-  ${quirelle_decode_dir}/picture_formats.cpp
   ${quirelle_decode_dir}/png_decoder.cpp
   ${quirelle_decode_dir}/png_inflate.cpp
   ${quirelle_decode_dir}/qt_decoder.cpp

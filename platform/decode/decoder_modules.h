@@ -10,7 +10,7 @@
 // and the program goes on with the others.
 #pragma once
 
-#include "platform/decode/picture_formats.h"
+#include "platform/decode/format_decoders.h"
 #include "platform/module_loader.h"
 
 namespace quirelle {

@@ -359,11 +359,6 @@ void ReadResolution(QIODevice& device, DecodedPicture& picture) {
 
 }  // namespace
 
-bool IsJpeg2000(const QByteArray& head) {
-    return IsJpeg2000Start(reinterpret_cast<const unsigned char*>(head.constData()),
-                           static_cast<std::size_t>(head.size()));
-}
-
 HeaderInfo ProbeJpeg2000(QIODevice& device) {
     Opened opened;
     if (!Open(device, opened))

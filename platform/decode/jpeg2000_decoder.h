@@ -13,7 +13,6 @@ class QIODevice;
 
 namespace quirelle::decode {
 
-bool IsJpeg2000(const QByteArray& head);
 HeaderInfo ProbeJpeg2000(QIODevice& device);
 // Grayscale8/16, RGB888, RGBA8888 (alpha not premultiplied) or
 // RGBX64/RGBA64: each component scaled to 8 bits, or to 16 when one has

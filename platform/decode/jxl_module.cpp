@@ -1,6 +1,6 @@
 // The module that carries the JPEG XL decoder and libjxl (see decoder_modules.h).
+#include "platform/decode/format_decoders.h"
 #include "platform/decode/jxl_decoder.h"
-#include "platform/decode/picture_formats.h"
 
 extern "C" __attribute__((visibility("default"))) const quirelle::FormatDecoder*
 quirelle_jxl_decoder() {

@@ -3,7 +3,7 @@
 #include <QIODevice>
 
 #include "platform/decode/decode_support.h"
-#include "platform/decode/picture_formats.h"
+#include "platform/decode/format_decoders.h"
 
 namespace quirelle {
 namespace {
@@ -13,7 +13,8 @@ const PictureFormat* FormatOf(QIODevice& device) {
 }
 
 const FormatDecoder& DecoderOf(const PictureFormat* format) {
-    return format ? *format->decoder : FallbackDecoder();
+    const FormatDecoder* own = format ? DecoderOf(*format) : nullptr;
+    return own ? *own : FallbackDecoder();
 }
 
 }  // namespace

@@ -1,17 +1,8 @@
 #include "platform/decode/picture_formats.h"
 
-#include <QIODevice>
-
 #include <array>
 
-#include "platform/decode/bmp_decoder.h"
-#include "platform/decode/decode_support.h"
-#include "platform/decode/decoder_modules.h"
-#include "platform/decode/gif_decoder.h"
-#include "platform/decode/jpeg2000_decoder.h"
-#include "platform/decode/png_decoder.h"
-#include "platform/decode/qt_decoder.h"
-#include "platform/decode/tiff_decoder.h"
+#include "pdf/jpeg2000_file.h"
 
 namespace quirelle {
 namespace {
@@ -47,6 +38,19 @@ bool HasFtypBrand(const QByteArray& head, std::initializer_list<std::string_view
 
 bool IsJpeg(const QByteArray& head) {
     return StartsWith(head, "\xFF\xD8\xFF"sv);
+}
+bool IsPng(const QByteArray& head) {
+    return StartsWith(head, "\x89PNG\r\n\x1A\n"sv);
+}
+// Classic TIFF and BigTIFF, in either byte order.
+bool IsTiff(const QByteArray& head) {
+    return StartsWith(head, "II*\0"sv) || StartsWith(head, "MM\0*"sv) ||
+           StartsWith(head, "II+\0"sv) || StartsWith(head, "MM\0+"sv);
+}
+// A JP2 file's signature box, or the start of a bare codestream.
+bool IsJpeg2000(const QByteArray& head) {
+    return IsJpeg2000Start(reinterpret_cast<const unsigned char*>(head.constData()),
+                           static_cast<std::size_t>(head.size()));
 }
 bool IsGif(const QByteArray& head) {
     return StartsWith(head, "GIF87a") || StartsWith(head, "GIF89a");
@@ -109,41 +113,6 @@ bool IsTga(const QByteArray& head) {
     return width > 0 && height > 0 && (depth == 15 || depth == 16 || depth == 24 || depth == 32);
 }
 
-// The decoders, each in its file under platform/decode/, shaped alike.
-constexpr FormatDecoder kQt{[](QIODevice& device) { return decode::ProbeWithQt(device); },
-                            [](QIODevice& device, int frame, std::uint64_t pixelLimit) {
-                                return decode::DecodeWithQt(device, frame, pixelLimit);
-                            }};
-// Qt's icon reader takes most TGA headers for a cursor's, so a TGA is read
-// as nothing else.
-constexpr FormatDecoder kTga{[](QIODevice& device) { return decode::ProbeWithQt(device, "tga"); },
-                             [](QIODevice& device, int frame, std::uint64_t pixelLimit) {
-                                 return decode::DecodeWithQt(device, frame, pixelLimit, "tga");
-                             }};
-constexpr FormatDecoder kPng{&decode::ProbePng,
-                             [](QIODevice& device, int, std::uint64_t pixelLimit) {
-                                 return decode::DecodePng(device, pixelLimit);
-                             }};
-constexpr FormatDecoder kTiff{&decode::ProbeTiff, &decode::DecodeTiff};
-constexpr FormatDecoder kGif{&decode::ProbeGif, &decode::DecodeGif};
-constexpr FormatDecoder kJpeg2000{&decode::ProbeJpeg2000,
-                                  [](QIODevice& device, int, std::uint64_t pixelLimit) {
-                                      return decode::DecodeJpeg2000(device, pixelLimit);
-                                  },
-                                  &decode::DecodeJpeg2000Reduced};
-// BMPs whose pixels are laid out by bit masks have a reader of their own;
-// Qt's reads the rest.
-constexpr FormatDecoder kBmp{[](QIODevice& device) {
-                                 return decode::IsBitFieldBmp(decode::Head(device, kSniffBytes))
-                                            ? decode::ProbeBitFieldBmp(device)
-                                            : decode::ProbeWithQt(device);
-                             },
-                             [](QIODevice& device, int frame, std::uint64_t pixelLimit) {
-                                 return decode::IsBitFieldBmp(decode::Head(device, kSniffBytes))
-                                            ? decode::DecodeBitFieldBmp(device, pixelLimit)
-                                            : decode::DecodeWithQt(device, frame, pixelLimit);
-                             }};
-
 template <std::size_t N>
 using Names = std::array<std::string_view, N>;
 
@@ -189,26 +158,25 @@ constexpr Names<1> kXbmTypes{"image/x-xbitmap"};
 
 // AVIF before HEIC: libheif's test takes both.
 constexpr PictureFormat kFormats[] = {
-    {"JPEG", kJpegExtensions, kJpegTypes, &IsJpeg, &kQt, Frames::One},
-    {"PNG", kPngExtensions, kPngTypes, &decode::IsPng, &kPng, Frames::One},
-    {"GIF", kGifExtensions, kGifTypes, &IsGif, &kGif, Frames::Several},
-    {"TIFF", kTiffExtensions, kTiffTypes, &decode::IsTiff, &kTiff, Frames::Several},
-    {"BMP", kBmpExtensions, kBmpTypes, &IsBmp, &kBmp, Frames::One},
-    {"WebP", kWebpExtensions, kWebpTypes, &IsWebp, &kQt, Frames::Several},
-    {"AVIF", kAvifExtensions, kAvifTypes, &IsAvif, &kHeifModuleDecoder, Frames::One},
-    {"HEIC", kHeicExtensions, kHeicTypes, &IsHeif, &kHeifModuleDecoder, Frames::One},
-    {"JPEG XL", kJxlExtensions, kJxlTypes, &IsJxl, &kJxlModuleDecoder, Frames::One},
-    {"JPEG 2000", kJpeg2000Extensions, kJpeg2000Types, &decode::IsJpeg2000, &kJpeg2000,
-     Frames::One},
-    {"ICO", kIcoExtensions, kIcoTypes, &IsIco, &kQt, Frames::One},
-    {"CUR", kCurExtensions, kCurTypes, &IsCur, &kQt, Frames::One},
-    {"ICNS", kIcnsExtensions, kIcnsTypes, &IsIcns, &kQt, Frames::Several},
-    {"MNG", kMngExtensions, kMngTypes, &IsMng, &kQt, Frames::Several},
-    {"Netpbm", kNetpbmExtensions, kNetpbmTypes, &IsNetpbm, &kQt, Frames::One},
-    {"XPM", kXpmExtensions, kXpmTypes, &IsXpm, &kQt, Frames::One},
-    {"TGA", kTgaExtensions, kTgaTypes, &IsTga, &kTga, Frames::One},
-    {"WBMP", kWbmpExtensions, kWbmpTypes, nullptr, &kQt, Frames::One},
-    {"XBM", kXbmExtensions, kXbmTypes, nullptr, &kQt, Frames::One},
+    {"JPEG", kJpegExtensions, kJpegTypes, &IsJpeg, Frames::One},
+    {"PNG", kPngExtensions, kPngTypes, &IsPng, Frames::One},
+    {"GIF", kGifExtensions, kGifTypes, &IsGif, Frames::Several},
+    {"TIFF", kTiffExtensions, kTiffTypes, &IsTiff, Frames::Several},
+    {"BMP", kBmpExtensions, kBmpTypes, &IsBmp, Frames::One},
+    {"WebP", kWebpExtensions, kWebpTypes, &IsWebp, Frames::Several},
+    {"AVIF", kAvifExtensions, kAvifTypes, &IsAvif, Frames::One},
+    {"HEIC", kHeicExtensions, kHeicTypes, &IsHeif, Frames::One},
+    {"JPEG XL", kJxlExtensions, kJxlTypes, &IsJxl, Frames::One},
+    {"JPEG 2000", kJpeg2000Extensions, kJpeg2000Types, &IsJpeg2000, Frames::One},
+    {"ICO", kIcoExtensions, kIcoTypes, &IsIco, Frames::One},
+    {"CUR", kCurExtensions, kCurTypes, &IsCur, Frames::One},
+    {"ICNS", kIcnsExtensions, kIcnsTypes, &IsIcns, Frames::Several},
+    {"MNG", kMngExtensions, kMngTypes, &IsMng, Frames::Several},
+    {"Netpbm", kNetpbmExtensions, kNetpbmTypes, &IsNetpbm, Frames::One},
+    {"XPM", kXpmExtensions, kXpmTypes, &IsXpm, Frames::One},
+    {"TGA", kTgaExtensions, kTgaTypes, &IsTga, Frames::One},
+    {"WBMP", kWbmpExtensions, kWbmpTypes, nullptr, Frames::One},
+    {"XBM", kXbmExtensions, kXbmTypes, nullptr, Frames::One},
 };
 
 }  // namespace
@@ -222,10 +190,6 @@ const PictureFormat* SniffPictureFormat(const QByteArray& head) {
         if (format.sniff && format.sniff(head))
             return &format;
     return nullptr;
-}
-
-const FormatDecoder& FallbackDecoder() {
-    return kQt;
 }
 
 }  // namespace quirelle

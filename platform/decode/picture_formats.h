@@ -3,7 +3,12 @@
 // the names a folder is searched for, the open dialog's filters, the
 // command line's --help, and, at build time, the bash completion, the
 // desktop entry's MimeType and the AppStream and package descriptions
-// (tools/format_lists.cpp). A new format is one decoder file and one row.
+// (tools/format_lists.cpp). A new format is one decoder file, one row here
+// and one row naming its decoder in format_decoders.cpp.
+//
+// The table is names and signatures only, so that quirelle-cli can list
+// and tell the formats without the converter module; the decoders are
+// reached through format_decoders.h.
 #pragma once
 
 #include <QByteArray>
@@ -12,28 +17,12 @@
 #include <span>
 #include <string_view>
 
-#include "platform/decode/picture_decoder.h"
-
-class QIODevice;
-
 namespace quirelle {
 
 // How a format numbers the pictures in one file.
 enum class Frames {
     One,      // one picture; any frame but 0 is refused without decoding
     Several,  // numbered by its reader: TIFF pages, the frames of an animation
-};
-
-// What reads a format. Plain functions, so that a row can point at a
-// decoder that lives behind a library loaded on first use. They read the
-// device from its start, as ProbePictureHeader and DecodePicture do.
-struct FormatDecoder {
-    HeaderInfo (*probe)(QIODevice& device);
-    DecodeResult (*decode)(QIODevice& device, int frame, std::uint64_t pixelLimit);
-    // For a format that decodes at a fraction of its size, what
-    // DecodePictureSmall calls; null for the others, which decode whole.
-    DecodeResult (*decodeSmall)(QIODevice& device, int leastSide, std::uint64_t pixelLimit) =
-        nullptr;
 };
 
 struct PictureFormat {
@@ -47,7 +36,6 @@ struct PictureFormat {
     // signature of its own: such files are found by Qt's own detection,
     // after every signature has been tried.
     bool (*sniff)(const QByteArray& head);
-    const FormatDecoder* decoder;
     Frames frames;
 };
 
@@ -61,9 +49,5 @@ std::span<const PictureFormat> PictureFormats();
 // The row whose signature `head` carries, or null when none does (a
 // format without a signature, or no picture at all).
 const PictureFormat* SniffPictureFormat(const QByteArray& head);
-
-// The reader of files that carry no row's signature: Qt's own readers,
-// which find the format by content.
-const FormatDecoder& FallbackDecoder();
 
 }  // namespace quirelle

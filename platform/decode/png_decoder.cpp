@@ -261,11 +261,6 @@ bool ReadWithLibpng(PngReader& r, const Layout& layout, png_uint_32 width, png_u
 
 }  // namespace
 
-bool IsPng(const QByteArray& head) {
-    return head.size() >= 8 &&
-           png_sig_cmp(reinterpret_cast<png_const_bytep>(head.constData()), 0, 8) == 0;
-}
-
 HeaderInfo ProbePng(QIODevice& device) {
     if (!device.seek(0))
         return HeaderRefused(kUnreadable);

@@ -12,7 +12,6 @@ class QIODevice;
 
 namespace quirelle::decode {
 
-bool IsPng(const QByteArray& head);
 HeaderInfo ProbePng(QIODevice& device);
 // The pixels come as Grayscale8/16, RGB888, RGBA8888, RGBX64 or RGBA64
 // (alpha not premultiplied), straight from libpng's rows into the image.

@@ -158,11 +158,6 @@ bool IsQuarterTurn(int orientation) {
 
 }  // namespace
 
-bool IsTiff(const QByteArray& head) {
-    return head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)) ||
-           head.startsWith(QByteArray("II+\0", 4)) || head.startsWith(QByteArray("MM\0+", 4));
-}
-
 HeaderInfo ProbeTiff(QIODevice& device) {
     Source source{&device};
     const TiffPtr tiff = Open(source);

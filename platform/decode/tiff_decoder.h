@@ -12,7 +12,6 @@ class QIODevice;
 
 namespace quirelle::decode {
 
-bool IsTiff(const QByteArray& head);
 HeaderInfo ProbeTiff(QIODevice& device);
 // Page `page` (0-based), turned as its Orientation tag says; Grayscale8
 // for a grey page without alpha, else RGBX8888, or RGBA8888_Premultiplied

@@ -91,13 +91,10 @@ Message TesseractRecogniser::Problem() const {
     if (!Reader()) {
         Message message(MessageId::OcrModuleMissing, MessageKind::Error);
         message.file = Module().path();
-        // The loader's words, without the path they begin with; the
-        // system's for memory that ran out while the reader was made.
-        std::string why = !Module().failure().empty() ? Module().failure() : std::strerror(ENOMEM);
-        const std::string named = message.file.string() + ": ";
-        if (why.size() > named.size() && why.compare(0, named.size(), named) == 0)
-            why.erase(0, named.size());
-        message.word = std::move(why);
+        // The loader's words; the system's for memory that ran out while
+        // the reader was made.
+        message.word =
+            !Module().failure().empty() ? Module().failureAfterPath() : std::strerror(ENOMEM);
         return message;
     }
     return {};

@@ -380,12 +380,8 @@ TEST_F(CliTest, AMissingDecoderModuleLeavesOutItsPicturesAndSaysSo) {
     const auto jxl = dir / "scan.jxl";
     testing::WriteFileBytes(jxl, {0xFF, 0x0A, 0x00, 0x01, 0x02});
     const auto jpeg = Jpeg("a.jpg", 16, 12);
-    const auto bin = Folder("bin");
-    const auto copy = bin / "quirelle-cli";
-    std::filesystem::copy_file(QUIRELLE_CLI, copy);
-
     CliSetup alone;
-    alone.program = S(copy);
+    alone.program = testing::CopyProgram(dir / "alone", {"converter", "ocr"});
     const CliOutcome without = Cli({"-o", S(pdf), S(heic), S(jxl), S(jpeg)}, alone);
     EXPECT_EQ(without.code, 1) << without.err;
     ExpectSoundPdf(pdf, 1);
@@ -399,6 +395,50 @@ TEST_F(CliTest, AMissingDecoderModuleLeavesOutItsPicturesAndSaysSo) {
     const CliOutcome with = Cli({"-o", S(pdf), S(heic), S(jxl), S(jpeg)});
     EXPECT_EQ(with.code, 1) << with.err;
     EXPECT_EQ(with.err.find("its decoder is missing"), std::string::npos) << with.err;
+}
+
+// Conversion is a module beside the program, and QtGui with it: a run
+// whose pictures all keep their bytes, --help and --version never load
+// either; the first picture to convert loads both. A copy of the program
+// without the module still makes the pages that need no conversion and
+// names the module for the rest.
+TEST_F(CliTest, OnlyAPictureToConvertLoadsTheConverterModule) {
+    const auto jpeg = Jpeg("a.jpg", 16, 12);
+    const auto png = Png("b.png", 10, 8);
+    const auto notes = dir / "loader" / "libs";
+    struct Case {
+        Arguments arguments;
+        bool converts;
+    };
+    const Case cases[] = {
+        {{"--version"}, false},
+        {{"--help"}, false},
+        {{"-q", "-o", S(pdf), S(jpeg)}, false},
+        {{"-q", "-o", S(pdf), S(jpeg), S(png)}, true},
+    };
+    for (const Case& run : cases) {
+        SCOPED_TRACE(run.arguments.back());
+        std::filesystem::remove_all(notes.parent_path());
+        std::filesystem::create_directories(notes.parent_path());
+        CliSetup traced;
+        traced.environment = {"LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + S(notes)};
+        const CliOutcome outcome = Cli(run.arguments, traced);
+        ASSERT_EQ(outcome.code, 0) << outcome.err;
+        const std::string libraries = testing::LoadedLibraries(notes);
+        ASSERT_NE(libraries.find("libQt6Core"), std::string::npos) << libraries;
+        EXPECT_EQ(libraries.find("quirelle-converter.so") != std::string::npos, run.converts);
+        EXPECT_EQ(libraries.find("libQt6Gui") != std::string::npos, run.converts);
+    }
+
+    CliSetup alone;
+    alone.program = testing::CopyProgram(dir / "alone", {"decoders", "ocr"});
+    const CliOutcome without = Cli({"-o", S(pdf), S(png), S(jpeg)}, alone);
+    EXPECT_EQ(without.code, 1) << without.err;
+    ExpectSoundPdf(pdf, 1);
+    EXPECT_NE(without.err.find(S(png) + " cannot be read: its decoder is missing ("),
+              std::string::npos)
+        << without.err;
+    EXPECT_NE(without.err.find("quirelle-converter.so"), std::string::npos) << without.err;
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -192,19 +191,6 @@ TEST_F(CliOcr, AMissingLanguageIsRefusedBeforeAnythingIsStaged) {
     EXPECT_NE(bad.err.find("--ocr"), std::string::npos) << bad.err;
 }
 
-// The libraries the dynamic loader mapped for the runs whose LD_DEBUG=libs
-// notes went to files `prefix`.PID.
-std::string LoadedLibraries(const std::filesystem::path& prefix) {
-    std::string all;
-    for (const auto& entry : std::filesystem::directory_iterator(prefix.parent_path())) {
-        if (entry.path().filename().string().rfind(prefix.filename().string() + ".", 0) == 0) {
-            std::ifstream in(entry.path());
-            all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-    }
-    return all;
-}
-
 // The OCR engine is a module beside the program, loaded only by a run that
 // asks for OCR: a run without it never maps libtesseract, and a copy of the
 // program without the module refuses OCR before anything is staged but
@@ -217,7 +203,7 @@ TEST_F(CliOcr, TheEngineIsAModuleLoadedOnlyForOcr) {
     traced.environment = {"LD_DEBUG=libs", "LD_DEBUG_OUTPUT=" + notes.string()};
     const CliOutcome plain = Cli({"-o", S(pdf), S(Path("clean.jpg"))}, traced);
     ASSERT_EQ(plain.code, 0) << plain.err;
-    const std::string plainLibraries = LoadedLibraries(notes);
+    const std::string plainLibraries = testing::LoadedLibraries(notes);
     ASSERT_NE(plainLibraries.find("libQt6Core"), std::string::npos) << plainLibraries;
     EXPECT_EQ(plainLibraries.find("libtesseract"), std::string::npos);
     EXPECT_EQ(plainLibraries.find("quirelle-tesseract.so"), std::string::npos);
@@ -225,14 +211,10 @@ TEST_F(CliOcr, TheEngineIsAModuleLoadedOnlyForOcr) {
     std::filesystem::create_directories(notes.parent_path());
     const CliOutcome ocr = Cli({"--ocr", "eng", "-o", S(pdf), S(Path("clean.jpg"))}, traced);
     ASSERT_EQ(ocr.code, 0) << ocr.err;
-    EXPECT_NE(LoadedLibraries(notes).find("libtesseract"), std::string::npos);
+    EXPECT_NE(testing::LoadedLibraries(notes).find("libtesseract"), std::string::npos);
 
-    const auto bin = Path("alone") / "bin";
-    std::filesystem::create_directories(bin);
-    std::filesystem::copy_file(QUIRELLE_CLI, bin / "quirelle-cli",
-                               std::filesystem::copy_options::overwrite_existing);
     CliSetup alone;
-    alone.program = S(bin / "quirelle-cli");
+    alone.program = testing::CopyProgram(Path("alone"), {"converter", "decoders"});
     testing::WriteFileBytes(pdf, {'o', 'l', 'd'});
     const CliOutcome refused = Cli({"--ocr", "eng", "-o", S(pdf), S(Path("clean.jpg"))}, alone);
     EXPECT_EQ(refused.code, 2) << refused.err;
@@ -243,6 +225,17 @@ TEST_F(CliOcr, TheEngineIsAModuleLoadedOnlyForOcr) {
     const CliOutcome without = Cli({"-o", S(pdf), S(Path("clean.jpg"))}, alone);
     EXPECT_EQ(without.code, 0) << without.err;
     ExpectSoundPdf(pdf, 1);
+
+    // OCR decodes every picture: without the converter module it is
+    // refused as well, naming that module.
+    CliSetup bare;
+    bare.program = testing::CopyProgram(Path("bare"), {"decoders", "ocr"});
+    const auto before = testing::ReadFileBytes(pdf);
+    const CliOutcome unconverted = Cli({"--ocr", "eng", "-o", S(pdf), S(Path("clean.jpg"))}, bare);
+    EXPECT_EQ(unconverted.code, 2) << unconverted.err;
+    EXPECT_NE(unconverted.err.find("quirelle-converter.so"), std::string::npos) << unconverted.err;
+    EXPECT_NE(unconverted.err.find("without OCR"), std::string::npos) << unconverted.err;
+    EXPECT_EQ(testing::ReadFileBytes(pdf), before);
 }
 
 TEST_F(CliOcr, APageWhoseTextCannotBeRecognisedKeepsItsPicture) {

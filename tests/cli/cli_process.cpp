@@ -73,12 +73,9 @@ std::string ProgramForNobody() {
             std::error_code ignored;
             std::filesystem::remove_all(NobodyFolder(), ignored);
         });
-        const std::filesystem::path program = std::filesystem::path(folder) / "quirelle-cli";
-        std::error_code ec;
-        std::filesystem::copy_file(QUIRELLE_CLI, program, ec);
-        if (ec || chmod(folder.c_str(), 0755) != 0 || chmod(program.c_str(), 0755) != 0)
+        if (chmod(folder.c_str(), 0755) != 0)
             return std::string(QUIRELLE_CLI);
-        return program.string();
+        return CopyProgram(folder, {"converter", "decoders", "ocr"});
     }();
     return copy;
 }
@@ -260,6 +257,40 @@ CliOutcome CliProcess::Finish() {
 CliOutcome RunCli(const std::vector<std::string>& arguments, const CliSetup& setup) {
     CliProcess process(arguments, setup);
     return process.Finish();
+}
+
+std::string CopyProgram(const std::filesystem::path& top,
+                        std::initializer_list<const char*> modules) {
+    namespace fs = std::filesystem;
+    const fs::path built(QUIRELLE_CLI);
+    const fs::path program = top / "bin" / "quirelle-cli";
+    // Everyone may enter and read what is made here (copies keep the
+    // built files' modes).
+    const auto everyone = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+    fs::create_directories(program.parent_path());
+    fs::permissions(program.parent_path(), everyone);
+    fs::copy_file(built, program, fs::copy_options::overwrite_existing);
+    for (const char* module : modules) {
+        const fs::path folder = top / "lib" / "quirelle" / module;
+        fs::create_directories(folder);
+        for (fs::path step = folder; step != top; step = step.parent_path())
+            fs::permissions(step, everyone);
+        fs::copy(built.parent_path().parent_path() / "lib" / "quirelle" / module, folder,
+                 fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+    }
+    return program.string();
+}
+
+std::string LoadedLibraries(const std::filesystem::path& prefix) {
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(prefix.parent_path())) {
+        if (entry.path().filename().string().rfind(prefix.filename().string() + ".", 0) == 0) {
+            std::ifstream in(entry.path());
+            all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    return all;
 }
 
 }  // namespace quirelle::testing

@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,5 +68,16 @@ private:
 
 // Starts the program with `arguments` (after its name) and waits for it.
 CliOutcome RunCli(const std::vector<std::string>& arguments, const CliSetup& setup = {});
+
+// A copy of the built quirelle-cli in `top`/bin/ with only the module
+// folders named ("converter", "decoders", "ocr") beside it in
+// `top`/lib/quirelle/, as an installation that lacks the others; the
+// program's path, for CliSetup::program.
+std::string CopyProgram(const std::filesystem::path& top,
+                        std::initializer_list<const char*> modules);
+
+// The libraries the dynamic loader mapped for the runs whose LD_DEBUG=libs
+// notes went to files `prefix`.PID.
+std::string LoadedLibraries(const std::filesystem::path& prefix);
 
 }  // namespace quirelle::testing

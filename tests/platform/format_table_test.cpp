@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "job/picture_sources.h"
+#include "platform/decode/format_decoders.h"
 #include "platform/qt_image_converter.h"
 #include "platform/readable_formats.h"
 #include "tests/platform/decode_test_support.h"
@@ -62,12 +63,13 @@ TEST(FormatTable, EveryRowHasItsNamesAndAReader) {
         EXPECT_FALSE(format.name.empty());
         EXPECT_FALSE(format.extensions.empty());
         EXPECT_FALSE(format.mimeTypes.empty());
-        ASSERT_NE(format.decoder, nullptr);
-        EXPECT_NE(format.decoder->probe, nullptr);
-        EXPECT_NE(format.decoder->decode, nullptr);
+        const FormatDecoder* decoder = DecoderOf(format);
+        ASSERT_NE(decoder, nullptr);
+        EXPECT_NE(decoder->probe, nullptr);
+        EXPECT_NE(decoder->decode, nullptr);
         // Formats found by Qt's detection have Qt's reader.
         if (!format.sniff) {
-            EXPECT_EQ(format.decoder, &FallbackDecoder());
+            EXPECT_EQ(decoder, &FallbackDecoder());
         }
         for (std::string_view extension : format.extensions) {
             EXPECT_TRUE(extensions.insert(std::string(extension)).second)
