@@ -6,8 +6,9 @@
 #
 #   bench/ocr.sh [PAGES...]     page counts, default 12 40
 #
-# CORES (default: all this process may use) is the cores every command gets,
-# through taskset; QUIRELLE_CLI names the binary (default build/bin/quirelle-cli).
+# CORES (default: all this process may use) is how many cores every command
+# gets, through taskset: the first ones, or those CPUS lists (e.g. CPUS=8-15
+# when others keep the first busy); QUIRELLE_CLI names the binary (default build/bin/quirelle-cli).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,7 +22,7 @@ for tool in img2pdf ocrmypdf tesseract pdftotext /usr/bin/time /usr/bin/convert;
   command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install img2pdf ocrmypdf tesseract-ocr poppler-utils time imagemagick)" >&2; exit 2; }
 done
 [ -x "$cli" ] || { echo "build quirelle-cli first (cmake --build build)" >&2; exit 2; }
-pin="taskset -c 0-$((cores - 1))"
+pin="taskset -c ${CPUS:-0-$((cores - 1))}"
 
 # Pages of 45 lines of 9 words drawn from a small vocabulary, each page its
 # own random order (fixed seeds: the same pages every run).
@@ -75,7 +76,7 @@ timed() {
   printf '%-34s %8.1f s %8d MB' "$label" "$seconds" $((kilobytes / 1024))
 }
 
-echo "cores: $cores; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "cores: $cores (${CPUS:-0-$((cores - 1))}); load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for n in "${counts[@]}"; do
   make_pages "$n"
   dir=$out/pages-$n

@@ -20,7 +20,10 @@ PreparationQueue::PreparationQueue(PicturePreparer& preparer, std::size_t count,
     : m_preparer(preparer), m_count(count), m_slots(count), m_done(count, 0) {
     if (threads == 0)
         threads = UsableCores();
-    const std::size_t workers = std::min<std::size_t>(threads, count);
+    // With OCR every thread has work while a page is still being read: a
+    // thread without a picture of its own reads part of another's.
+    const std::size_t workers =
+        preparer.Recognises() && count > 0 ? threads : std::min<std::size_t>(threads, count);
     m_window = std::max(kLeastAhead, workers * kAheadPerThread);
     if (workers <= 1)
         return;
@@ -44,9 +47,18 @@ void PreparationQueue::Work() {
         m_room.wait(lock, [this] {
             return m_stopping || m_next >= m_count || m_next < m_taken + m_window;
         });
-        if (m_stopping || m_next >= m_count)
+        if (m_stopping || m_next >= m_count) {
+            if (!m_stopping && m_preparing > 0) {
+                lock.unlock();
+                m_preparer.HelpRecognise([this] {
+                    std::lock_guard<std::mutex> held(m_mutex);
+                    return !m_stopping && m_preparing > 0;
+                });
+            }
             return;
+        }
         const std::size_t index = m_next++;
+        ++m_preparing;
         lock.unlock();
         Preparation prepared;
         if (!m_preparer.Stopped())
@@ -56,6 +68,7 @@ void PreparationQueue::Work() {
         lock.lock();
         m_slots[index] = std::move(prepared);
         m_done[index] = 1;
+        --m_preparing;
         m_ready.notify_all();
     }
 }

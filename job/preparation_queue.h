@@ -19,7 +19,9 @@ namespace quirelle {
 class PreparationQueue {
 public:
     // Starts up to `threads` workers (0: one per core this process may
-    // use) for `count` pictures. With one thread, or when no thread can be
+    // use) for `count` pictures; no more than there are pictures unless
+    // their text is recognised, when a worker that has no picture left
+    // helps read those of the others. With one thread, or when no thread can be
     // had, Take prepares each picture itself, on the calling thread.
     PreparationQueue(PicturePreparer& preparer, std::size_t count, unsigned threads);
     // Finish().
@@ -53,6 +55,7 @@ private:
     std::vector<char> m_done;
     std::size_t m_next = 0;   // the next picture a worker takes
     std::size_t m_taken = 0;  // the picture the writer waits for
+    std::size_t m_preparing = 0;  // pictures taken by workers and not yet ready
     bool m_stopping = false;
     bool m_finished = false;  // the workers are gone
     std::mutex m_mutex;

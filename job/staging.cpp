@@ -86,6 +86,11 @@ PicturePreparer::PicturePreparer(const CreatePdfRequest& request, const ScratchF
       m_budget(request.memoryBudget != 0 ? request.memoryBudget
                                          : DefaultMemoryBudget(AvailableMemory())) {}
 
+void PicturePreparer::HelpRecognise(const std::function<bool()>& stillNeeded) {
+    if (m_request.recogniser)
+        m_request.recogniser->Help([&] { return !Stopped() && stillNeeded(); });
+}
+
 bool PicturePreparer::Stopped() const {
     return m_stop.load() || (m_request.cancel && m_request.cancel->IsCancelled());
 }

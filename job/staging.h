@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,12 @@ public:
     // else converts meanwhile (for a picture whose memory ran out beside
     // others).
     Preparation Prepare(std::size_t index, bool alone);
+
+    // Whether the pictures' text is recognised.
+    bool Recognises() const { return m_request.recogniser != nullptr; }
+    // Lends the calling thread to the recognitions of pictures other threads
+    // prepare, until `stillNeeded` says none is left or the run stops.
+    void HelpRecognise(const std::function<bool()>& stillNeeded);
 
     // Cancelled, or stopped by Stop (an environment failure).
     bool Stopped() const;

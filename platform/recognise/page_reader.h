@@ -6,7 +6,9 @@
 // them. Neither Qt nor the decoders are needed here: the caller decodes.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +38,12 @@ public:
     // threads at once: each call takes an engine no other call uses
     // meanwhile, and keeps it for the next.
     virtual Recognition Read(const GreyPicture& picture, bool turnUpright) = 0;
+
+    // Lends the calling thread to the pictures other threads are reading
+    // meanwhile (a part of a picture at a time), until `stillNeeded` says
+    // no further picture can come: for a thread that has no picture left,
+    // while others still read theirs. Returns how many parts it read.
+    virtual std::size_t Help(const std::function<bool()>& stillNeeded) = 0;
 };
 
 // What the module gives: a reader for `languages` (as ParseLanguages gives

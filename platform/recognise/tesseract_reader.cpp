@@ -6,7 +6,11 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <new>
 
@@ -111,20 +115,35 @@ double Dot(Vector a, Vector b) {
     return a.x * b.x + a.y * b.y;
 }
 
-// The words of the recognised page, line by line in reading order, each
-// laid on its line's baseline; `turns` gets the clockwise quarter turns
-// that would show most of the words upright (Tesseract's layout analysis
-// finds lines that run sideways, even a whole page of them, and reads them
-// turned; only text upside down escapes it).
-PdfTextLayer Words(tesseract::TessBaseAPI& api, int width, int height, int& turns) {
-    turns = 0;
+// What an engine found on one band of a picture: its words, how many of
+// them lie which way, and their confidences.
+struct BandWords {
+    bool ok = false;
+    bool noMemory = false;
+    std::vector<PdfTextLine> lines;
     std::size_t wordsLying[4] = {0, 0, 0, 0};  // by where their tops point: up, right, down, left
-    PdfTextLayer layer;
-    layer.widthPx = width;
-    layer.heightPx = height;
+    long confidenceSum = 0;
+    long confidenceCount = 0;
+};
+
+// The words of the recognised band, line by line in reading order, each
+// laid on its line's baseline, in the pixels of the picture the band
+// begins `bandTop` rows down. Tesseract's layout analysis finds lines that run
+// sideways, even a whole page of them, and reads them turned; the tally
+// of how they lie tells what would show most words upright (only text
+// upside down escapes it).
+void Words(tesseract::TessBaseAPI& api, int bandTop, BandWords& found) {
+    std::vector<PdfTextLine>& lines = found.lines;
+    std::size_t* wordsLying = found.wordsLying;
+    if (std::unique_ptr<int[]> confidences{api.AllWordConfidences()}) {
+        for (const int* c = confidences.get(); *c >= 0; ++c) {
+            found.confidenceSum += *c;
+            ++found.confidenceCount;
+        }
+    }
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (!it)
-        return layer;
+        return;
     constexpr auto kLine = tesseract::RIL_TEXTLINE;
     constexpr auto kWord = tesseract::RIL_WORD;
     Vector origin{0, 0}, along{1, 0}, up{0, -1};
@@ -133,7 +152,7 @@ PdfTextLayer Words(tesseract::TessBaseAPI& api, int width, int height, int& turn
     do {
         if (it->Empty(kWord))
             continue;
-        if (it->IsAtBeginningOf(kLine) || layer.lines.empty()) {
+        if (it->IsAtBeginningOf(kLine) || lines.empty()) {
             int left = 0, top = 0, right = 0, bottom = 0;
             it->BoundingBox(kLine, &left, &top, &right, &bottom);
             int x1 = left, y1 = bottom, x2 = right, y2 = bottom;
@@ -150,7 +169,7 @@ PdfTextLayer Words(tesseract::TessBaseAPI& api, int width, int height, int& turn
                  {Vector{double(left), double(top)}, Vector{double(right), double(top)},
                   Vector{double(left), double(bottom)}, Vector{double(right), double(bottom)}})
                 ascent = std::max(ascent, Dot({corner.x - origin.x, corner.y - origin.y}, up));
-            layer.lines.emplace_back();
+            lines.emplace_back();
         }
         std::unique_ptr<char[]> text(it->GetUTF8Text(kWord));
         int left = 0, top = 0, right = 0, bottom = 0;
@@ -173,24 +192,20 @@ PdfTextLayer Words(tesseract::TessBaseAPI& api, int width, int height, int& turn
             continue;
         word.text = word.text.substr(first, word.text.find_last_not_of(" \t\r\n") + 1 - first);
         word.x0 = origin.x + along.x * from;
-        word.y0 = origin.y + along.y * from;
+        word.y0 = origin.y + along.y * from + bandTop;
         word.x1 = origin.x + along.x * to;
-        word.y1 = origin.y + along.y * to;
+        word.y1 = origin.y + along.y * to + bandTop;
         word.ascent = ascent > 0 ? ascent : bottom - top;
-        layer.lines.back().words.push_back(std::move(word));
+        lines.back().words.push_back(std::move(word));
         // The line's direction tells how it lies: along +x upright, along
         // +y turned clockwise (its tops point right), and so on. (Tesseract
         // reports a page it read turned as a whole as upright.)
         const long quarter = std::lround(std::atan2(along.y, along.x) / (M_PI / 2));
         ++wordsLying[((quarter % 4) + 4) % 4];
     } while (it->Next(kWord));
-    const int most = static_cast<int>(std::max_element(wordsLying, wordsLying + 4) - wordsLying);
-    if (wordsLying[most] > wordsLying[0])
-        turns = (4 - most) % 4;
-    layer.lines.erase(std::remove_if(layer.lines.begin(), layer.lines.end(),
-                                     [](const PdfTextLine& line) { return line.words.empty(); }),
-                      layer.lines.end());
-    return layer;
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const PdfTextLine& line) { return line.words.empty(); }),
+                lines.end());
 }
 
 // The layer as it lies on the picture turned clockwise by `turns`.
@@ -235,6 +250,158 @@ Recognition NotRecognised(const char* detail) {
     return Failed(std::move(reason));
 }
 
+// A page is read in horizontal bands cut at white gaps between its lines
+// of text, so that the engines of threads that have no page left take
+// part of a page that is still being read: bands of this many pixels at
+// least, and at most kMostBands of them. Where the cuts fall depends on the
+// picture alone, never on how many threads help, so that one thread and
+// many give the same words. (Tesseract reads a band as it reads the page:
+// an A4 page at 300 dpi in 1 to 8 bands gave the same words in the same
+// time.)
+constexpr std::uint64_t kBandPixels = 1'000'000;
+constexpr int kMostBands = 8;
+// Rows of white that a cut may fall in the middle of.
+constexpr int kLeastGap = 2;
+// How often a thread waiting to help asks whether any page may still come.
+constexpr std::chrono::milliseconds kHelperPoll{10};
+
+struct Band {
+    int top = 0;
+    int height = 0;
+};
+
+// Whether `rows` of `picture` hold text side by side: between their
+// leftmost and rightmost ink a run of `gutter` columns without ink, as
+// between the columns of a newspaper or a table. Cut apart, such text
+// would be read column by column within each band instead of down each
+// column in turn.
+bool SideBySide(const GreyPicture& picture, Band rows, int ink, int gutter) {
+    std::vector<char> inked(std::size_t(picture.width), 0);
+    for (int y = rows.top; y < rows.top + rows.height; ++y) {
+        const unsigned char* row = picture.bits + std::size_t(y) * picture.bytesPerLine;
+        for (int x = 0; x < picture.width; ++x)
+            inked[std::size_t(x)] |= row[x] < ink;
+    }
+    const auto first = std::find(inked.begin(), inked.end(), 1);
+    if (first == inked.end())
+        return false;
+    const auto last = std::find(inked.rbegin(), inked.rend(), 1).base();
+    int run = 0;
+    for (auto at = first; at != last; ++at) {
+        run = *at ? 0 : run + 1;
+        if (run >= gutter)
+            return true;
+    }
+    return false;
+}
+
+// The bands `picture` is read in, top to bottom: the whole picture when it
+// is small, when its text stands in columns, or when no row of it is free
+// of ink (a dark or noisy photograph).
+std::vector<Band> Bands(const GreyPicture& picture) {
+    const int width = picture.width, height = picture.height;
+    const std::vector<Band> whole{{0, height}};
+    const auto wanted = static_cast<int>(std::min<std::uint64_t>(
+        kMostBands, std::uint64_t(width) * std::uint64_t(height) / kBandPixels));
+    if (wanted < 2)
+        return whole;
+    // The paper is the median grey (text covers far less than half a
+    // page); ink is what is clearly darker, faint edges of letters
+    // included.
+    std::uint64_t histogram[256] = {};
+    std::vector<unsigned char> darkest(std::size_t(height), 255);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = picture.bits + std::size_t(y) * picture.bytesPerLine;
+        darkest[std::size_t(y)] = *std::min_element(row, row + width);
+        for (int x = 0; x < width; x += 8)
+            ++histogram[row[x]];
+    }
+    std::uint64_t below = 0, half = 0;
+    for (const std::uint64_t count : histogram)
+        half += count;
+    half /= 2;
+    int paper = 0;
+    while (paper < 255 && (below += histogram[paper]) <= half)
+        ++paper;
+    const int ink = paper * 3 / 4;
+    const auto blank = [&](int y) { return darkest[std::size_t(y)] >= ink; };
+    int firstInk = 0, lastInk = height - 1;
+    while (firstInk < height && blank(firstInk))
+        ++firstInk;
+    while (lastInk > firstInk && blank(lastInk))
+        --lastInk;
+    if (lastInk - firstInk < wanted * kLeastGap * 4)
+        return whole;
+    // The middle of each white gap between the first ink and the last.
+    std::vector<int> gaps;
+    for (int y = firstInk; y <= lastInk;) {
+        if (!blank(y)) {
+            ++y;
+            continue;
+        }
+        const int from = y;
+        while (y <= lastInk && blank(y))
+            ++y;
+        if (y - from >= kLeastGap)
+            gaps.push_back((from + y) / 2);
+    }
+    // Near each of the even cuts, the gap closest to it, no two bands much
+    // shorter than the even ones.
+    const int even = (lastInk - firstInk) / wanted;
+    std::vector<Band> bands;
+    int top = 0;
+    for (int k = 1; k < wanted; ++k) {
+        const int target = firstInk + even * k;
+        int best = -1;
+        for (const int gap : gaps) {
+            if (gap - top >= even / 2 && (best < 0 || std::abs(gap - target) < std::abs(best - target)))
+                best = gap;
+        }
+        if (best < 0 || std::abs(best - target) > even / 2)
+            continue;
+        bands.push_back({top, best - top});
+        top = best;
+    }
+    bands.push_back({top, height - top});
+    if (bands.size() < 2)
+        return whole;
+    const int gutter = std::max(8, picture.dpi > 0 ? picture.dpi / 6 : width / 50);
+    for (const Band& band : bands) {
+        if (SideBySide(picture, band, ink, gutter))
+            return whole;
+    }
+    return bands;
+}
+
+// Reads one band of `picture` on `api`, into `found`.
+void ReadBand(tesseract::TessBaseAPI& api, const GreyPicture& picture, Band band,
+              BandWords& found) {
+    try {
+        GreyPicture part = picture;
+        part.bits = picture.bits + std::size_t(band.top) * picture.bytesPerLine;
+        part.height = band.height;
+        Show(api, part);
+        if (api.Recognize(nullptr) == 0) {
+            Words(api, band.top, found);
+            found.ok = true;
+        }
+    } catch (const std::bad_alloc&) {
+        found = BandWords{};
+        found.noMemory = true;
+    }
+    api.Clear();
+}
+
+// A picture whose bands are being read, by the thread that reads the
+// picture and by those that help it.
+struct BandedPicture {
+    GreyPicture picture;
+    std::vector<Band> bands;
+    std::vector<BandWords> found;  // one for each band
+    std::size_t next = 0;          // the first band no engine has taken
+    std::size_t unfinished = 0;    // bands not yet read
+};
+
 struct Engine {
     tesseract::TessBaseAPI text;
     std::unique_ptr<tesseract::TessBaseAPI> orientation;
@@ -251,17 +418,26 @@ public:
     }
 
     Recognition Read(const GreyPicture& picture, bool turnUpright) override;
+    std::size_t Help(const std::function<bool()>& stillNeeded) override;
 
 private:
     // An idle engine, or a new one; null when none starts.
     std::unique_ptr<Engine> Take(bool orientation);
     void GiveBack(std::unique_ptr<Engine> engine);
+    // The words of `picture`, its bands read on `engine` and on the
+    // engines of threads that help meanwhile, in the order of the bands.
+    BandWords ReadInBands(Engine& engine, const GreyPicture& picture);
 
     std::string m_languages;  // "deu+eng", as Tesseract takes them
     const std::filesystem::path m_tessdata;
     const bool m_orientation;  // its data is installed
     std::mutex m_mutex;
     std::vector<std::unique_ptr<Engine>> m_idle;
+
+    std::mutex m_bandsMutex;
+    std::deque<BandedPicture*> m_waiting;  // pictures with bands no engine has taken, oldest first
+    std::condition_variable m_bandsWaiting;
+    std::condition_variable m_bandRead;
 };
 
 std::unique_ptr<Engine> TesseractReader::Take(bool orientation) {
@@ -299,27 +475,140 @@ void TesseractReader::GiveBack(std::unique_ptr<Engine> engine) {
     m_idle.push_back(std::move(engine));
 }
 
+BandWords TesseractReader::ReadInBands(Engine& engine, const GreyPicture& picture) {
+    BandedPicture page;
+    page.picture = picture;
+    page.bands = Bands(picture);
+    page.found.resize(page.bands.size());
+    page.unfinished = page.bands.size();
+    const bool shared = page.bands.size() > 1;
+    if (shared) {
+        std::lock_guard<std::mutex> lock(m_bandsMutex);
+        m_waiting.push_back(&page);
+        m_bandsWaiting.notify_all();
+    }
+    for (;;) {
+        std::size_t band = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_bandsMutex);
+            if (page.next == page.bands.size())
+                break;
+            band = page.next++;
+            if (shared && page.next == page.bands.size())
+                m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &page));
+        }
+        ReadBand(engine.text, picture, page.bands[band], page.found[band]);
+        std::lock_guard<std::mutex> lock(m_bandsMutex);
+        --page.unfinished;
+    }
+    {
+        std::unique_lock<std::mutex> lock(m_bandsMutex);
+        m_bandRead.wait(lock, [&] { return page.unfinished == 0; });
+    }
+    BandWords all;
+    all.ok = true;
+    for (BandWords& found : page.found) {
+        all.ok = all.ok && found.ok;
+        all.noMemory = all.noMemory || found.noMemory;
+        std::move(found.lines.begin(), found.lines.end(), std::back_inserter(all.lines));
+        for (int side = 0; side < 4; ++side)
+            all.wordsLying[side] += found.wordsLying[side];
+        all.confidenceSum += found.confidenceSum;
+        all.confidenceCount += found.confidenceCount;
+    }
+    return all;
+}
+
+std::size_t TesseractReader::Help(const std::function<bool()>& stillNeeded) {
+    Sequential();
+    std::unique_ptr<Engine> engine;
+    std::size_t read = 0;
+    std::unique_lock<std::mutex> lock(m_bandsMutex);
+    for (;;) {
+        if (m_waiting.empty()) {
+            lock.unlock();
+            const bool needed = stillNeeded();
+            lock.lock();
+            if (!needed)
+                break;
+            if (m_waiting.empty())
+                m_bandsWaiting.wait_for(lock, kHelperPoll);
+            continue;
+        }
+        if (!engine) {
+            // An engine of its own before it takes a band: one that does not
+            // start leaves the bands to the threads that have one.
+            lock.unlock();
+            try {
+                engine = Take(false);
+            } catch (const std::bad_alloc&) {
+            }
+            lock.lock();
+            if (!engine)
+                break;
+            continue;
+        }
+        BandedPicture& page = *m_waiting.front();
+        const std::size_t band = page.next++;
+        if (page.next == page.bands.size())
+            m_waiting.pop_front();
+        lock.unlock();
+        ReadBand(engine->text, page.picture, page.bands[band], page.found[band]);
+        lock.lock();
+        --page.unfinished;
+        ++read;
+        m_bandRead.notify_all();
+    }
+    lock.unlock();
+    if (engine)
+        GiveBack(std::move(engine));
+    return read;
+}
+
+// The layer of what was found on a picture of `width` x `height` pixels.
+PdfTextLayer Layer(BandWords& found, int width, int height) {
+    PdfTextLayer layer;
+    layer.widthPx = width;
+    layer.heightPx = height;
+    layer.lines = std::move(found.lines);
+    return layer;
+}
+
+// The clockwise quarter turns that would show most of the words found
+// upright.
+int UprightTurns(const BandWords& found) {
+    const std::size_t* lying = found.wordsLying;
+    const int most = static_cast<int>(std::max_element(lying, lying + 4) - lying);
+    return lying[most] > lying[0] ? (4 - most) % 4 : 0;
+}
+
 Recognition TesseractReader::Read(const GreyPicture& picture, bool turnUpright) {
     Sequential();
     try {
         std::unique_ptr<Engine> engine = Take(turnUpright);
         if (!engine)
             return NotRecognised("the OCR engine did not start with the installed language data");
-        Recognition result;
-        Show(engine->text, picture);
-        if (engine->text.Recognize(nullptr) != 0) {
+        const auto gaveUp = [&](const BandWords& found) {
             GiveBack(std::move(engine));
-            return NotRecognised("the OCR engine gave up on it");
-        }
-        int lying = 0;
-        result.text = Words(engine->text, picture.width, picture.height, lying);
-        // Text read the right way up comes back with high confidence. Most
-        // of it running sideways, and read so: the page turns, and the
-        // words with it. A page read with low confidence is asked how its
-        // text lies (which costs a quarter of a recognition), and read
-        // again when it is upside down or turned (Tesseract reads a page
-        // turned anticlockwise as one turned clockwise, upside down).
-        const bool confident = engine->text.MeanTextConf() >= kUprightConfidence;
+            return found.noMemory ? Failed(ReasonId::NoMemory)
+                                  : NotRecognised("the OCR engine gave up on it");
+        };
+        BandWords found = ReadInBands(*engine, picture);
+        if (!found.ok)
+            return gaveUp(found);
+        Recognition result;
+        const int lying = UprightTurns(found);
+        // Text read the right way up comes back with high confidence
+        // (Tesseract's mean word confidence). Most of it running sideways,
+        // and read so: the page turns, and the words with it. A page read
+        // with low confidence is asked how its text lies (which costs a
+        // quarter of a recognition), and read again when it is upside down
+        // or turned (Tesseract reads a page turned anticlockwise as one
+        // turned clockwise, upside down).
+        const bool confident =
+            found.confidenceCount > 0 &&
+            found.confidenceSum / found.confidenceCount >= kUprightConfidence;
+        result.text = Layer(found, picture.width, picture.height);
         if (turnUpright && confident && lying != 0) {
             result.uprightTurns = lying;
             Turn(result.text, lying);
@@ -340,12 +629,10 @@ Recognition TesseractReader::Read(const GreyPicture& picture, bool turnUpright) 
             if (result.uprightTurns != 0) {
                 std::vector<unsigned char> rows;
                 const GreyPicture turned = Turned(picture, result.uprightTurns, rows);
-                Show(engine->text, turned);
-                if (engine->text.Recognize(nullptr) != 0) {
-                    GiveBack(std::move(engine));
-                    return NotRecognised("the OCR engine gave up on it");
-                }
-                result.text = Words(engine->text, turned.width, turned.height, lying);
+                found = ReadInBands(*engine, turned);
+                if (!found.ok)
+                    return gaveUp(found);
+                result.text = Layer(found, turned.width, turned.height);
             }
         }
         GiveBack(std::move(engine));

@@ -30,6 +30,7 @@ public:
     Message Problem() const override;
     Recognition Recognise(const std::filesystem::path& source,
                           const RecognitionRequest& request) override;
+    std::size_t Help(const std::function<bool()>& stillNeeded) override;
     std::uint64_t MemoryNeeded(std::uint64_t pixels) const override;
 
 private:

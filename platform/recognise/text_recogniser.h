@@ -3,8 +3,10 @@
 // script one. No Qt here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "pdf/pdf_text_layer.h"
@@ -45,6 +47,15 @@ public:
     // once: each call uses an engine no other call uses meanwhile.
     virtual Recognition Recognise(const std::filesystem::path& source,
                                   const RecognitionRequest& request) = 0;
+
+    // Lends the calling thread to the recognitions other threads run
+    // meanwhile, until `stillNeeded` says no further picture can come; a
+    // recogniser that cannot share a picture's work returns at once.
+    // Returns how many parts of pictures it recognised.
+    virtual std::size_t Help(const std::function<bool()>& stillNeeded) {
+        (void)stillNeeded;
+        return 0;
+    }
 
     // Peak bytes one recognition of a picture of `pixels` pixels holds,
     // its decoded picture included.

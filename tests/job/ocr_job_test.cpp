@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "job/create_pdf.h"
 #include "tests/job/job_fixture.h"
@@ -23,11 +26,18 @@ public:
     std::string cancelAt;                  // recognising this file cancels the run
     CancelToken* cancel = nullptr;
     std::atomic<int> calls{0};
+    // Recognising waits (for ten seconds at most) until this many threads
+    // help.
+    int waitForHelpers = 0;
+    std::atomic<int> helping{0};  // threads in Help now
+    std::atomic<int> helped{0};   // calls of Help that found a recognition running
 
     Message Problem() const override { return problem; }
     Recognition Recognise(const std::filesystem::path& source,
                           const RecognitionRequest& request) override {
         ++calls;
+        for (int wait = 0; helping < waitForHelpers && wait < 10'000; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const std::string name = source.filename().string();
         if (name == cancelAt && cancel)
             cancel->Cancel();
@@ -46,6 +56,17 @@ public:
         result.text.lines.push_back(
             {{{"word-" + name.substr(0, name.find('.')), 2, 20, 30, 20, 8}}});
         return result;
+    }
+    std::size_t Help(const std::function<bool()>& stillNeeded) override {
+        ++helping;
+        bool needed = false;
+        while (stillNeeded()) {
+            needed = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        helped += needed;
+        --helping;
+        return 0;
     }
     std::uint64_t MemoryNeeded(std::uint64_t pixels) const override { return pixels; }
 };
@@ -92,6 +113,23 @@ TEST_F(OcrJobTest, TextReachesEveryPageThatHasSomeAndTurnsIt) {
     EXPECT_EQ(count("619.00 0 0 813.00 0 0 cm"), 3u);
     // The page without text names no font.
     EXPECT_EQ(count("/Font<<"), 3u);
+}
+
+TEST_F(OcrJobTest, WorkersWithoutAPictureHelpUntilTheLastTextIsFound) {
+    // Four threads, two pictures: two workers are left without one.
+    ScriptedRecogniser recogniser;
+    recogniser.waitForHelpers = 2;
+    CreatePdfRequest request = Request({Jpeg("a.jpg", 40, 30), Fake("c.png", 40, 30)});
+    request.recogniser = &recogniser;
+    request.threads = 4;
+    const CreatePdfResult result = RunRequest(request);
+    ASSERT_EQ(result.status, CreatePdfStatus::Written);
+    EXPECT_EQ(result.pictures[0].words, 1u);
+    EXPECT_EQ(result.pictures[1].words, 1u);
+    // The two without a picture, and the first to finish its own while the
+    // other still ran; all of them are gone once the last text is found.
+    EXPECT_GE(recogniser.helped, 2);
+    EXPECT_EQ(recogniser.helping, 0);
 }
 
 TEST_F(OcrJobTest, APageWithoutItsTextIsNamedAndKeepsItsPicture) {

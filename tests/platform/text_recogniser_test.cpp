@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/qt_image_converter.h"
 #include "platform/recognise/ocr_languages.h"
 #include "tests/support/jpeg_fixtures.h"
+#include "tests/support/pdf_tools.h"
 #include "tests/support/text_pages.h"
 
 namespace quirelle {
@@ -177,6 +179,97 @@ TEST(TesseractRecogniser, GermanLettersAndSeveralThreadsAtOnce) {
         ASSERT_TRUE(result.ok) << result.reason;
         EXPECT_GE(testing::Recall(Expected(lines), Words(result.text)), 0.97);
     }
+}
+
+// Lines no two alike, each ending in a word of its own.
+std::vector<std::string> NumberedLines(std::size_t count) {
+    static const char* const tags[] = {"alpha",  "bravo",  "charlie", "delta",   "echo",
+                                       "foxtrot", "golf",  "hotel",   "india",   "juliet",
+                                       "kilo",   "lima",   "mike",    "november", "oscar",
+                                       "papa",   "quebec", "romeo",   "sierra",  "tango",
+                                       "uniform", "victor", "whiskey", "yankee"};
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < count && i < std::size(tags); ++i)
+        lines.push_back(testing::KnownLines()[i % testing::KnownLines().size()] + " " + tags[i]);
+    return lines;
+}
+
+// The words of `recogniser`'s reading of `page` while `helpers` threads
+// help, and how many parts of it they read.
+std::pair<Recognition, std::size_t> ReadHelped(TesseractRecogniser& recogniser,
+                                               const std::filesystem::path& page, int helpers) {
+    std::atomic<bool> done{false};
+    std::atomic<std::size_t> helped{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers; ++i)
+        threads.emplace_back([&] { helped += recogniser.Help([&] { return !done.load(); }); });
+    Recognition result = recogniser.Recognise(page, {});
+    done = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    return {std::move(result), helped.load()};
+}
+
+TEST(TesseractRecogniser, ATallPageReadInPartsBySeveralThreadsGivesTheSameWordsInOrder) {
+    testing::TempDir dir;
+    const std::vector<std::string> lines = NumberedLines(24);
+    const auto page = dir / "tall.png";
+    ASSERT_TRUE(testing::MakeTextPage(page, lines, 1700, 2600));
+    TesseractRecogniser recogniser = English();
+    const Recognition alone = recogniser.Recognise(page, {});
+    ASSERT_TRUE(alone.ok) << alone.reason;
+    const auto [helped, parts] = ReadHelped(recogniser, page, 3);
+    ASSERT_TRUE(helped.ok) << helped.reason;
+    EXPECT_GT(parts, 0u) << "the helpers read none of the page";
+
+    EXPECT_GE(testing::Recall(Expected(lines), Words(alone.text)), 0.97);
+    ASSERT_EQ(alone.text.lines.size(), lines.size());
+    double above = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<PdfTextWord>& words = alone.text.lines[i].words;
+        ASSERT_FALSE(words.empty());
+        EXPECT_EQ(words.back().text, testing::WordsOf(lines[i]).back()) << i;
+        EXPECT_GT(words.front().y0, above) << i;
+        above = words.front().y0;
+    }
+    // Word for word and pixel for pixel the same, however many helped.
+    ASSERT_EQ(helped.text.lines.size(), alone.text.lines.size());
+    for (std::size_t i = 0; i < alone.text.lines.size(); ++i) {
+        const auto& a = alone.text.lines[i].words;
+        const auto& b = helped.text.lines[i].words;
+        ASSERT_EQ(a.size(), b.size()) << i;
+        for (std::size_t w = 0; w < a.size(); ++w) {
+            EXPECT_EQ(a[w].text, b[w].text);
+            EXPECT_EQ(a[w].x0, b[w].x0);
+            EXPECT_EQ(a[w].y0, b[w].y0);
+            EXPECT_EQ(a[w].x1, b[w].x1);
+            EXPECT_EQ(a[w].ascent, b[w].ascent);
+        }
+    }
+}
+
+TEST(TesseractRecogniser, TextInColumnsIsReadDownEachColumnInTurn) {
+    testing::TempDir dir;
+    const std::vector<std::string> all = NumberedLines(24);
+    const std::vector<std::string> left(all.begin(), all.begin() + 12);
+    std::string right;
+    for (auto line = all.begin() + 12; line != all.end(); ++line)
+        right += *line + "\n";
+    const auto page = dir / "columns.png";
+    ASSERT_TRUE(testing::MakeTextPage(page, left, 2800, 1600, 300, 10,
+                                      "-annotate +1500+274 " + testing::ShellQuote(right)));
+    TesseractRecogniser recogniser = English();
+    const auto [result, parts] = ReadHelped(recogniser, page, 3);
+    ASSERT_TRUE(result.ok) << result.reason;
+    const std::vector<std::string> words = Words(result.text);
+    EXPECT_GE(testing::Recall(Expected(all), words), 0.97);
+    // The left column's last word before the right column's first.
+    const auto leftEnd = std::find(words.begin(), words.end(), "lima");
+    const auto rightStart = std::find(words.begin(), words.end(), "mike");
+    ASSERT_NE(leftEnd, words.end());
+    ASSERT_NE(rightStart, words.end());
+    EXPECT_LT(leftEnd - words.begin(), rightStart - words.begin());
+    EXPECT_EQ(parts, 0u) << "a page in columns is read whole";
 }
 
 TEST(TesseractRecogniser, BlankPagesAndPicturesThatCannotBeRead) {
