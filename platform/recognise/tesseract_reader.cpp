@@ -124,6 +124,7 @@ struct BandWords {
     std::size_t wordsLying[4] = {0, 0, 0, 0};  // by where their tops point: up, right, down, left
     long confidenceSum = 0;
     long confidenceCount = 0;
+    std::size_t parts = 1;  // the bands read
 };
 
 // The words of the recognised band, line by line in reading order, each
@@ -425,8 +426,9 @@ private:
     std::unique_ptr<Engine> Take(bool orientation);
     void GiveBack(std::unique_ptr<Engine> engine);
     // The words of `picture`, its bands read on `engine` and on the
-    // engines of threads that help meanwhile, in the order of the bands.
-    BandWords ReadInBands(Engine& engine, const GreyPicture& picture);
+    // engines of threads that help meanwhile, in the order of the bands;
+    // unless `inBands`, the picture read whole on `engine`.
+    BandWords ReadInBands(Engine& engine, const GreyPicture& picture, bool inBands);
 
     std::string m_languages;  // "deu+eng", as Tesseract takes them
     const std::filesystem::path m_tessdata;
@@ -475,10 +477,10 @@ void TesseractReader::GiveBack(std::unique_ptr<Engine> engine) {
     m_idle.push_back(std::move(engine));
 }
 
-BandWords TesseractReader::ReadInBands(Engine& engine, const GreyPicture& picture) {
+BandWords TesseractReader::ReadInBands(Engine& engine, const GreyPicture& picture, bool inBands) {
     BandedPicture page;
     page.picture = picture;
-    page.bands = Bands(picture);
+    page.bands = inBands ? Bands(picture) : std::vector<Band>{{0, picture.height}};
     page.found.resize(page.bands.size());
     page.unfinished = page.bands.size();
     const bool shared = page.bands.size() > 1;
@@ -507,6 +509,7 @@ BandWords TesseractReader::ReadInBands(Engine& engine, const GreyPicture& pictur
     }
     BandWords all;
     all.ok = true;
+    all.parts = page.bands.size();
     for (BandWords& found : page.found) {
         all.ok = all.ok && found.ok;
         all.noMemory = all.noMemory || found.noMemory;
@@ -593,7 +596,12 @@ Recognition TesseractReader::Read(const GreyPicture& picture, bool turnUpright) 
             return found.noMemory ? Failed(ReasonId::NoMemory)
                                   : NotRecognised("the OCR engine gave up on it");
         };
-        BandWords found = ReadInBands(*engine, picture);
+        BandWords found = ReadInBands(*engine, picture, true);
+        // Bands are cut across lines that run sideways, into pieces of
+        // lines that would come in the wrong order once the page is
+        // turned: such a page is read again whole.
+        if (found.ok && found.parts > 1 && UprightTurns(found) != 0)
+            found = ReadInBands(*engine, picture, false);
         if (!found.ok)
             return gaveUp(found);
         Recognition result;
@@ -629,7 +637,7 @@ Recognition TesseractReader::Read(const GreyPicture& picture, bool turnUpright) 
             if (result.uprightTurns != 0) {
                 std::vector<unsigned char> rows;
                 const GreyPicture turned = Turned(picture, result.uprightTurns, rows);
-                found = ReadInBands(*engine, turned);
+                found = ReadInBands(*engine, turned, false);
                 if (!found.ok)
                     return gaveUp(found);
                 result.text = Layer(found, turned.width, turned.height);

@@ -210,7 +210,7 @@ std::pair<Recognition, std::size_t> ReadHelped(TesseractRecogniser& recogniser,
     return {std::move(result), helped.load()};
 }
 
-TEST(TesseractRecogniser, ATallPageReadInPartsBySeveralThreadsGivesTheSameWordsInOrder) {
+TEST(TesseractRecogniser, ATallPageIsReadInPartsBySeveralThreadsAndASidewaysOneWhole) {
     testing::TempDir dir;
     const std::vector<std::string> lines = NumberedLines(24);
     const auto page = dir / "tall.png";
@@ -246,6 +246,15 @@ TEST(TesseractRecogniser, ATallPageReadInPartsBySeveralThreadsGivesTheSameWordsI
             EXPECT_EQ(a[w].ascent, b[w].ascent);
         }
     }
+    // Lines lying on their side cross every band; a band cut across them
+    // would cut words in two between their letters.
+    const std::vector<std::string> three(lines.begin(), lines.begin() + 3);
+    const auto side = dir / "side.png";
+    ASSERT_TRUE(testing::MakeTextPage(side, three, 2600, 1400, 300, 12, "-rotate 90"));
+    const auto [upright, sideParts] = ReadHelped(recogniser, side, 3);
+    ASSERT_TRUE(upright.ok) << upright.reason;
+    EXPECT_EQ(upright.uprightTurns, 3);
+    EXPECT_EQ(Words(upright.text), Expected(three));
 }
 
 TEST(TesseractRecogniser, TextInColumnsIsReadDownEachColumnInTurn) {
