@@ -3,6 +3,10 @@
 #include <QColorSpace>
 #include <QImage>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 namespace quirelle {
 namespace {
 
@@ -106,6 +110,39 @@ bool LaysOverWhiteInPlace(int format) {
     const auto f = static_cast<QImage::Format>(format);
     return f == QImage::Format_Indexed8 || IsThirtyTwoBitWithAlpha(f) ||
            QImage::toPixelFormat(f).alphaUsage() != QPixelFormat::UsesAlpha;
+}
+
+QImage GreyImage(const QImage& image) {
+    const bool mono =
+        image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB;
+    const QList<QRgb> table = image.colorTable();
+    const bool greys = table.size() == 2 && std::all_of(table.begin(), table.end(), [](QRgb c) {
+        return qAlpha(c) == 255 && qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
+    });
+    if (!mono || !greys)
+        return image.convertToFormat(QImage::Format_Grayscale8);
+    QImage grey(image.size(), QImage::Format_Grayscale8);
+    if (grey.isNull())
+        return grey;
+    // The eight grey pixels of each byte of bits, leftmost first.
+    const bool lsb = image.format() == QImage::Format_MonoLSB;
+    const unsigned char level[2] = {static_cast<unsigned char>(qRed(table[0])),
+                                    static_cast<unsigned char>(qRed(table[1]))};
+    std::array<std::array<unsigned char, 8>, 256> pixels;
+    for (int byte = 0; byte < 256; ++byte)
+        for (int x = 0; x < 8; ++x)
+            pixels[byte][x] = level[(byte >> (lsb ? x : 7 - x)) & 1];
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* bits = image.constScanLine(y);
+        uchar* out = grey.scanLine(y);
+        for (int x = 0; x < width; x += 8)
+            std::memcpy(out + x, pixels[bits[x / 8]].data(), std::min(8, width - x));
+    }
+    grey.setColorSpace(image.colorSpace());
+    grey.setDotsPerMeterX(image.dotsPerMeterX());
+    grey.setDotsPerMeterY(image.dotsPerMeterY());
+    return grey;
 }
 
 }  // namespace quirelle

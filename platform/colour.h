@@ -22,4 +22,10 @@ bool LayOverWhite(QImage& image);
 // pixels (it makes a 32-bit one for the other formats with alpha).
 bool LaysOverWhiteInPlace(int format);
 
+// `image` as 8-bit grey (Format_Grayscale8), as QImage::convertToFormat
+// gives it. A 1-bit image of two opaque greys (a scan) is expanded here a
+// byte of pixels at a time; Qt would make a 32-bit copy on the way. A null
+// image when memory ran out.
+QImage GreyImage(const QImage& image);
+
 }  // namespace quirelle

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <memory>
 
+#include "platform/colour.h"
 #include "platform/encode/staged_file.h"
 
 namespace quirelle {
@@ -83,7 +84,7 @@ ConversionResult WriteJpegFile(const QImage& image, const FileAt& target,
     int pixelFormat = TurboPixelFormat(image.format());
     if (pixelFormat < 0) {
         const bool gray = image.format() == QImage::Format_Grayscale16 || IsGrayPalette(image);
-        converted = image.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+        converted = gray ? GreyImage(image) : image.convertToFormat(QImage::Format_RGB32);
         if (converted.isNull())
             return MemoryFailure();
         source = &converted;

@@ -69,7 +69,7 @@ ConversionResult EncodePicture(QImage image, bool palette, double dpi, const Fil
     if (!ConvertToSrgb(image) || !LayOverWhite(image))
         return MemoryFailure();
     if (options.colour != ColourMode::Keep) {
-        image = image.convertToFormat(QImage::Format_Grayscale8);
+        image = GreyImage(image);
         if (image.isNull())
             return MemoryFailure();
         palette = false;

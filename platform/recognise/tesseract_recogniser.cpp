@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "platform/colour.h"
 #include "platform/decode/picture_decoder.h"
 #include "platform/picture_file.h"
 #include "platform/recognise/ocr_languages.h"
@@ -47,7 +48,7 @@ QImage GreyOverWhite(QImage image) {
         painter.end();
         image = std::move(flat);
     }
-    return image.convertToFormat(QImage::Format_Grayscale8);
+    return GreyImage(image);
 }
 
 QImage Turned(const QImage& image, int quarterTurns) {

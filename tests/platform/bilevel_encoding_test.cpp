@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <QImage>
 
+#include <cstring>
+#include <utility>
+
 #include "pdf/pdf_document_writer.h"
+#include "platform/colour.h"
 #include "platform/encode/bilevel_writer.h"
 #include "platform/encode/colour_count.h"
 #include "tests/platform/bilevel_fixtures.h"
@@ -138,6 +142,28 @@ TEST(CountColours, KindsOfPictures) {
     const ColourCount inkOnPaper = CountColours(Painted(text, QImage::Format_RGB32, kInk, kPaper));
     EXPECT_TRUE((inkOnPaper.colours == std::vector<QRgb>{kPaper, kInk}) ||
                 (inkOnPaper.colours == std::vector<QRgb>{kInk, kPaper}));
+}
+
+TEST(GreyImage, OneBitPicturesComeOutAsQtConvertsThem) {
+    const Bitmap text = testing::TextLike(37, 9, 3);
+    for (QImage::Format format : {QImage::Format_Mono, QImage::Format_MonoLSB}) {
+        for (const auto& [ink, paper] : {std::pair<QRgb, QRgb>{0xFF000000u, 0xFFFFFFFFu},
+                                         {qRgb(40, 40, 40), qRgb(220, 220, 220)},
+                                         {kInk, kPaper}}) {
+            SCOPED_TRACE(::testing::Message() << format << " ink " << std::hex << ink);
+            const QImage bits = Painted(text, format, ink, paper);
+            const QImage grey = GreyImage(bits);
+            const QImage expected = bits.convertToFormat(QImage::Format_Grayscale8);
+            ASSERT_EQ(grey.format(), QImage::Format_Grayscale8);
+            ASSERT_EQ(grey.size(), expected.size());
+            for (int y = 0; y < grey.height(); ++y) {
+                EXPECT_EQ(std::memcmp(grey.constScanLine(y), expected.constScanLine(y),
+                                      static_cast<std::size_t>(grey.width())),
+                          0)
+                    << "row " << y;
+            }
+        }
+    }
 }
 
 TEST(WriteG4File, EveryLayoutGivesTheSameBits) {
