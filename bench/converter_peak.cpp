@@ -73,7 +73,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double pixels = double(probe.width) * probe.height;
-    const double estimate = double(lossless ? probe.losslessMemoryNeeded : probe.memoryNeeded);
+    const double estimate = double(lossless                   ? probe.losslessMemoryNeeded
+                                   : probe.planesMemoryNeeded ? probe.planesMemoryNeeded
+                                                              : probe.memoryNeeded);
     const long long held = peak - before;
     std::printf("%-40s %6.1f MP  estimate %7.1f MB (%4.2f B/px)  held %7.1f MB (%4.2f B/px)\n",
                 source.filename().c_str(), pixels / 1e6, estimate / 1e6, estimate / pixels,

@@ -227,9 +227,13 @@ Preparation PicturePreparer::Prepare(std::size_t index, bool alone) {
         }
         if (!probe)
             probe = m_converter.Probe(source);
-        // Left to choose by content, the encoding may go either way.
+        // Left to choose by content, the encoding may go either way; a
+        // JPEG in the picture's own colours may come from its planes.
+        const std::uint64_t jpeg = m_request.colour == ColourMode::Keep && probe->planesMemoryNeeded
+                                       ? probe->planesMemoryNeeded
+                                       : probe->memoryNeeded;
         const std::uint64_t estimate =
-            m_request.compression == Compression::Jpeg ? probe->memoryNeeded
+            m_request.compression == Compression::Jpeg ? jpeg
             : m_request.compression == Compression::Lossless
                 ? probe->losslessMemoryNeeded
                 : std::max(probe->memoryNeeded, probe->losslessMemoryNeeded);

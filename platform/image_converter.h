@@ -93,6 +93,10 @@ struct PictureProbe {
     // and losslessly.
     std::uint64_t memoryNeeded = 0;
     std::uint64_t losslessMemoryNeeded = 0;
+    // Into a JPEG in the picture's own colours, where the decoder hands
+    // the encoder its YCbCr planes for that and it takes less than
+    // memoryNeeded; 0 otherwise.
+    std::uint64_t planesMemoryNeeded = 0;
 };
 
 class ImageConverter {

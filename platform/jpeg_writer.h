@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/decode/picture_decoder.h"
 #include "platform/image_converter.h"
 
 class QImage;
@@ -33,5 +34,10 @@ int JpegCopyBytesPerPixel(int format);
 
 ConversionResult WriteJpegFile(const QImage& image, const FileAt& target,
                                const JpegSettings& settings = {});
+
+// Encodes a picture's YCbCr planes at `quality` as 4:2:0 (4:4:4 and 4:2:2
+// chroma averaged down as libjpeg would from RGB), without turning them
+// into RGB, and stages the JPEG as WriteJpegFile does.
+ConversionResult WriteJpegPlanes(const JpegPlanes& planes, const FileAt& target, int quality);
 
 }  // namespace quirelle

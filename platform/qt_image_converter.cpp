@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "platform/decode/decode_support.h"
 #include "platform/decode/picture_decoder.h"
@@ -30,6 +31,16 @@ std::uint64_t EstimatedPeak(const HeaderInfo& header, bool lossless) {
     const double pixels = double(header.width) * header.height;
     const double perPixel = header.bytesPerPixel + header.workingBytesPerPixel +
                             EncodingBytesPerPixel(header.format, lossless);
+    return static_cast<std::uint64_t>(pixels * perPixel) + 1024 * 1024;
+}
+
+// The same for a JPEG straight from the decoder's planes, which holds no
+// RGB image; 0 where the decoder gives no planes.
+std::uint64_t EstimatedPlanesPeak(const HeaderInfo& header) {
+    if (!header.jpegPlanes || !JpegPlanesFit(header.width, header.height))
+        return 0;
+    const double pixels = double(header.width) * header.height;
+    const double perPixel = header.jpegPlanesBytesPerPixel + JpegPlanesEncodingBytesPerPixel();
     return static_cast<std::uint64_t>(pixels * perPixel) + 1024 * 1024;
 }
 
@@ -65,7 +76,24 @@ ConversionResult QtImageConverter::Convert(const std::filesystem::path& source,
                 return passed.result;
             }
         }
-        DecodeResult decoded = DecodePicture(*opened.file, options.frame, m_pixelLimit);
+        DecodeResult decoded =
+            DecodePicture(*opened.file, options.frame, m_pixelLimit,
+                          TakesJpegPlanes(options) ? DecodeInto::JpegPlanes : DecodeInto::Image);
+        if (decoded.ok && !decoded.picture.planes.empty()) {
+            std::optional<ConversionResult> planar =
+                EncodeJpegPlanes(decoded.picture.planes, target, options);
+            if (planar) {
+                if (planar->ok) {
+                    planar->dpiX = decoded.picture.dpiX;
+                    planar->dpiY = decoded.picture.dpiY;
+                    planar->frameCount = decoded.picture.frameCount;
+                }
+                return std::move(*planar);
+            }
+            // Its encoding is chosen by its pixels after all.
+            decoded = {};
+            decoded = DecodePicture(*opened.file, options.frame, m_pixelLimit);
+        }
         if (!decoded.ok) {
             return decoded.failure == DecodeFailure::NoMemory ? MemoryFailure()
                                                               : PictureFailure(decoded.reason);
@@ -118,6 +146,9 @@ PictureProbe QtImageConverter::Probe(const std::filesystem::path& source) {
     probe.palette = header.palette;
     probe.memoryNeeded = EstimatedPeak(header, false);
     probe.losslessMemoryNeeded = EstimatedPeak(header, true);
+    const std::uint64_t planes = EstimatedPlanesPeak(header);
+    if (planes < probe.memoryNeeded)
+        probe.planesMemoryNeeded = planes;
     return probe;
 }
 

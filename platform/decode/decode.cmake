@@ -5,6 +5,7 @@ pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET GLOBAL zlib)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
 pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET GLOBAL libdeflate)
 pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET GLOBAL libheif)
+pkg_check_modules(DAV1D REQUIRED IMPORTED_TARGET GLOBAL dav1d)
 pkg_check_modules(JXL REQUIRED IMPORTED_TARGET GLOBAL libjxl)
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET GLOBAL libtiff-4)
 pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET GLOBAL libopenjp2)
@@ -37,10 +38,12 @@ target_link_libraries(quirelle_decode_support PUBLIC Qt6::Gui)
 # first use (decoder_modules.h): libheif with its HEVC and AV1 decoders,
 # libjxl with highway. The static libraries let tests and fuzz targets call
 # them directly.
-add_library(quirelle_heif_decoder STATIC ${quirelle_decode_dir}/heif_coded_size.cpp
+add_library(quirelle_heif_decoder STATIC ${quirelle_decode_dir}/heif_av1_plugin.cpp
+                                         ${quirelle_decode_dir}/heif_coded_size.cpp
                                          ${quirelle_decode_dir}/heif_decoder.cpp)
 add_library(quirelle_jxl_decoder STATIC ${quirelle_decode_dir}/jxl_decoder.cpp)
-target_link_libraries(quirelle_heif_decoder PUBLIC quirelle_decode_support PkgConfig::HEIF)
+target_link_libraries(quirelle_heif_decoder PUBLIC quirelle_decode_support PkgConfig::HEIF
+                                            PkgConfig::DAV1D)
 target_link_libraries(quirelle_jxl_decoder PUBLIC quirelle_decode_support PkgConfig::JXL)
 add_library(quirelle-heif MODULE ${quirelle_decode_dir}/heif_module.cpp)
 add_library(quirelle-jxl MODULE ${quirelle_decode_dir}/jxl_module.cpp)

@@ -32,9 +32,20 @@ DecodeResult Decode(QIODevice& device, int frame, std::uint64_t pixelLimit) {
     return decoder ? decoder->decode(device, frame, pixelLimit) : decode::Refused(Missing(loaded));
 }
 
+template <const ModuleName& module>
+DecodeResult DecodeJpegPlanes(QIODevice& device, std::uint64_t pixelLimit) {
+    LoadedModule<FormatDecoder>& loaded = Loaded<module>();
+    const FormatDecoder* decoder = loaded.Get();
+    if (!decoder)
+        return decode::Refused(Missing(loaded));
+    return decoder->decodeJpegPlanes ? decoder->decodeJpegPlanes(device, pixelLimit)
+                                     : decoder->decode(device, 0, pixelLimit);
+}
+
 }  // namespace
 
-const FormatDecoder kHeifModuleDecoder{&Probe<kHeifModule>, &Decode<kHeifModule>};
+const FormatDecoder kHeifModuleDecoder{&Probe<kHeifModule>, &Decode<kHeifModule>, nullptr,
+                                       &DecodeJpegPlanes<kHeifModule>};
 const FormatDecoder kJxlModuleDecoder{&Probe<kJxlModule>, &Decode<kJxlModule>};
 
 }  // namespace quirelle

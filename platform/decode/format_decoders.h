@@ -22,6 +22,9 @@ struct FormatDecoder {
     // DecodePictureSmall calls; null for the others, which decode whole.
     DecodeResult (*decodeSmall)(QIODevice& device, int leastSide, std::uint64_t pixelLimit) =
         nullptr;
+    // The first picture as JpegPlanes where the file holds it so, else as
+    // `decode` gives it; null for a format whose pictures never are.
+    DecodeResult (*decodeJpegPlanes)(QIODevice& device, std::uint64_t pixelLimit) = nullptr;
 };
 
 // The decoder of `format`; null for a row that has none (a table the

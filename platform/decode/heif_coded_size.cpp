@@ -200,12 +200,54 @@ std::uint64_t Leb128(ByteCursor& bytes) {
     return value;
 }
 
-// An AV1 sequence header OBU payload to its largest frame size.
+// color_config() of an AV1 sequence header, from its high_bitdepth flag.
+CodedColour Av1Colour(BitCursor& bits, int profile) {
+    CodedColour colour;
+    colour.known = true;
+    const bool highBitDepth = bits.Read(1) != 0;
+    colour.bitDepth = profile == 2 && highBitDepth ? (bits.Read(1) ? 12 : 10)
+                                                   : (highBitDepth ? 10 : 8);
+    colour.monochrome = profile != 1 && bits.Read(1) != 0;
+    constexpr int kUnspecified = 2;
+    int primaries = kUnspecified;
+    int transfer = kUnspecified;
+    colour.matrix = kUnspecified;
+    if (bits.Read(1)) {  // color_description_present_flag
+        primaries = static_cast<int>(bits.Read(8));
+        transfer = static_cast<int>(bits.Read(8));
+        colour.matrix = static_cast<int>(bits.Read(8));
+    }
+    constexpr int kBt709 = 1;
+    constexpr int kSrgb = 13;
+    constexpr int kIdentity = 0;
+    if (colour.monochrome) {
+        colour.fullRange = bits.Read(1) != 0;
+    } else if (primaries == kBt709 && transfer == kSrgb && colour.matrix == kIdentity) {
+        colour.fullRange = true;
+        colour.chromaShiftX = colour.chromaShiftY = 0;
+    } else {
+        colour.fullRange = bits.Read(1) != 0;
+        if (profile == 1) {
+            colour.chromaShiftX = colour.chromaShiftY = 0;
+        } else if (profile == 2) {
+            colour.chromaShiftX = colour.bitDepth == 12 ? static_cast<int>(bits.Read(1)) : 1;
+            colour.chromaShiftY = colour.chromaShiftX && colour.bitDepth == 12
+                                      ? static_cast<int>(bits.Read(1))
+                                      : 0;
+        }
+    }
+    return colour;
+}
+
+// An AV1 sequence header OBU payload to its largest frame size and the
+// coding of its pixels.
 std::optional<CodedPicture> Av1SequenceSize(ByteCursor payload) {
     const std::vector<std::uint8_t> bytes(payload.Here(), payload.Here() + payload.Left());
     BitCursor bits(bytes);
-    bits.Skip(4);  // seq_profile, still_picture
-    if (bits.Read(1)) {
+    const auto profile = static_cast<int>(bits.Read(3));
+    bits.Skip(1);  // still_picture
+    const bool reducedHeader = bits.Read(1) != 0;
+    if (reducedHeader) {
         bits.Skip(5);  // the one seq_level_idx
     } else {
         bool decoderModel = false;
@@ -245,6 +287,28 @@ std::optional<CodedPicture> Av1SequenceSize(ByteCursor payload) {
     picture.height = bits.Read(heightBits) + 1;
     if (bits.Failed())
         return std::nullopt;
+    // What lies between the size and color_config(): only flags, whose
+    // values tell which fields follow.
+    if (!reducedHeader && bits.Read(1))  // frame_id_numbers_present_flag
+        bits.Skip(4 + 3);
+    bits.Skip(3);  // use_128x128_superblock, enable_filter_intra, enable_intra_edge_filter
+    if (!reducedHeader) {
+        bits.Skip(4);  // interintra, masked compound, warped motion, dual filter
+        const bool orderHint = bits.Read(1) != 0;
+        if (orderHint)
+            bits.Skip(2);  // enable_jnt_comp, enable_ref_frame_mvs
+        const bool forceScreenContent = bits.Read(1) != 0 || bits.Read(1) != 0;
+        if (forceScreenContent && bits.Read(1) == 0)
+            bits.Skip(1);  // seq_force_integer_mv
+        if (orderHint)
+            bits.Skip(3);  // order_hint_bits_minus_1
+    }
+    bits.Skip(3);  // enable_superres, enable_cdef, enable_restoration
+    const CodedColour colour = Av1Colour(bits, profile);
+    // A header cut short before its colours still tells its size: only
+    // the colours stay unknown.
+    if (!bits.Failed())
+        picture.colour = colour;
     return picture;
 }
 
@@ -473,7 +537,7 @@ int NalLengthBytes(const Meta& meta, std::uint32_t id) {
     return 4;
 }
 
-std::optional<std::vector<CodedPicture>> FromMeta(ByteCursor body, QIODevice& device) {
+std::optional<Meta> ParseMeta(ByteCursor body) {
     body.Skip(4);  // version and flags
     Meta meta;
     bool damaged = false;
@@ -493,6 +557,14 @@ std::optional<std::vector<CodedPicture>> FromMeta(ByteCursor body, QIODevice& de
     }
     if (damaged || body.Failed())
         return std::nullopt;
+    return meta;
+}
+
+std::optional<std::vector<CodedPicture>> FromMeta(ByteCursor body, QIODevice& device) {
+    const std::optional<Meta> parsed = ParseMeta(body);
+    if (!parsed)
+        return std::nullopt;
+    const Meta& meta = *parsed;
 
     // The declared size of each property's users: the largest ispe among
     // the items that name it.
@@ -551,6 +623,7 @@ std::optional<std::vector<CodedPicture>> FromMeta(ByteCursor body, QIODevice& de
             if (!canvas)
                 return std::nullopt;
             sizes.push_back(*canvas);
+            sizes.back().canvas = true;
         } else if (type == FourCc("hvc1") || type == FourCc("av01")) {
             const std::optional<QByteArray> data = ItemData(meta, id, device);
             if (!data)
@@ -574,9 +647,9 @@ std::optional<std::vector<CodedPicture>> FromMeta(ByteCursor body, QIODevice& de
     return pictures;
 }
 
-}  // namespace
-
-std::optional<std::vector<CodedPicture>> ReadCodedPictures(QIODevice& device) {
+// The meta box's body; nullopt when the top-level boxes are damaged or
+// hold none.
+std::optional<QByteArray> MetaBody(QIODevice& device) {
     const qint64 fileSize = device.size();
     if (fileSize < 0 || !device.seek(0))
         return std::nullopt;
@@ -604,16 +677,71 @@ std::optional<std::vector<CodedPicture>> ReadCodedPictures(QIODevice& device) {
         if (type == FourCc("meta")) {
             if (!device.seek(static_cast<qint64>(at + headerBytes)))
                 return std::nullopt;
-            const QByteArray bytes = device.read(static_cast<qint64>(size - headerBytes));
+            QByteArray bytes = device.read(static_cast<qint64>(size - headerBytes));
             if (static_cast<std::uint64_t>(bytes.size()) != size - headerBytes)
                 return std::nullopt;
-            return FromMeta(ByteCursor(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                       static_cast<std::size_t>(bytes.size())),
-                            device);
+            return bytes;
         }
         at += size;
     }
     return std::nullopt;
+}
+
+ByteCursor CursorOf(const QByteArray& bytes) {
+    return ByteCursor(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                      static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace
+
+std::optional<std::vector<CodedPicture>> ReadCodedPictures(QIODevice& device) {
+    const std::optional<QByteArray> body = MetaBody(device);
+    if (!body)
+        return std::nullopt;
+    return FromMeta(CursorOf(*body), device);
+}
+
+std::optional<QByteArray> UntransformedAv1Stream(QIODevice& device, std::uint32_t item) {
+    const std::optional<QByteArray> body = MetaBody(device);
+    if (!body)
+        return std::nullopt;
+    const std::optional<Meta> meta = ParseMeta(CursorOf(*body));
+    if (!meta)
+        return std::nullopt;
+    const auto type = meta->itemTypes.find(item);
+    if (type == meta->itemTypes.end() || type->second != FourCc("av01"))
+        return std::nullopt;
+    QByteArray stream;
+    const auto found = meta->associations.find(item);
+    if (found != meta->associations.end()) {
+        for (const std::uint32_t index : found->second) {
+            if (index == 0 || index > meta->properties.size())
+                continue;
+            const std::uint32_t property = meta->propertyTypes[index - 1];
+            // Turns, mirrors, crops and the choice of a layer or operating
+            // point change what the picture shows from what the stream
+            // codes.
+            for (const std::uint32_t changes :
+                 {FourCc("irot"), FourCc("imir"), FourCc("clap"), FourCc("lsel"), FourCc("a1op")})
+                if (property == changes)
+                    return std::nullopt;
+            if (property == FourCc("av1C")) {
+                // The configuration's OBUs (a sequence header) go first,
+                // as libheif gives them to the codec.
+                ByteCursor config = meta->properties[index - 1];
+                config.Skip(4);
+                if (config.Failed())
+                    return std::nullopt;
+                stream.append(reinterpret_cast<const char*>(config.Here()),
+                              static_cast<qsizetype>(config.Left()));
+            }
+        }
+    }
+    const std::optional<QByteArray> data = ItemData(*meta, item, device);
+    if (!data || data->isEmpty())
+        return std::nullopt;
+    stream += *data;
+    return stream;
 }
 
 }  // namespace quirelle::decode

@@ -4,11 +4,15 @@
 #include <QIODevice>
 #include <QPointF>
 
+#include <dav1d/dav1d.h>
 #include <libheif/heif.h>
 #include <memory>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "platform/decode/decode_support.h"
+#include "platform/decode/heif_av1_plugin.h"
 #include "platform/decode/heif_coded_size.h"
 
 namespace quirelle::decode {
@@ -102,7 +106,10 @@ public:
     heif_error Open(QIODevice& device) {
         // The decoders register once, whichever thread first opens a file;
         // they stay for the life of the process.
-        static const heif_error initialised = heif_init(nullptr);
+        static const heif_error initialised = [] {
+            const heif_error error = heif_init(nullptr);
+            return error.code == heif_error_Ok ? RegisterAv1Decoder() : error;
+        }();
         if (initialised.code != heif_error_Ok)
             return initialised;
         m_reader = {&device, device.size()};
@@ -119,6 +126,11 @@ public:
         return error;
     }
     const heif_image_handle* handle() const { return m_handle.get(); }
+    heif_item_id id() const {
+        heif_item_id id = 0;
+        return heif_context_get_primary_image_ID(m_context.get(), &id).code == heif_error_Ok ? id
+                                                                                          : 0;
+    }
 
 private:
     DeviceReader m_reader{};
@@ -186,11 +198,10 @@ QColorSpace ColourSpace(const heif_image_handle* handle) {
 // declare is damage; the limit holds for every one of them. Coded HEVC
 // frames round up to whole coding blocks, so the comparison allows for
 // that before the factor.
-DecodeResult CheckCodedPictures(QIODevice& device, std::uint64_t pixelLimit,
-                                std::uint64_t fileBytes) {
+DecodeResult CheckCodedPictures(const std::optional<std::vector<CodedPicture>>& pictures,
+                                std::uint64_t pixelLimit, std::uint64_t fileBytes) {
     constexpr std::uint64_t kBlock = 64;
     constexpr std::uint64_t kLeeway = 4;
-    const std::optional<std::vector<CodedPicture>> pictures = ReadCodedPictures(device);
     if (!pictures)
         return Damaged();
     for (const CodedPicture& picture : *pictures) {
@@ -210,6 +221,109 @@ DecodeResult CheckCodedPictures(QIODevice& device, std::uint64_t pixelLimit,
 
 void ReleaseImage(void* image) {
     heif_image_release(static_cast<heif_image*>(image));
+}
+
+// The matrices a JFIF JPEG's YCbCr is: BT.601 as BT.470 System B/G and
+// SMPTE 170M number it, and none stated, which libheif takes for BT.601.
+bool IsBt601(int matrix) {
+    return matrix == heif_matrix_coefficients_unspecified ||
+           matrix == heif_matrix_coefficients_ITU_R_BT_470_6_System_B_G ||
+           matrix == heif_matrix_coefficients_ITU_R_BT_601_6;
+}
+
+// The chroma of the planes DecodeInto::JpegPlanes gives (see DecodeHeif),
+// or heif_chroma_undefined when the picture has to be turned into RGB.
+// Libheif, which makes the RGB, takes the matrix and range from the
+// container where it states them and from the stream otherwise, and a file
+// may state both: both must be BT.601 at full range.
+heif_chroma JpegPlanesChroma(const heif_image_handle* handle,
+                             const std::vector<CodedPicture>& pictures) {
+    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+    if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC ||
+        ColourSpace(handle).isValid() || heif_image_handle_get_luma_bits_per_pixel(handle) != 8 ||
+        heif_image_handle_get_chroma_bits_per_pixel(handle) != 8)
+        return heif_chroma_undefined;
+    heif_color_profile_nclx* raw = nullptr;
+    const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &raw);
+    const std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(raw);
+    if (error.code == heif_error_Ok && nclx &&
+        (!IsBt601(nclx->matrix_coefficients) || !nclx->full_range_flag))
+        return heif_chroma_undefined;
+    const CodedColour* coded = nullptr;
+    for (const CodedPicture& picture : pictures) {
+        const CodedColour& colour = picture.colour;
+        if (picture.canvas)
+            continue;
+        if (!colour.known)
+            return heif_chroma_undefined;  // an HEVC stream
+        if (colour.monochrome)
+            continue;  // an alpha plane's stream
+        if (colour.bitDepth != 8 || !IsBt601(colour.matrix) || !colour.fullRange ||
+            (coded && (colour.chromaShiftX != coded->chromaShiftX ||
+                       colour.chromaShiftY != coded->chromaShiftY)))
+            return heif_chroma_undefined;
+        coded = &colour;
+    }
+    if (!coded)
+        return heif_chroma_undefined;
+    if (coded->chromaShiftX == 0)
+        return coded->chromaShiftY == 0 ? heif_chroma_444 : heif_chroma_undefined;
+    return coded->chromaShiftY == 1 ? heif_chroma_420 : heif_chroma_422;
+}
+
+// The primary image as the planes of dav1d's frame, decoded from the
+// item's stream here rather than through libheif, which turns every
+// picture into RGB on its way (and back into YCbCr when asked for that).
+// Nullopt when the container changes what the stream shows, or the frame
+// is not what its headers promised: then it is decoded as an image.
+std::optional<DecodeResult> DecodeJpegPlanes(QIODevice& device, const PrimaryImage& primary,
+                                             heif_chroma chroma, std::uint64_t pixelLimit,
+                                             std::uint64_t fileBytes) {
+    const std::optional<QByteArray> stream = UntransformedAv1Stream(device, primary.id());
+    const heif_image_handle* handle = primary.handle();
+    if (!stream)
+        return std::nullopt;
+    const int width = heif_image_handle_get_width(handle);
+    const int height = heif_image_handle_get_height(handle);
+    auto frame = std::make_shared<Dav1dPicture>();
+    const int rc = DecodeAv1Frame(reinterpret_cast<const std::uint8_t*>(stream->constData()),
+                                  static_cast<std::size_t>(stream->size()), *frame);
+    if (rc == DAV1D_ERR(ENOMEM))
+        return OutOfMemory();
+    if (rc < 0)
+        return Damaged();
+    const std::shared_ptr<Dav1dPicture> picture(frame.get(), [frame](Dav1dPicture* p) mutable {
+        dav1d_picture_unref(p);
+        frame.reset();
+    });
+    const Dav1dPixelLayout layout = chroma == heif_chroma_444   ? DAV1D_PIXEL_LAYOUT_I444
+                                    : chroma == heif_chroma_422 ? DAV1D_PIXEL_LAYOUT_I422
+                                                                : DAV1D_PIXEL_LAYOUT_I420;
+    if (picture->p.layout != layout || picture->p.bpc != 8 || picture->p.w != width ||
+        picture->p.h != height || !picture->seq_hdr || !IsBt601(picture->seq_hdr->mtrx) ||
+        picture->seq_hdr->color_range == 0)
+        return std::nullopt;
+    DecodeResult result = CheckSize(width, height, pixelLimit, fileBytes, 0);
+    if (!result.ok)
+        return result;
+    JpegPlanes& planes = result.picture.planes;
+    planes.width = width;
+    planes.height = height;
+    planes.chromaShiftX = layout == DAV1D_PIXEL_LAYOUT_I444 ? 0 : 1;
+    planes.chromaShiftY = layout == DAV1D_PIXEL_LAYOUT_I420 ? 1 : 0;
+    for (int c = 0; c < 3; ++c) {
+        planes.data[c] = static_cast<const std::uint8_t*>(picture->data[c]);
+        planes.stride[c] = picture->stride[c == 0 ? 0 : 1];
+    }
+    planes.owner = picture;
+    return result;
+}
+
+// dav1d's frame and what it decodes with beside it (a frame's worth of
+// loop filter and prediction buffers, at most), in bytes a pixel.
+double JpegPlanesBytesPerPixel(heif_chroma chroma) {
+    const double planes = chroma == heif_chroma_444 ? 3 : chroma == heif_chroma_422 ? 2 : 1.5;
+    return 2 * planes;
 }
 
 }  // namespace
@@ -240,10 +354,21 @@ HeaderInfo ProbeHeif(QIODevice& device) {
     // The decoded YCbCr planes (up to 3 bytes a pixel at 4:4:4) and the
     // codec's own reference pictures, beside libheif's RGB image.
     info.workingBytesPerPixel = 5;
+    // A picture with alpha is laid over white from its RGB.
+    if (!alpha) {
+        const std::optional<std::vector<CodedPicture>> pictures = ReadCodedPictures(device);
+        const heif_chroma chroma =
+            pictures ? JpegPlanesChroma(primary.handle(), *pictures) : heif_chroma_undefined;
+        info.jpegPlanes =
+            chroma != heif_chroma_undefined &&
+            UntransformedAv1Stream(device, primary.id()).has_value();
+        if (info.jpegPlanes)
+            info.jpegPlanesBytesPerPixel = JpegPlanesBytesPerPixel(chroma);
+    }
     return info;
 }
 
-DecodeResult DecodeHeif(QIODevice& device, std::uint64_t pixelLimit) {
+DecodeResult DecodeHeif(QIODevice& device, std::uint64_t pixelLimit, DecodeInto into) {
     const auto fileBytes = static_cast<std::uint64_t>(device.size());
     PrimaryImage primary;
     heif_error error = primary.Open(device);
@@ -269,9 +394,20 @@ DecodeResult DecodeHeif(QIODevice& device, std::uint64_t pixelLimit) {
         CheckSize(width, height, pixelLimit, fileBytes, LeastFileBytes(width, height));
     if (!result.ok)
         return result;
-    const DecodeResult coded = CheckCodedPictures(device, pixelLimit, fileBytes);
+    const std::optional<std::vector<CodedPicture>> pictures = ReadCodedPictures(device);
+    const DecodeResult coded = CheckCodedPictures(pictures, pixelLimit, fileBytes);
     if (!coded.ok)
         return coded;
+    const heif_chroma planesChroma = into == DecodeInto::JpegPlanes
+                                         ? JpegPlanesChroma(handle, *pictures)
+                                         : heif_chroma_undefined;
+    if (planesChroma != heif_chroma_undefined &&
+        heif_image_handle_has_alpha_channel(handle) == 0) {
+        std::optional<DecodeResult> planes =
+            DecodeJpegPlanes(device, primary, planesChroma, pixelLimit, fileBytes);
+        if (planes)
+            return std::move(*planes);
+    }
 
     const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
     const std::unique_ptr<heif_decoding_options, OptionsFree> options(

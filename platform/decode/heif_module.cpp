@@ -5,8 +5,14 @@
 extern "C" __attribute__((visibility("default"))) const quirelle::FormatDecoder*
 quirelle_heif_decoder() {
     static const quirelle::FormatDecoder decoder{
-        &quirelle::decode::ProbeHeif, [](QIODevice& device, int, std::uint64_t pixelLimit) {
+        &quirelle::decode::ProbeHeif,
+        [](QIODevice& device, int, std::uint64_t pixelLimit) {
             return quirelle::decode::DecodeHeif(device, pixelLimit);
+        },
+        nullptr,
+        [](QIODevice& device, std::uint64_t pixelLimit) {
+            return quirelle::decode::DecodeHeif(device, pixelLimit,
+                                                quirelle::DecodeInto::JpegPlanes);
         }};
     return &decoder;
 }

@@ -23,13 +23,17 @@ HeaderInfo ProbePictureHeader(QIODevice& device) {
     return DecoderOf(FormatOf(device)).probe(device);
 }
 
-DecodeResult DecodePicture(QIODevice& device, int frame, std::uint64_t pixelLimit) {
+DecodeResult DecodePicture(QIODevice& device, int frame, std::uint64_t pixelLimit,
+                           DecodeInto into) {
     const PictureFormat* format = FormatOf(device);
     // A format of one picture (the primary image of a HEIF file, the first
     // frame of a JPEG XL animation) has no other to give.
     if (frame != 0 && format && format->frames == Frames::One)
         return decode::NoSuchFrame(frame);
-    return DecoderOf(format).decode(device, frame, pixelLimit);
+    const FormatDecoder& decoder = DecoderOf(format);
+    if (into == DecodeInto::JpegPlanes && frame == 0 && decoder.decodeJpegPlanes)
+        return decoder.decodeJpegPlanes(device, pixelLimit);
+    return decoder.decode(device, frame, pixelLimit);
 }
 
 DecodeResult DecodePictureSmall(QIODevice& device, int leastSide, std::uint64_t pixelLimit) {

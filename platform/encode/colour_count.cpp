@@ -145,6 +145,28 @@ void CountRgb32(const QImage& image, ColourSet& set) {
 
 }  // namespace
 
+bool HasMoreColoursThan(const JpegPlanes& planes, int limit) {
+    ColourSet set(std::clamp(limit, 2, 256));
+    for (int y = 0; y < planes.height; ++y) {
+        const std::uint8_t* luma = planes.data[0] + y * planes.stride[0];
+        const std::ptrdiff_t chromaRow = (y >> planes.chromaShiftY);
+        const std::uint8_t* blue = planes.data[1] + chromaRow * planes.stride[1];
+        const std::uint8_t* red = planes.data[2] + chromaRow * planes.stride[2];
+        // As for RGB, pictures of few colours come in runs.
+        QRgb last = 0;
+        for (int x = 0; x < planes.width; ++x) {
+            const int c = x >> planes.chromaShiftX;
+            const QRgb colour = 0xFF000000u | QRgb{luma[x]} << 16 | QRgb{blue[c]} << 8 | red[c];
+            if (colour == last)
+                continue;
+            last = colour;
+            if (!set.Add(colour))
+                return true;
+        }
+    }
+    return false;
+}
+
 ColourCount CountColours(const QImage& image, int limit) {
     ColourCount count;
     if (image.isNull())

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "platform/decode/picture_decoder.h"
+
 namespace quirelle {
 
 enum class ColourKind {
@@ -30,5 +32,13 @@ struct ColourCount {
 // picture over its background first), and a palette picture counts the
 // entries its pixels use. `limit` is at most 256.
 ColourCount CountColours(const QImage& image, int limit = 256);
+
+// Whether the planes of a picture hold more than `limit` (at most 256)
+// colours, each pixel's colour being its luma sample with the chroma
+// samples it is subsampled from. Different triples make different RGB
+// colours, but for the few outside sRGB that the turn into RGB clamps to
+// one; so a picture of more triples than `limit` shows more colours than
+// that in all but contrived cases. Stops at the first colour past the limit.
+bool HasMoreColoursThan(const JpegPlanes& planes, int limit);
 
 }  // namespace quirelle

@@ -104,4 +104,28 @@ ConversionResult EncodePicture(QImage image, bool palette, double dpi, const Fil
     return WriteJpegFile(image, target, settings);
 }
 
+double JpegPlanesEncodingBytesPerPixel() {
+    return kJpegColourBytes;
+}
+
+bool TakesJpegPlanes(const ConversionOptions& options) {
+    return options.colour == ColourMode::Keep && options.compression != Compression::Lossless;
+}
+
+bool JpegPlanesFit(std::uint64_t width, std::uint64_t height) {
+    return std::min(width, height) >= std::uint64_t{kSmallSide} &&
+           std::max(width, height) <= std::uint64_t{kMaxJpegSide};
+}
+
+std::optional<ConversionResult> EncodeJpegPlanes(const JpegPlanes& planes, const FileAt& target,
+                                                 const ConversionOptions& options) {
+    if (!TakesJpegPlanes(options) || planes.width <= 0 || planes.height <= 0 ||
+        !JpegPlanesFit(static_cast<std::uint64_t>(planes.width),
+                       static_cast<std::uint64_t>(planes.height)))
+        return std::nullopt;
+    if (options.compression == Compression::Auto && !HasMoreColoursThan(planes, kFewColours))
+        return std::nullopt;
+    return WriteJpegPlanes(planes, target, options.quality);
+}
+
 }  // namespace quirelle

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
+#include "platform/decode/picture_decoder.h"
 #include "platform/image_converter.h"
 
 class QImage;
@@ -28,5 +30,27 @@ double EncodingBytesPerPixel(int format, bool lossless);
 // `image` of the result declares the stream; dpi and frame count are the caller's to set.
 ConversionResult EncodePicture(QImage image, bool palette, double dpi, const FileAt& target,
                                const ConversionOptions& options);
+
+// What EncodeJpegPlanes holds beside the planes, in bytes a pixel: the
+// JPEG in memory.
+double JpegPlanesEncodingBytesPerPixel();
+
+// Whether a conversion with `options` may take its picture as JpegPlanes:
+// it keeps the colours and may store a JPEG.
+bool TakesJpegPlanes(const ConversionOptions& options);
+
+// Whether a picture of this size is written from its planes at all: its
+// sides are those of a picture EncodePicture would store as 4:2:0 JPEG.
+bool JpegPlanesFit(std::uint64_t width, std::uint64_t height);
+
+// Writes a picture decoded as JpegPlanes to `target` as the JPEG
+// EncodePicture would choose for it, straight from its planes (4:2:0, the
+// chroma of other subsampling averaged down as libjpeg does). Nullopt when
+// that choice needs the pixels (the planes are then left alone, and the
+// picture is to be decoded as an image and given to EncodePicture): a side
+// under 64 or too long for JPEG, or, under Compression::Auto, no more
+// colours than a palette's worth (see HasMoreColoursThan).
+std::optional<ConversionResult> EncodeJpegPlanes(const JpegPlanes& planes, const FileAt& target,
+                                                 const ConversionOptions& options);
 
 }  // namespace quirelle

@@ -5,19 +5,24 @@
 #include <gtest/gtest.h>
 #include <QBuffer>
 #include <QColor>
+#include <QFile>
 #include <QImage>
+#include <QTransform>
 
 #include <sys/stat.h>
 #include <zlib.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 #include <thread>
 
 #include "pdf/jpeg_file.h"
+#include "platform/decode/picture_decoder.h"
 #include "tests/platform/decode_test_support.h"
 #include "tests/platform/picture_fixtures.h"
 #include "tests/support/jpeg_fixtures.h"
+#include "tests/support/pdf_tools.h"
 
 namespace quirelle {
 namespace {
@@ -396,6 +401,109 @@ TEST_F(ConverterTest, ConvertsOnSeveralThreadsAtOnce) {
         EXPECT_EQ(image.size(), i % 2 ? QSize(300, 200) : QSize(80, 120));
     }
     EXPECT_EQ(Entries().size(), static_cast<size_t>(kThreads * kEach));
+}
+
+// Smooth colours across the picture, more of them than a palette holds,
+// with a translucent right half when `alpha`.
+QImage Photo(int width, int height, bool alpha) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int a = alpha && x >= width / 2 ? 90 : 255;
+            image.setPixelColor(x, y, QColor(40 + 200 * x / width, 30 + 190 * y / height,
+                                             220 - 180 * (x + y) / (width + height), a));
+        }
+    }
+    return image;
+}
+
+// The mean difference of the two pictures' channels, both opaque or laid
+// over white, on 0..255.
+double MeanDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return 255;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = testing::OnWhite(a, x, y);
+            const QColor q = testing::OnWhite(b, x, y);
+            sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                   std::abs(p.blue() - q.blue());
+        }
+    }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+// AVIF pictures coded as JPEG's own YCbCr go to the encoder as their
+// planes; others are turned into RGB first. Either way the page shows
+// what avifdec shows, and several conversions at once (each thread keeping
+// its decoder) write the same bytes as one alone.
+TEST_F(ConverterTest, WritesAvifFromItsPlanesWhereTheyAreJpegsOwn) {
+    const auto png = dir / "photo.png";
+    const auto translucent = dir / "translucent.png";
+    // Odd sides, so that the chroma covers a last column and row alone.
+    ASSERT_TRUE(Photo(203, 131, false).save(QString::fromStdString(png.string())));
+    ASSERT_TRUE(Photo(203, 131, true).save(QString::fromStdString(translucent.string())));
+    const struct Case {
+        const char* name;
+        std::string options;
+        const std::filesystem::path* source;
+        bool planes;
+        // avifdec leaves the container's turn to the viewer.
+        QTransform turn = {};
+    } cases[] = {
+        {"420", "-y 420", &png, true},
+        {"422", "-y 422", &png, true},
+        {"444", "-y 444", &png, true},
+        {"10-bit", "-y 420 -d 10", &png, false},
+        {"alpha", "-y 420", &translucent, false},
+        {"limited-range", "-y 420 -r limited", &png, false},
+        {"bt709-matrix", "-y 420 --cicp 1/13/1", &png, false},
+        {"turned", "-y 420 --irot 1", &png, false, QTransform().rotate(-90)},
+    };
+    std::vector<std::filesystem::path> avifs;
+    std::vector<Bytes> alone;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto avif = dir / (std::string(c.name) + ".avif");
+        const auto reference = dir / (std::string(c.name) + ".png");
+        const testing::CommandOutput encoded =
+            testing::RunCommand("avifenc -s 10 --min 0 --max 10 " + c.options + " " +
+                                c.source->string() + " " + avif.string());
+        ASSERT_EQ(encoded.status, 0) << encoded.output;
+        ASSERT_TRUE(testing::Run("avifdec -d 8 " + avif.string() + " " + reference.string()));
+        avifs.push_back(avif);
+
+        QFile file(QString::fromStdString(avif.string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const DecodeResult decoded = DecodePicture(file, 0, 100'000'000, DecodeInto::JpegPlanes);
+        ASSERT_TRUE(decoded.ok);
+        EXPECT_EQ(!decoded.picture.planes.empty(), c.planes);
+        EXPECT_EQ(decoded.picture.image.isNull(), c.planes);
+        const PictureProbe probe = converter.Probe(avif);
+        EXPECT_EQ(probe.planesMemoryNeeded > 0, c.planes);
+
+        ASSERT_TRUE(Convert(avif).ok);
+        const QImage shown =
+            QImage(QString::fromStdString(reference.string())).transformed(c.turn);
+        EXPECT_LT(MeanDifference(output, shown), 2.0);
+        alone.push_back(testing::ReadFileBytes(target));
+    }
+    std::vector<std::thread> threads;
+    std::vector<Bytes> together(avifs.size());
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (std::size_t i = t; i < avifs.size(); i += 4) {
+                const auto out = outDir / ("together-" + std::to_string(i) + ".jpg");
+                if (converter.Convert(avifs[i], out, JpegOnly()).ok)
+                    together[i] = testing::ReadFileBytes(out);
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (std::size_t i = 0; i < avifs.size(); ++i)
+        EXPECT_EQ(together[i], alone[i]) << cases[i].name;
 }
 
 TEST_F(ConverterTest, AJpegCutBeforeItsPictureDataIsRefusedByProbeAndConversion) {
