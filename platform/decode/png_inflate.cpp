@@ -1,7 +1,6 @@
 #include "platform/decode/png_inflate.h"
 
 #include <QByteArray>
-#include <QFileDevice>
 #include <QIODevice>
 
 #include <libdeflate.h>
@@ -25,28 +24,22 @@ std::uint32_t Big32(const char* bytes) {
 }
 
 // The payloads of the consecutive IDAT chunks at the start of `chunks`
-// (`size` bytes), joined into `joined`; false when they are not whole.
-bool JoinImageData(const char* chunks, qint64 size, QByteArray& joined) {
+// (`size` bytes) moved together to its start, over the chunks' lengths,
+// types and checksums; their length, or -1 when they are not whole.
+qint64 CompactImageData(char* chunks, qint64 size) {
     qint64 total = 0;
     for (qint64 at = 0; size - at >= 12 && std::memcmp(chunks + at + 4, "IDAT", 4) == 0;) {
         const std::uint32_t length = Big32(chunks + at);
         if (length > static_cast<std::uint64_t>(size - at - 12))
-            return false;
+            return -1;
+        // Everything written so far lies before this chunk's payload.
+        std::memmove(chunks + total, chunks + at + 8, length);
         total += length;
         at += 12 + static_cast<qint64>(length);
     }
     if (total == 0 || total >= qint64{1} << 31)
-        return false;
-    joined.resize(static_cast<qsizetype>(total));
-    char* out = joined.data();
-    for (qint64 at = 0; total > 0;) {
-        const std::uint32_t length = Big32(chunks + at);
-        std::memcpy(out, chunks + at + 8, length);
-        out += length;
-        total -= length;
-        at += 12 + static_cast<qint64>(length);
-    }
-    return true;
+        return -1;
+    return total;
 }
 
 unsigned char Paeth(int a, int b, int c) {
@@ -244,27 +237,23 @@ InflatedRows InflatePngRows(QIODevice& device, int width, int height, std::size_
         return notTaken();
     const std::size_t rawBytes = static_cast<std::size_t>(height) * (rowBytes + 1);
 
-    // A file is read through its mapping, so that its bytes are copied once,
-    // into the joined data; other devices are read.
+    // The rest of the file is read in one call and the image data put
+    // together where it lies: one buffer, written once.
     QByteArray compressed;
+    qsizetype joined = 0;
     try {
-        auto* file = qobject_cast<QFileDevice*>(&device);
         const qint64 length = device.size() - start;
-        uchar* mapped = file != nullptr ? file->map(start, length) : nullptr;
-        bool whole = false;
-        if (mapped != nullptr) {
-            whole = JoinImageData(reinterpret_cast<const char*>(mapped), length, compressed);
-            file->unmap(mapped);
-        } else {
-            const QByteArray rest = device.read(length);
-            whole = JoinImageData(rest.constData(), rest.size(), compressed);
-        }
-        if (!whole)
+        if (length <= 0 || length >= qint64{1} << 31)
+            return notTaken();
+        compressed.resize(static_cast<qsizetype>(length));
+        if (device.read(compressed.data(), length) != length)
+            return notTaken();
+        joined = static_cast<qsizetype>(CompactImageData(compressed.data(), length));
+        if (joined < 0)
             return notTaken();
     } catch (const std::bad_alloc&) {
         return InflatedRows::NoMemory;
     }
-    const qsizetype joined = compressed.size();
 
     auto* raw = static_cast<unsigned char*>(std::malloc(rawBytes));
     if (raw == nullptr)

@@ -155,10 +155,14 @@ TEST(DecodePng, UndoesEveryRowFilterForEveryPixelSize) {
         for (int t = 0; t < 6; ++t) {
             const QByteArray ihdr = BigEndian32(width) + BigEndian32(height) +
                                     Bytes({kind.depth, kind.colourType, 0, 0, 0});
-            const QByteArray png =
-                QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) +
-                PngChunk("IDAT", Deflated(FilteredRows(pixels, kind.bpp, types[t]))) +
-                PngChunk("IEND", {});
+            // The image data in chunks of a few bytes, as writers split it,
+            // the first one empty.
+            const QByteArray data = Deflated(FilteredRows(pixels, kind.bpp, types[t]));
+            QByteArray chunks = PngChunk("IDAT", {});
+            for (qsizetype at = 0; at < data.size(); at += 3 * t + 5)
+                chunks += PngChunk("IDAT", data.mid(at, 3 * t + 5));
+            const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) +
+                                   chunks + PngChunk("IEND", {});
             const DecodeResult result = DecodeBytes(png);
             ASSERT_TRUE(result.ok) << result.reason;
             const QImage& image = result.picture.image;
