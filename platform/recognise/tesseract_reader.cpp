@@ -423,7 +423,12 @@ public:
 
 private:
     // An idle engine, or a new one; null when none starts.
-    std::unique_ptr<Engine> Take(bool orientation);
+    std::unique_ptr<Engine> Take();
+    // Gives `engine` its orientation engine, unless it has one, its data
+    // is not installed or it does not start. Only pages read with low
+    // confidence need one: made for them alone, it costs the others
+    // neither the time to load it nor its memory.
+    void AddOrientation(Engine& engine);
     void GiveBack(std::unique_ptr<Engine> engine);
     // The words of `picture`, its bands read on `engine` and on the
     // engines of threads that help meanwhile, in the order of the bands;
@@ -442,7 +447,7 @@ private:
     std::condition_variable m_bandRead;
 };
 
-std::unique_ptr<Engine> TesseractReader::Take(bool orientation) {
+std::unique_ptr<Engine> TesseractReader::Take() {
     std::unique_ptr<Engine> engine;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -458,15 +463,17 @@ std::unique_ptr<Engine> TesseractReader::Take(bool orientation) {
             return nullptr;
         engine->text.SetPageSegMode(tesseract::PSM_AUTO);
     }
-    if (orientation && m_orientation && !engine->orientation) {
-        auto osd = std::make_unique<tesseract::TessBaseAPI>();
-        if (osd->Init(m_tessdata.c_str(), kOrientationLanguage, tesseract::OEM_TESSERACT_ONLY) ==
-            0) {
-            osd->SetPageSegMode(tesseract::PSM_OSD_ONLY);
-            engine->orientation = std::move(osd);
-        }
-    }
     return engine;
+}
+
+void TesseractReader::AddOrientation(Engine& engine) {
+    if (engine.orientation || !m_orientation)
+        return;
+    auto osd = std::make_unique<tesseract::TessBaseAPI>();
+    if (osd->Init(m_tessdata.c_str(), kOrientationLanguage, tesseract::OEM_TESSERACT_ONLY) == 0) {
+        osd->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+        engine.orientation = std::move(osd);
+    }
 }
 
 void TesseractReader::GiveBack(std::unique_ptr<Engine> engine) {
@@ -543,7 +550,7 @@ std::size_t TesseractReader::Help(const std::function<bool()>& stillNeeded) {
             // start leaves the bands to the threads that have one.
             lock.unlock();
             try {
-                engine = Take(false);
+                engine = Take();
             } catch (const std::bad_alloc&) {
             }
             lock.lock();
@@ -588,7 +595,7 @@ int UprightTurns(const BandWords& found) {
 Recognition TesseractReader::Read(const GreyPicture& picture, bool turnUpright) {
     Sequential();
     try {
-        std::unique_ptr<Engine> engine = Take(turnUpright);
+        std::unique_ptr<Engine> engine = Take();
         if (!engine)
             return NotRecognised("the OCR engine did not start with the installed language data");
         const auto gaveUp = [&](const BandWords& found) {
@@ -617,10 +624,12 @@ Recognition TesseractReader::Read(const GreyPicture& picture, bool turnUpright) 
             found.confidenceCount > 0 &&
             found.confidenceSum / found.confidenceCount >= kUprightConfidence;
         result.text = Layer(found, picture.width, picture.height);
+        if (turnUpright && !confident)
+            AddOrientation(*engine);
         if (turnUpright && confident && lying != 0) {
             result.uprightTurns = lying;
             Turn(result.text, lying);
-        } else if (turnUpright && engine->orientation && !confident) {
+        } else if (turnUpright && !confident && engine->orientation) {
             Show(*engine->orientation, picture);
             int degrees = 0;
             float confidence = 0, scriptConfidence = 0;
