@@ -355,7 +355,8 @@ std::vector<Band> Bands(const GreyPicture& picture) {
         const int target = firstInk + even * k;
         int best = -1;
         for (const int gap : gaps) {
-            if (gap - top >= even / 2 && (best < 0 || std::abs(gap - target) < std::abs(best - target)))
+            if (gap - top >= even / 2 &&
+                (best < 0 || std::abs(gap - target) < std::abs(best - target)))
                 best = gap;
         }
         if (best < 0 || std::abs(best - target) > even / 2)
@@ -620,9 +621,8 @@ Recognition TesseractReader::Read(const GreyPicture& picture, bool turnUpright) 
         // quarter of a recognition), and read again when it is upside down
         // or turned (Tesseract reads a page turned anticlockwise as one
         // turned clockwise, upside down).
-        const bool confident =
-            found.confidenceCount > 0 &&
-            found.confidenceSum / found.confidenceCount >= kUprightConfidence;
+        const bool confident = found.confidenceCount > 0 &&
+                               found.confidenceSum / found.confidenceCount >= kUprightConfidence;
         result.text = Layer(found, picture.width, picture.height);
         if (turnUpright && !confident)
             AddOrientation(*engine);

@@ -183,11 +183,10 @@ TEST(TesseractRecogniser, GermanLettersAndSeveralThreadsAtOnce) {
 
 // Lines no two alike, each ending in a word of its own.
 std::vector<std::string> NumberedLines(std::size_t count) {
-    static const char* const tags[] = {"alpha",  "bravo",  "charlie", "delta",   "echo",
-                                       "foxtrot", "golf",  "hotel",   "india",   "juliet",
-                                       "kilo",   "lima",   "mike",    "november", "oscar",
-                                       "papa",   "quebec", "romeo",   "sierra",  "tango",
-                                       "uniform", "victor", "whiskey", "yankee"};
+    static const char* const tags[] = {
+        "alpha",  "bravo",  "charlie", "delta", "echo",    "foxtrot",  "golf",    "hotel",
+        "india",  "juliet", "kilo",    "lima",  "mike",    "november", "oscar",   "papa",
+        "quebec", "romeo",  "sierra",  "tango", "uniform", "victor",   "whiskey", "yankee"};
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < count && i < std::size(tags); ++i)
         lines.push_back(testing::KnownLines()[i % testing::KnownLines().size()] + " " + tags[i]);
