@@ -352,11 +352,21 @@ HeaderInfo ProbeHeif(QIODevice& device) {
     info.bytesPerPixel = alpha ? 4 : 3;
     info.format = alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888;
     // The decoded YCbCr planes (up to 3 bytes a pixel at 4:4:4) and the
-    // codec's own reference pictures, beside libheif's RGB image.
-    info.workingBytesPerPixel = 5;
+    // codec's own frames, beside libheif's RGB image. Deeper than 8 bits,
+    // each plane holds 2 bytes a sample, in the codec's frames, libheif's
+    // copy and the 16-bit RGB it turns to 8 bits. libde265 keeps more frames
+    // than dav1d: at 12 megapixels an 8-bit HEIC holds 10.2 bytes a pixel,
+    // a 10-bit one 18.2; an AVIF 6.4 to 6.7 at 8 bits, 12.2 to 12.4 at 12.
+    // A stream whose coding is not read (HEVC's) counts as HEVC's.
+    const std::optional<std::vector<CodedPicture>> pictures = ReadCodedPictures(device);
+    bool hevc = !pictures;
+    for (const CodedPicture& picture : pictures.value_or(std::vector<CodedPicture>{}))
+        hevc = hevc || (!picture.canvas && !picture.colour.known);
+    const bool deep = heif_image_handle_get_luma_bits_per_pixel(primary.handle()) > 8 ||
+                      heif_image_handle_get_chroma_bits_per_pixel(primary.handle()) > 8;
+    info.workingBytesPerPixel = hevc ? (deep ? 16 : 8) : (deep ? 10 : 5);
     // A picture with alpha is laid over white from its RGB.
     if (!alpha) {
-        const std::optional<std::vector<CodedPicture>> pictures = ReadCodedPictures(device);
         const heif_chroma chroma =
             pictures ? JpegPlanesChroma(primary.handle(), *pictures) : heif_chroma_undefined;
         info.jpegPlanes =
