@@ -355,7 +355,7 @@ const std::vector<Option>& Options() {
          QT_TRANSLATE_NOOP(
              "CliOptions",
              "Memory the conversions may hold at once, in megabytes; 0 is half of the "
-             "memory available, within 256 to 1024. A picture that needs more than the "
+             "memory available, within 256 to 1280. A picture that needs more than the "
              "budget is converted alone. Default: 0."),
          Whole("memory", &O::memoryBudget, 0, kMaxMemoryMb, std::uint64_t{1} << 20,
                QT_TRANSLATE_NOOP("CliOptions", "it takes a whole number of megabytes"))},

@@ -532,8 +532,8 @@ Rückgabewert:
         <translation>Bilder in so vielen Threads umwandeln; 0 ist einer je Kern. Standard: 0.</translation>
     </message>
     <message>
-        <source>Memory the conversions may hold at once, in megabytes; 0 is half of the memory available, within 256 to 1024. A picture that needs more than the budget is converted alone. Default: 0.</source>
-        <translation>Speicher, den die Umwandlungen zugleich belegen dürfen, in Megabyte; 0 ist die Hälfte des freien Speichers, innerhalb von 256 bis 1024. Ein Bild, das mehr braucht, wird allein umgewandelt. Standard: 0.</translation>
+        <source>Memory the conversions may hold at once, in megabytes; 0 is half of the memory available, within 256 to 1280. A picture that needs more than the budget is converted alone. Default: 0.</source>
+        <translation>Speicher, den die Umwandlungen zugleich belegen dürfen, in Megabyte; 0 ist die Hälfte des freien Speichers, innerhalb von 256 bis 1280. Ein Bild, das mehr braucht, wird allein umgewandelt. Standard: 0.</translation>
     </message>
     <message>
         <source>it takes a whole number of megabytes</source>
