@@ -125,6 +125,7 @@ struct BandWords {
     long confidenceSum = 0;
     long confidenceCount = 0;
     std::size_t parts = 1;  // the bands read
+    bool noEngine = false;  // no engine started to read it
 };
 
 // The words of the recognised band, line by line in reading order, each
@@ -433,8 +434,11 @@ private:
     void GiveBack(std::unique_ptr<Engine> engine);
     // The words of `picture`, its bands read on `engine` and on the
     // engines of threads that help meanwhile, in the order of the bands;
-    // unless `inBands`, the picture read whole on `engine`.
-    BandWords ReadInBands(Engine& engine, const GreyPicture& picture, bool inBands);
+    // unless `inBands`, the picture read whole on `engine`. Without an
+    // engine yet, the bands are offered to the helpers first and `engine`
+    // started meanwhile, so that both start at once.
+    BandWords ReadInBands(std::unique_ptr<Engine>& engine, const GreyPicture& picture,
+                          bool inBands);
 
     std::string m_languages;  // "deu+eng", as Tesseract takes them
     const std::filesystem::path m_tessdata;
@@ -485,7 +489,8 @@ void TesseractReader::GiveBack(std::unique_ptr<Engine> engine) {
     m_idle.push_back(std::move(engine));
 }
 
-BandWords TesseractReader::ReadInBands(Engine& engine, const GreyPicture& picture, bool inBands) {
+BandWords TesseractReader::ReadInBands(std::unique_ptr<Engine>& engine,
+                                      const GreyPicture& picture, bool inBands) {
     BandedPicture page;
     page.picture = picture;
     page.bands = inBands ? Bands(picture) : std::vector<Band>{{0, picture.height}};
@@ -497,6 +502,21 @@ BandWords TesseractReader::ReadInBands(Engine& engine, const GreyPicture& pictur
         m_waiting.push_back(&page);
         m_bandsWaiting.notify_all();
     }
+    if (!engine) {
+        try {
+            engine = Take();
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (!engine) {
+        // The bands no helper has taken are left unread; those taken are
+        // waited for below, as the page lives here.
+        std::lock_guard<std::mutex> lock(m_bandsMutex);
+        if (shared && page.next < page.bands.size())
+            m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &page));
+        page.unfinished -= page.bands.size() - page.next;
+        page.next = page.bands.size();
+    }
     for (;;) {
         std::size_t band = 0;
         {
@@ -507,7 +527,7 @@ BandWords TesseractReader::ReadInBands(Engine& engine, const GreyPicture& pictur
             if (shared && page.next == page.bands.size())
                 m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &page));
         }
-        ReadBand(engine.text, picture, page.bands[band], page.found[band]);
+        ReadBand(engine->text, picture, page.bands[band], page.found[band]);
         std::lock_guard<std::mutex> lock(m_bandsMutex);
         --page.unfinished;
     }
@@ -516,6 +536,10 @@ BandWords TesseractReader::ReadInBands(Engine& engine, const GreyPicture& pictur
         m_bandRead.wait(lock, [&] { return page.unfinished == 0; });
     }
     BandWords all;
+    if (!engine) {
+        all.noEngine = true;
+        return all;
+    }
     all.ok = true;
     all.parts = page.bands.size();
     for (BandWords& found : page.found) {
@@ -596,20 +620,22 @@ int UprightTurns(const BandWords& found) {
 Recognition TesseractReader::Read(const GreyPicture& picture, bool turnUpright) {
     Sequential();
     try {
-        std::unique_ptr<Engine> engine = Take();
-        if (!engine)
-            return NotRecognised("the OCR engine did not start with the installed language data");
+        std::unique_ptr<Engine> engine;
         const auto gaveUp = [&](const BandWords& found) {
-            GiveBack(std::move(engine));
+            if (engine)
+                GiveBack(std::move(engine));
+            if (found.noEngine)
+                return NotRecognised(
+                    "the OCR engine did not start with the installed language data");
             return found.noMemory ? Failed(ReasonId::NoMemory)
                                   : NotRecognised("the OCR engine gave up on it");
         };
-        BandWords found = ReadInBands(*engine, picture, true);
+        BandWords found = ReadInBands(engine, picture, true);
         // Bands are cut across lines that run sideways, into pieces of
         // lines that would come in the wrong order once the page is
         // turned: such a page is read again whole.
         if (found.ok && found.parts > 1 && UprightTurns(found) != 0)
-            found = ReadInBands(*engine, picture, false);
+            found = ReadInBands(engine, picture, false);
         if (!found.ok)
             return gaveUp(found);
         Recognition result;
@@ -646,7 +672,7 @@ Recognition TesseractReader::Read(const GreyPicture& picture, bool turnUpright) 
             if (result.uprightTurns != 0) {
                 std::vector<unsigned char> rows;
                 const GreyPicture turned = Turned(picture, result.uprightTurns, rows);
-                found = ReadInBands(*engine, turned, false);
+                found = ReadInBands(engine, turned, false);
                 if (!found.ok)
                     return gaveUp(found);
                 result.text = Layer(found, turned.width, turned.height);
