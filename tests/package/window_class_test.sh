@@ -12,14 +12,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Runs inside the X server: the window manager if there is one, the
-# program, then a look at its window once it shows.
+# program, then a look at its window once it shows (within 30 s, as a
+# machine busy with a parallel test run can be slow to start it).
 cat >"$work/inside.sh" <<'INSIDE'
 app=$1
 command -v openbox >/dev/null && { openbox >/dev/null 2>&1 & }
 "$app" >/dev/null 2>&1 &
 program=$!
 window=""
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     window=$(xwininfo -root -tree 2>/dev/null | awk '/"QuirelleDlg"/ { print $1; exit }')
     [ -n "$window" ] && break
     sleep 0.1
