@@ -49,6 +49,6 @@ begin "fuzz"
 ./scripts/fuzz.sh "$fuzz_seconds" | tee "$logs/fuzz"
 
 # Each target prints "== NAME: SECONDS s..." once.
-targets=$(grep -c '^== fuzz_[a-z_]*: [0-9]* s' "$logs/fuzz" || true)
-fuzzed=$(sed -n 's/^== fuzz_[a-z_]*: \([0-9]*\) s.*/\1/p' "$logs/fuzz" | awk '{ s += $1 } END { print s + 0 }')
+targets=$(grep -c '^== fuzz_[a-z0-9_]*: [0-9]* s' "$logs/fuzz" || true)
+fuzzed=$(sed -n 's/^== fuzz_[a-z0-9_]*: \([0-9]*\) s.*/\1/p' "$logs/fuzz" | awk '{ s += $1 } END { print s + 0 }')
 echo "All passed: build and $(test_count "$logs/tests"), $(tail -n1 "$logs/package"), ASan+UBSan build and $(test_count "$logs/asan"), fuzz $targets targets for $fuzzed s in all."
