@@ -20,6 +20,14 @@ std::uint64_t MemoryBudget::Acquire(std::uint64_t bytes) {
     return taken;
 }
 
+bool MemoryBudget::TryAcquire(std::uint64_t bytes) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (bytes >= m_total || m_wholeWaiting != 0 || m_held + bytes > m_total)
+        return false;
+    m_held += bytes;
+    return true;
+}
+
 void MemoryBudget::Release(std::uint64_t taken) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);

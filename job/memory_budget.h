@@ -19,6 +19,9 @@ public:
     // is not passed over for ever. Returns what was taken, to be given
     // back with Release.
     std::uint64_t Acquire(std::uint64_t bytes);
+    // Holds `bytes` when they are free now and less than the whole budget,
+    // with no request for the whole of it waiting; else false at once.
+    bool TryAcquire(std::uint64_t bytes);
     void Release(std::uint64_t taken);
 
     std::uint64_t total() const { return m_total; }

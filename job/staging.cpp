@@ -87,8 +87,16 @@ PicturePreparer::PicturePreparer(const CreatePdfRequest& request, const ScratchF
                                          : DefaultMemoryBudget(AvailableMemory())) {}
 
 void PicturePreparer::HelpRecognise(const std::function<bool()>& stillNeeded) {
-    if (m_request.recogniser)
-        m_request.recogniser->Help([&] { return !Stopped() && stillNeeded(); });
+    TextRecogniser* recogniser = m_request.recogniser;
+    if (!recogniser)
+        return;
+    // A helper's engine is counted as a picture's is; the part of a
+    // picture it reads is within that picture's share already.
+    const std::uint64_t engine = recogniser->MemoryNeeded(0);
+    HelperMemory memory;
+    memory.take = [this, engine] { return m_budget.TryAcquire(engine); };
+    memory.give = [this, engine] { m_budget.Release(engine); };
+    recogniser->Help([&] { return !Stopped() && stillNeeded(); }, memory);
 }
 
 bool PicturePreparer::Stopped() const {

@@ -42,8 +42,10 @@ public:
     // Lends the calling thread to the pictures other threads are reading
     // meanwhile (a part of a picture at a time), until `stillNeeded` says
     // no further picture can come: for a thread that has no picture left,
-    // while others still read theirs. Returns how many parts it read.
-    virtual std::size_t Help(const std::function<bool()>& stillNeeded) = 0;
+    // while others still read theirs. It holds an engine only while
+    // `memory` lets it. Returns how many parts it read.
+    virtual std::size_t Help(const std::function<bool()>& stillNeeded,
+                             const HelperMemory& memory) = 0;
 };
 
 // What the module gives: a reader for `languages` (as ParseLanguages gives

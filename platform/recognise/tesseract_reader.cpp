@@ -421,7 +421,8 @@ public:
     }
 
     Recognition Read(const GreyPicture& picture, bool turnUpright) override;
-    std::size_t Help(const std::function<bool()>& stillNeeded) override;
+    std::size_t Help(const std::function<bool()>& stillNeeded,
+                     const HelperMemory& memory) override;
 
 private:
     // An idle engine, or a new one; null when none starts.
@@ -554,12 +555,26 @@ BandWords TesseractReader::ReadInBands(std::unique_ptr<Engine>& engine,
     return all;
 }
 
-std::size_t TesseractReader::Help(const std::function<bool()>& stillNeeded) {
+std::size_t TesseractReader::Help(const std::function<bool()>& stillNeeded,
+                                  const HelperMemory& memory) {
     Sequential();
     std::unique_ptr<Engine> engine;
+    const auto giveBack = [&] {
+        GiveBack(std::move(engine));
+        if (memory.give)
+            memory.give();
+    };
     std::size_t read = 0;
     std::unique_lock<std::mutex> lock(m_bandsMutex);
     for (;;) {
+        if (m_waiting.empty() && engine) {
+            // No band to read: the engine's memory goes back, for a picture
+            // that waits for it.
+            lock.unlock();
+            giveBack();
+            lock.lock();
+            continue;
+        }
         if (m_waiting.empty()) {
             lock.unlock();
             const bool needed = stillNeeded();
@@ -574,10 +589,21 @@ std::size_t TesseractReader::Help(const std::function<bool()>& stillNeeded) {
             // An engine of its own before it takes a band: one that does not
             // start leaves the bands to the threads that have one.
             lock.unlock();
+            if (memory.take && !memory.take()) {
+                // Not now: the memory is the pictures'.
+                const bool needed = stillNeeded();
+                lock.lock();
+                if (!needed)
+                    break;
+                m_bandsWaiting.wait_for(lock, kHelperPoll);
+                continue;
+            }
             try {
                 engine = Take();
             } catch (const std::bad_alloc&) {
             }
+            if (!engine && memory.give)
+                memory.give();
             lock.lock();
             if (!engine)
                 break;
@@ -596,7 +622,7 @@ std::size_t TesseractReader::Help(const std::function<bool()>& stillNeeded) {
     }
     lock.unlock();
     if (engine)
-        GiveBack(std::move(engine));
+        giveBack();
     return read;
 }
 

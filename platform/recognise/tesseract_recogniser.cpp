@@ -101,11 +101,10 @@ Message TesseractRecogniser::Problem() const {
     return {};
 }
 
-std::size_t TesseractRecogniser::Help(const std::function<bool()>& stillNeeded) {
-    // The engine a helping thread takes is the one it would read a page of
-    // its own with: no more engines than threads run at once.
+std::size_t TesseractRecogniser::Help(const std::function<bool()>& stillNeeded,
+                                      const HelperMemory& memory) {
     PageReader* reader = Reader();
-    return reader ? reader->Help(stillNeeded) : 0;
+    return reader ? reader->Help(stillNeeded, memory) : 0;
 }
 
 std::uint64_t TesseractRecogniser::MemoryNeeded(std::uint64_t pixels) const {

@@ -30,7 +30,8 @@ public:
     Message Problem() const override;
     Recognition Recognise(const std::filesystem::path& source,
                           const RecognitionRequest& request) override;
-    std::size_t Help(const std::function<bool()>& stillNeeded) override;
+    std::size_t Help(const std::function<bool()>& stillNeeded,
+                     const HelperMemory& memory) override;
     std::uint64_t MemoryNeeded(std::uint64_t pixels) const override;
 
 private:

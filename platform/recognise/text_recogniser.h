@@ -22,6 +22,15 @@ struct RecognitionRequest {
     bool turnUpright = true;
 };
 
+// The memory of the engine a helping thread holds, counted beside the
+// pictures' own: `take` is asked before the helper takes an engine and
+// says no while that much is not free; `give` follows once the helper
+// has handed the engine back. Empty ones leave the engine uncounted.
+struct HelperMemory {
+    std::function<bool()> take;
+    std::function<void()> give;
+};
+
 struct Recognition {
     bool ok = false;
     Reason reason;          // why, when !ok: the picture cannot be decoded, or NotRecognised
@@ -50,10 +59,13 @@ public:
 
     // Lends the calling thread to the recognitions other threads run
     // meanwhile, until `stillNeeded` says no further picture can come; a
-    // recogniser that cannot share a picture's work returns at once.
-    // Returns how many parts of pictures it recognised.
-    virtual std::size_t Help(const std::function<bool()>& stillNeeded) {
+    // recogniser that cannot share a picture's work returns at once. It
+    // holds an engine only while `memory` lets it. Returns how many parts
+    // of pictures it recognised.
+    virtual std::size_t Help(const std::function<bool()>& stillNeeded,
+                             const HelperMemory& memory) {
         (void)stillNeeded;
+        (void)memory;
         return 0;
     }
 

@@ -31,12 +31,25 @@ public:
     int waitForHelpers = 0;
     std::atomic<int> helping{0};  // threads in Help now
     std::atomic<int> helped{0};   // calls of Help that found a recognition running
+    // What an engine holds; a helper asks for it while it helps, and
+    // recognising waits until helpers have asked this many times.
+    std::uint64_t engineBytes = 0;
+    int waitForAsks = 0;
+    std::atomic<int> asks{0};
+    std::atomic<int> recognising{0};
+    std::atomic<int> helperEngines{0};  // engines helpers were let take during a recognition
 
     Message Problem() const override { return problem; }
     Recognition Recognise(const std::filesystem::path& source,
                           const RecognitionRequest& request) override {
         ++calls;
-        for (int wait = 0; helping < waitForHelpers && wait < 10'000; ++wait)
+        ++recognising;
+        struct Done {
+            std::atomic<int>& count;
+            ~Done() { --count; }
+        } done{recognising};
+        for (int wait = 0; (helping < waitForHelpers || asks < waitForAsks) && wait < 10'000;
+             ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const std::string name = source.filename().string();
         if (name == cancelAt && cancel)
@@ -57,18 +70,29 @@ public:
             {{{"word-" + name.substr(0, name.find('.')), 2, 20, 30, 20, 8}}});
         return result;
     }
-    std::size_t Help(const std::function<bool()>& stillNeeded) override {
+    std::size_t Help(const std::function<bool()>& stillNeeded,
+                     const HelperMemory& memory) override {
         ++helping;
         bool needed = false;
         while (stillNeeded()) {
             needed = true;
+            if (memory.take) {
+                const bool during = recognising > 0;
+                if (memory.take()) {
+                    helperEngines += during && recognising > 0;
+                    memory.give();
+                }
+                asks += during;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         helped += needed;
         --helping;
         return 0;
     }
-    std::uint64_t MemoryNeeded(std::uint64_t pixels) const override { return pixels; }
+    std::uint64_t MemoryNeeded(std::uint64_t pixels) const override {
+        return engineBytes + pixels;
+    }
 };
 
 class OcrJobTest : public JobTest {};
@@ -130,6 +154,36 @@ TEST_F(OcrJobTest, WorkersWithoutAPictureHelpUntilTheLastTextIsFound) {
     // other still ran; all of them are gone once the last text is found.
     EXPECT_GE(recogniser.helped, 2);
     EXPECT_EQ(recogniser.helping, 0);
+}
+
+TEST_F(OcrJobTest, HelpersTakeAnEngineOnlyWhenTheMemoryBudgetHasRoomForIt) {
+    // Two pictures of 40 x 30, each read holding an engine and its pixels;
+    // two threads help meanwhile.
+    constexpr std::uint64_t kEngine = 5000, kPicture = kEngine + 40 * 30;
+    const struct {
+        std::uint64_t budget;
+        bool helpersGetEngines;
+    } cases[] = {
+        {kPicture + kEngine - 1, false},
+        {kPicture + kEngine, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.budget);
+        ScriptedRecogniser recogniser;
+        recogniser.waitForHelpers = 2;
+        recogniser.waitForAsks = 2;
+        recogniser.engineBytes = kEngine;
+        CreatePdfRequest request = Request({Jpeg("a.jpg", 40, 30), Jpeg("b.jpg", 40, 30)});
+        request.recogniser = &recogniser;
+        request.threads = 4;
+        request.memoryBudget = c.budget;
+        const CreatePdfResult result = RunRequest(request);
+        ASSERT_EQ(result.status, CreatePdfStatus::Written);
+        EXPECT_EQ(result.pictures[0].words, 1u);
+        EXPECT_EQ(result.pictures[1].words, 1u);
+        EXPECT_EQ(recogniser.helperEngines > 0, c.helpersGetEngines);
+        EXPECT_EQ(recogniser.helping, 0);
+    }
 }
 
 TEST_F(OcrJobTest, APageWithoutItsTextIsNamedAndKeepsItsPicture) {

@@ -201,7 +201,7 @@ std::pair<Recognition, std::size_t> ReadHelped(TesseractRecogniser& recogniser,
     std::atomic<std::size_t> helped{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < helpers; ++i)
-        threads.emplace_back([&] { helped += recogniser.Help([&] { return !done.load(); }); });
+        threads.emplace_back([&] { helped += recogniser.Help([&] { return !done.load(); }, {}); });
     Recognition result = recogniser.Recognise(page, {});
     done = true;
     for (std::thread& thread : threads)
