@@ -246,6 +246,7 @@ Jpeg2000Status ReadCodestream(PieceReader& reader, const FileReadAt& read, std::
     image.width = xsiz - xosiz;
     image.height = ysiz - yosiz;
     image.components = components;
+    image.tiles = static_cast<std::uint32_t>(tiles);
     precision.clear();
     plainComponents = true;
     for (std::uint16_t k = 0; k < components; ++k) {

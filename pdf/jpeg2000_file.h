@@ -21,6 +21,7 @@ struct Jpeg2000Image {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     int components = 0;        // 1 grey, 3 RGB, 4 CMYK
+    std::uint32_t tiles = 0;   // of the codestream's grid
     int bitsPerComponent = 0;  // the precision of every component, 1 to 16
     // The JP2's colour box: the ICC profile it carries, or empty for an
     // enumerated space (sRGB, grey, CMYK).

@@ -66,7 +66,32 @@ bool IsJp2File(const QByteArray& head) {
     return head.size() >= 12 && head.startsWith(QByteArray("\x00\x00\x00\x0CjP  \r\n\x87\n", 12));
 }
 
+// What the file's boxes and main header say, as far as they can be read.
+Jpeg2000Image ReadBoxes(QIODevice& device) {
+    const FileReadAt read = [&device](std::uint64_t offset, void* buffer, std::size_t count) {
+        if (!device.seek(static_cast<qint64>(offset)))
+            return std::int64_t{-1};
+        return static_cast<std::int64_t>(
+            device.read(static_cast<char*>(buffer), static_cast<qint64>(count)));
+    };
+    Jpeg2000Image found;
+    ReadJpeg2000(read, static_cast<std::uint64_t>(device.size()), found);
+    return found;
+}
+
+// The codestream's tiles and components; 0 when its header cannot be read.
+std::uint64_t TileComponents(QIODevice& device) {
+    const Jpeg2000Image found = ReadBoxes(device);
+    return std::uint64_t{found.tiles} * static_cast<std::uint64_t>(found.components);
+}
+
 bool Open(QIODevice& device, Opened& opened) {
+    // openjpeg's header holds about a kilobyte for every component of every
+    // tile before it reads any of them. Each of them codes a packet of a
+    // byte at least: a header that declares more of them than the file has
+    // bytes, which would have a small file take gigabytes, is damage.
+    if (TileComponents(device) > static_cast<std::uint64_t>(device.size()))
+        return false;
     const bool jp2 = IsJp2File(Head(device, 12));
     if (!device.seek(0))
         return false;
@@ -345,14 +370,7 @@ HeaderInfo HeaderOf(const Opened& opened) {
 
 // The JP2's resolution box, which openjpeg does not read.
 void ReadResolution(QIODevice& device, DecodedPicture& picture) {
-    const FileReadAt read = [&device](std::uint64_t offset, void* buffer, std::size_t count) {
-        if (!device.seek(static_cast<qint64>(offset)))
-            return std::int64_t{-1};
-        return static_cast<std::int64_t>(
-            device.read(static_cast<char*>(buffer), static_cast<qint64>(count)));
-    };
-    Jpeg2000Image found;
-    ReadJpeg2000(read, static_cast<std::uint64_t>(device.size()), found);
+    const Jpeg2000Image found = ReadBoxes(device);
     picture.dpiX = found.dpiX;
     picture.dpiY = found.dpiY;
 }

@@ -277,6 +277,30 @@ TEST(DecodeJpeg2000, DamagedAndTooLargePictures) {
         EXPECT_EQ(decoded.reason.id, ReasonId::Damaged) << keep;
         EXPECT_FALSE(testing::ProbeBytes(AsQt(Bytes(file.begin(), file.begin() + keep))).ok);
     }
+    // openjpeg's header holds about a kilobyte for each component of each
+    // tile: a header declaring more of them than the file has bytes (each
+    // codes a packet of one byte at least) is refused before openjpeg
+    // reads it, so that a small file cannot take gigabytes. Tiled files of
+    // a few components still open.
+    const struct {
+        int components;
+        bool opens;
+    } tiled[] = {{3, true}, {600, false}};
+    for (const auto& c : tiled) {
+        testing::CodestreamRecipe recipe;
+        recipe.width = recipe.height = 256;
+        recipe.tileSide = 64;
+        recipe.components = c.components;
+        const Bytes codestream = testing::HandMadeCodestream(recipe);
+        if (!c.opens)
+            ASSERT_LT(codestream.size(), 16u * c.components);
+        const HeaderInfo header = testing::ProbeBytes(AsQt(codestream));
+        EXPECT_EQ(header.ok, c.opens) << c.components;
+        if (!c.opens) {
+            EXPECT_EQ(header.reason.id, ReasonId::Damaged);
+            EXPECT_EQ(DecodeBytes(AsQt(codestream)).reason.id, ReasonId::Damaged);
+        }
+    }
     // Cut in its data, openjpeg makes what it can of it: a picture of the
     // full size or none, never anything else.
     decoded = DecodeBytes(AsQt(Bytes(file.begin(), file.begin() + file.size() * 2 / 3)));

@@ -28,8 +28,10 @@ Bytes HandMadeCodestream(const CodestreamRecipe& recipe) {
     Bytes out = {0xFF, 0x4F, 0xFF, 0x51};
     Put16(out, 38 + 3 * recipe.components);
     Put16(out, recipe.profile);
+    const std::uint32_t tileWidth = recipe.tileSide ? recipe.tileSide : recipe.width;
+    const std::uint32_t tileHeight = recipe.tileSide ? recipe.tileSide : recipe.height;
     for (std::uint32_t value :
-         {recipe.width, recipe.height, 0u, 0u, recipe.width, recipe.height, 0u, 0u})
+         {recipe.width, recipe.height, 0u, 0u, tileWidth, tileHeight, 0u, 0u})
         Put32(out, value);
     Put16(out, recipe.components);
     for (int k = 0; k < recipe.components; ++k) {

@@ -18,6 +18,7 @@ struct CodestreamRecipe {
     std::uint32_t width = 40;
     std::uint32_t height = 24;
     int components = 3;
+    std::uint32_t tileSide = 0;  // 0: one tile; else square tiles, tile 0 alone coded
     int bits = 8;
     bool sign = false;
     int subsampling = 1;  // of every component but the first
