@@ -334,6 +334,9 @@ Jpeg2000Status ReadJp2(PieceReader& reader, const FileReadAt& read, Jpeg2000Imag
     std::vector<unsigned char> bytes;
     Jp2Header header;
     bool haveHeader = false;
+    // A file JP2 readers do not read is still read to its codestream's
+    // main header, which the decoder checks before openjpeg reads it.
+    bool keepable = true;
     std::uint64_t at = sizeof kSignature;
     for (int count = 0;; ++count) {
         if (count == kMostBoxes)
@@ -345,18 +348,19 @@ Jpeg2000Status ReadJp2(PieceReader& reader, const FileReadAt& read, Jpeg2000Imag
             // The file type: a JP2, or a JPX file that JP2 readers read.
             if (!TypeIs(box.type, "ftyp") || box.length < 8 || box.length % 4 != 0)
                 return Jpeg2000Status::Damaged;
-            if (box.length > kMostTypeBytes)
-                return Jpeg2000Status::NotKeepable;
-            if (!reader.Get(box.content, static_cast<std::size_t>(box.length), bytes))
-                return Jpeg2000Status::Damaged;
-            bool jp2 = TypeIs(bytes.data(), "jp2 ");
-            for (std::size_t k = 8; k < bytes.size(); k += 4)
-                jp2 = jp2 || TypeIs(bytes.data() + k, "jp2 ");
-            if (!jp2)
-                return Jpeg2000Status::NotKeepable;
+            bool jp2 = false;
+            if (box.length <= kMostTypeBytes) {
+                if (!reader.Get(box.content, static_cast<std::size_t>(box.length), bytes))
+                    return Jpeg2000Status::Damaged;
+                jp2 = TypeIs(bytes.data(), "jp2 ");
+                for (std::size_t k = 8; k < bytes.size(); k += 4)
+                    jp2 = jp2 || TypeIs(bytes.data() + k, "jp2 ");
+            }
+            keepable = jp2;
+        } else if (TypeIs(box.type, "jp2h") && !haveHeader && box.length > kMostHeaderBytes) {
+            keepable = false;
+            haveHeader = true;
         } else if (TypeIs(box.type, "jp2h") && !haveHeader) {
-            if (box.length > kMostHeaderBytes)
-                return Jpeg2000Status::NotKeepable;
             if (!reader.Get(box.content, static_cast<std::size_t>(box.length), bytes))
                 return Jpeg2000Status::Damaged;
             if (!ReadJp2Header(bytes, header))
@@ -381,6 +385,8 @@ Jpeg2000Status ReadJp2(PieceReader& reader, const FileReadAt& read, Jpeg2000Imag
                        precision, plainComponents);
     if (codestream != Jpeg2000Status::Keepable)
         return codestream;
+    if (!keepable)
+        return Jpeg2000Status::NotKeepable;
     // The header must say what the codestream holds.
     const bool depthsAgree =
         header.bitDepthByte == 255

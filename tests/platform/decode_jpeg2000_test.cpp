@@ -294,11 +294,17 @@ TEST(DecodeJpeg2000, DamagedAndTooLargePictures) {
         const Bytes codestream = testing::HandMadeCodestream(recipe);
         if (!c.opens)
             ASSERT_LT(codestream.size(), 16u * c.components);
-        const HeaderInfo header = testing::ProbeBytes(AsQt(codestream));
-        EXPECT_EQ(header.ok, c.opens) << c.components;
-        if (!c.opens) {
-            EXPECT_EQ(header.reason.id, ReasonId::Damaged);
-            EXPECT_EQ(DecodeBytes(AsQt(codestream)).reason.id, ReasonId::Damaged);
+        // Alone, and in a JPX file, which JP2 readers do not show.
+        testing::Jp2Recipe jpx;
+        jpx.brand = "jpx ";
+        jpx.compatible = {"jpx "};
+        for (const Bytes& file : {codestream, testing::Jp2Of(codestream, jpx)}) {
+            const HeaderInfo header = testing::ProbeBytes(AsQt(file));
+            EXPECT_EQ(header.ok, c.opens) << c.components;
+            if (!c.opens) {
+                EXPECT_EQ(header.reason.id, ReasonId::Damaged);
+                EXPECT_EQ(DecodeBytes(AsQt(file)).reason.id, ReasonId::Damaged);
+            }
         }
     }
     // Cut in its data, openjpeg makes what it can of it: a picture of the
