@@ -27,6 +27,15 @@ void CountWords(const PageText& text, PictureOutcome& outcome) {
     outcome.uprightTurns = text.uprightTurns;
 }
 
+// Opens the picture a page is copied from; a file that cannot be opened
+// gives no page, with the reason.
+bool OpenSource(const fs::path& source, SourceFile& file, PictureOutcome& outcome) {
+    if (file.Open(source))
+        return true;
+    outcome.reason = UnreadableFile(file.error());
+    return false;
+}
+
 }  // namespace
 
 bool PageWriter::CheckEndMarker(const KeptJpeg& kept, std::uint64_t start, bool& damaged) {
@@ -136,10 +145,8 @@ PageWriter::Added PageWriter::Refused(PdfWriteStatus status, ReasonId unreadable
 PageWriter::Added PageWriter::AddJpeg(const fs::path& source, int quarterTurns,
                                       const KeptJpeg& kept, PictureOutcome& outcome) {
     SourceFile file;
-    if (!file.Open(source)) {
-        outcome.reason = UnreadableFile(file.error());
+    if (!OpenSource(source, file, outcome))
         return Added::Done;
-    }
     // The page declares what the preparation read; the copy below is
     // compared with it, so that a file rewritten since gives no page whose
     // declaration does not match its bytes.
@@ -198,10 +205,8 @@ PageWriter::Added PageWriter::AddJpeg(const fs::path& source, int quarterTurns,
 PageWriter::Added PageWriter::AddJpeg2000(const fs::path& source, int quarterTurns,
                                           const KeptJpeg2000& kept, PictureOutcome& outcome) {
     SourceFile file;
-    if (!file.Open(source)) {
-        outcome.reason = UnreadableFile(file.error());
+    if (!OpenSource(source, file, outcome))
         return Added::Done;
-    }
     // As for a JPEG: the page declares what the preparation read, and the
     // copy is compared with it.
     if (file.size() != kept.size || file.modified() != kept.modified) {
@@ -246,10 +251,8 @@ PageWriter::Added PageWriter::AddJpeg2000(const fs::path& source, int quarterTur
 PageWriter::Added PageWriter::AddKeptStrip(const fs::path& source, const StagedFrame& frame,
                                            int quarterTurns, PictureOutcome& outcome) {
     SourceFile file;
-    if (!file.Open(source)) {
-        outcome.reason = UnreadableFile(file.error());
+    if (!OpenSource(source, file, outcome))
         return Added::Done;
-    }
     // Read again from the very file that is copied, and compared with what
     // the staging pass found.
     const TiffSource tiff = ReadTiffSource(file, frame.keptPage);
@@ -304,10 +307,8 @@ PagePlacement PageWriter::StagedPlacement(const StagedFrame& frame, int quarterT
 PageWriter::Added PageWriter::AddFromSource(const fs::path& source, const StagedFrame& frame,
                                             int quarterTurns, PictureOutcome& outcome) {
     SourceFile file;
-    if (!file.Open(source)) {
-        outcome.reason = UnreadableFile(file.error());
+    if (!OpenSource(source, file, outcome))
         return Added::Done;
-    }
     // The ranges were checked in the file as it was then; a file changed
     // since (or while it is copied) gives no page rather than a wrong one.
     if (file.size() != frame.sourceSize || file.modified() != frame.sourceModified) {
