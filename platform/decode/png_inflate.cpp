@@ -1,6 +1,5 @@
 #include "platform/decode/png_inflate.h"
 
-#include <QByteArray>
 #include <QIODevice>
 
 #include <libdeflate.h>
@@ -9,6 +8,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+
+#include "platform/large_buffer.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -219,10 +220,6 @@ struct DecompressorFree {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
-void FreeRows(void* rows) {
-    std::free(rows);
-}
-
 }  // namespace
 
 InflatedRows InflatePngRows(QIODevice& device, int width, int height, std::size_t rowBytes,
@@ -239,59 +236,49 @@ InflatedRows InflatePngRows(QIODevice& device, int width, int height, std::size_
 
     // The rest of the file is read in one call and the image data put
     // together where it lies: one buffer, written once.
-    QByteArray compressed;
-    qsizetype joined = 0;
-    try {
-        const qint64 length = device.size() - start;
-        if (length <= 0 || length >= qint64{1} << 31)
-            return notTaken();
-        compressed.resize(static_cast<qsizetype>(length));
-        if (device.read(compressed.data(), length) != length)
-            return notTaken();
-        joined = static_cast<qsizetype>(CompactImageData(compressed.data(), length));
-        if (joined < 0)
-            return notTaken();
-    } catch (const std::bad_alloc&) {
+    const qint64 length = device.size() - start;
+    if (length <= 0 || length >= qint64{1} << 31)
+        return notTaken();
+    LargeBuffer compressed(static_cast<std::size_t>(length));
+    if (!compressed)
         return InflatedRows::NoMemory;
-    }
+    auto* chunks = reinterpret_cast<char*>(compressed.data());
+    if (device.read(chunks, length) != length)
+        return notTaken();
+    const qint64 joined = CompactImageData(chunks, length);
+    if (joined < 0)
+        return notTaken();
 
-    auto* raw = static_cast<unsigned char*>(std::malloc(rawBytes));
-    if (raw == nullptr)
+    LargeBuffer rows(rawBytes);
+    if (!rows)
         return InflatedRows::NoMemory;
+    unsigned char* raw = rows.data();
     const std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(
         libdeflate_alloc_decompressor());
     std::size_t produced = 0;
     if (!inflater ||
-        libdeflate_zlib_decompress(inflater.get(), compressed.constData(),
-                                   static_cast<std::size_t>(joined), raw, rawBytes,
-                                   &produced) != LIBDEFLATE_SUCCESS ||
-        produced != rawBytes) {
-        std::free(raw);
+        libdeflate_zlib_decompress(inflater.get(), chunks, static_cast<std::size_t>(joined), raw,
+                                   rawBytes, &produced) != LIBDEFLATE_SUCCESS ||
+        produced != rawBytes)
         return inflater ? notTaken() : InflatedRows::NoMemory;
-    }
-    compressed = QByteArray();
+    compressed.Reset();
 
     std::unique_ptr<unsigned char[]> zeros(new (std::nothrow) unsigned char[rowBytes]());
-    if (!zeros) {
-        std::free(raw);
+    if (!zeros)
         return InflatedRows::NoMemory;
-    }
     // Row y (its filter byte, then rowBytes) starts at y * (rowBytes + 1);
     // unfiltered, it moves down to y * rowBytes.
     for (int y = 0; y < height; ++y) {
         const unsigned char* in = raw + static_cast<std::size_t>(y) * (rowBytes + 1);
         unsigned char* out = raw + static_cast<std::size_t>(y) * rowBytes;
         const unsigned char* prev = y > 0 ? out - rowBytes : zeros.get();
-        if (!UnfilterRow(in[0], in + 1, out, prev, rowBytes, filterBytes)) {
-            std::free(raw);
+        if (!UnfilterRow(in[0], in + 1, out, prev, rowBytes, filterBytes))
             return notTaken();
-        }
     }
-    image = QImage(raw, width, height, static_cast<qsizetype>(rowBytes), format, FreeRows, raw);
-    if (image.isNull()) {
-        std::free(raw);
+    image = QImage(raw, width, height, static_cast<qsizetype>(rowBytes), format, FreeLarge, raw);
+    if (image.isNull())
         return InflatedRows::NoMemory;
-    }
+    rows.Release();  // now the image's
     return InflatedRows::Done;
 }
 
