@@ -9,7 +9,7 @@ QUIRELLE_PACKAGES=(
   qt6-base-dev qt6-image-formats-plugins qt6-svg-dev librsvg2-bin
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   libturbojpeg0-dev libjpeg62-turbo-dev
-  libpng-dev libdeflate-dev libheif-dev libdav1d-dev libjxl-dev libtiff-dev libgif-dev zlib1g-dev libopenjp2-7-dev
+  libpng-dev libdeflate-dev libisal-dev libheif-dev libdav1d-dev libjxl-dev libtiff-dev libgif-dev zlib1g-dev libopenjp2-7-dev
   libexiv2-dev
   libheif-examples libavif-bin libjxl-tools libopenjp2-tools imagemagick mupdf-tools
   qpdf poppler-utils ghostscript

@@ -4,6 +4,8 @@
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET GLOBAL zlib)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
 pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET GLOBAL libdeflate)
+# ISA-L's inflate, for the image data of the common PNGs.
+pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET GLOBAL libisal)
 pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET GLOBAL libheif)
 pkg_check_modules(DAV1D REQUIRED IMPORTED_TARGET GLOBAL dav1d)
 pkg_check_modules(JXL REQUIRED IMPORTED_TARGET GLOBAL libjxl)
@@ -26,7 +28,7 @@ set(quirelle_decode_sources
   ${quirelle_decode_dir}/tiff_decoder.cpp
 )
 set(quirelle_decode_libraries quirelle_decode_support PkgConfig::PNG PkgConfig::DEFLATE
-                              PkgConfig::TIFF PkgConfig::OPENJP2 GIF::GIF ${CMAKE_DL_LIBS})
+                              PkgConfig::ISAL PkgConfig::TIFF PkgConfig::OPENJP2 GIF::GIF ${CMAKE_DL_LIBS})
 
 # What every decoder shares, in the programs and in the modules alike.
 add_library(quirelle_decode_support STATIC ${quirelle_decode_dir}/decode_support.cpp)

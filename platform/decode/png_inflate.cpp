@@ -2,7 +2,7 @@
 
 #include <QIODevice>
 
-#include <libdeflate.h>
+#include <isa-l/igzip_lib.h>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,25 +22,6 @@ std::uint32_t Big32(const char* bytes) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
     return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
            b[3];
-}
-
-// The payloads of the consecutive IDAT chunks at the start of `chunks`
-// (`size` bytes) moved together to its start, over the chunks' lengths,
-// types and checksums; their length, or -1 when they are not whole.
-qint64 CompactImageData(char* chunks, qint64 size) {
-    qint64 total = 0;
-    for (qint64 at = 0; size - at >= 12 && std::memcmp(chunks + at + 4, "IDAT", 4) == 0;) {
-        const std::uint32_t length = Big32(chunks + at);
-        if (length > static_cast<std::uint64_t>(size - at - 12))
-            return -1;
-        // Everything written so far lies before this chunk's payload.
-        std::memmove(chunks + total, chunks + at + 8, length);
-        total += length;
-        at += 12 + static_cast<qint64>(length);
-    }
-    if (total == 0 || total >= qint64{1} << 31)
-        return -1;
-    return total;
 }
 
 unsigned char Paeth(int a, int b, int c) {
@@ -216,9 +197,37 @@ bool UnfilterRow(int type, const unsigned char* in, unsigned char* out, const un
     }
 }
 
-struct DecompressorFree {
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
+// Inflates the consecutive IDAT chunks at the start of `chunks` (`size`
+// bytes) into `out`, a chunk's payload at a time where it lies: true when
+// their zlib stream, its checksum right, fills `out` exactly.
+bool InflateImageData(const unsigned char* chunks, std::size_t size, unsigned char* out,
+                      std::size_t outSize) {
+    // About 85 KB: too much for a thread's stack to take lightly.
+    const std::unique_ptr<inflate_state> state(new (std::nothrow) inflate_state);
+    if (!state || outSize > UINT32_MAX)
+        return false;
+    isal_inflate_init(state.get());
+    state->crc_flag = ISAL_ZLIB;
+    state->next_out = out;
+    state->avail_out = static_cast<std::uint32_t>(outSize);
+    for (std::size_t at = 0;
+         size - at >= 12 && std::memcmp(chunks + at + 4, "IDAT", 4) == 0 &&
+         state->block_state != ISAL_BLOCK_FINISH;) {
+        const std::uint32_t length = Big32(reinterpret_cast<const char*>(chunks + at));
+        if (length > size - at - 12)
+            return false;
+        state->next_in = const_cast<unsigned char*>(chunks + at + 8);
+        state->avail_in = length;
+        if (isal_inflate(state.get()) != ISAL_DECOMP_OK)
+            return false;
+        // Output full before the stream's end: more data than rows.
+        if (state->avail_out == 0 && state->block_state != ISAL_BLOCK_FINISH &&
+            state->avail_in > 0)
+            return false;
+        at += 12 + std::size_t{length};
+    }
+    return state->block_state == ISAL_BLOCK_FINISH && state->avail_out == 0;
+}
 
 }  // namespace
 
@@ -234,33 +243,23 @@ InflatedRows InflatePngRows(QIODevice& device, int width, int height, std::size_
         return notTaken();
     const std::size_t rawBytes = static_cast<std::size_t>(height) * (rowBytes + 1);
 
-    // The rest of the file is read in one call and the image data put
-    // together where it lies: one buffer, written once.
+    // The rest of the file is read in one call and inflated chunk by chunk
+    // where it lies.
     const qint64 length = device.size() - start;
     if (length <= 0 || length >= qint64{1} << 31)
         return notTaken();
     LargeBuffer compressed(static_cast<std::size_t>(length));
     if (!compressed)
         return InflatedRows::NoMemory;
-    auto* chunks = reinterpret_cast<char*>(compressed.data());
-    if (device.read(chunks, length) != length)
-        return notTaken();
-    const qint64 joined = CompactImageData(chunks, length);
-    if (joined < 0)
+    if (device.read(reinterpret_cast<char*>(compressed.data()), length) != length)
         return notTaken();
 
     LargeBuffer rows(rawBytes);
     if (!rows)
         return InflatedRows::NoMemory;
     unsigned char* raw = rows.data();
-    const std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(
-        libdeflate_alloc_decompressor());
-    std::size_t produced = 0;
-    if (!inflater ||
-        libdeflate_zlib_decompress(inflater.get(), chunks, static_cast<std::size_t>(joined), raw,
-                                   rawBytes, &produced) != LIBDEFLATE_SUCCESS ||
-        produced != rawBytes)
-        return inflater ? notTaken() : InflatedRows::NoMemory;
+    if (!InflateImageData(compressed.data(), compressed.size(), raw, rawBytes))
+        return notTaken();
     compressed.Reset();
 
     std::unique_ptr<unsigned char[]> zeros(new (std::nothrow) unsigned char[rowBytes]());
