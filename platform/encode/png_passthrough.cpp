@@ -1,17 +1,21 @@
 #include "platform/encode/png_passthrough.h"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
 #include <QIODevice>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <vector>
+
+#include "platform/large_buffer.h"
 
 namespace quirelle {
 namespace {
@@ -126,28 +130,30 @@ std::vector<unsigned char> Profile(const std::vector<unsigned char>& data, int c
 
 // Whether the IDAT data is whole: one zlib stream, nothing after it,
 // exactly the rows the header promises, each with a known filter type.
-// Inflated by libdeflate in one call, about twice as fast as zlib's
+// Inflated by ISA-L in one call, about three times as fast as zlib's
 // stream, into a buffer of the rows' size.
 bool WholeStream(const std::vector<unsigned char>& compressed, std::uint64_t rowBytes,
                  std::uint64_t rows) {
     const std::uint64_t stride = rowBytes + 1;
     const std::uint64_t expected = stride * rows;
-    if (expected > SIZE_MAX)
+    if (expected > UINT32_MAX || compressed.size() > UINT32_MAX)
         return false;
-    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
-        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-    if (!inflater)
+    const std::unique_ptr<inflate_state> state(new inflate_state);
+    LargeBuffer raw(static_cast<std::size_t>(expected));
+    if (!raw)
         throw std::bad_alloc();
-    std::vector<unsigned char> raw(static_cast<std::size_t>(expected));
-    std::size_t used = 0;
-    std::size_t produced = 0;
-    if (libdeflate_zlib_decompress_ex(inflater.get(), compressed.data(), compressed.size(),
-                                      raw.data(), raw.size(), &used,
-                                      &produced) != LIBDEFLATE_SUCCESS ||
-        used != compressed.size() || produced != raw.size())
+    isal_inflate_init(state.get());
+    state->crc_flag = ISAL_ZLIB;
+    state->next_in = const_cast<unsigned char*>(compressed.data());
+    state->avail_in = static_cast<std::uint32_t>(compressed.size());
+    state->next_out = raw.data();
+    state->avail_out = static_cast<std::uint32_t>(expected);
+    if (isal_inflate(state.get()) != ISAL_DECOMP_OK ||
+        state->block_state != ISAL_BLOCK_FINISH || state->avail_in != 0 ||
+        state->avail_out != 0)
         return false;
     for (std::size_t at = 0; at < raw.size(); at += static_cast<std::size_t>(stride)) {
-        if (raw[at] > 4)
+        if (raw.data()[at] > 4)
             return false;
     }
     return true;

@@ -353,16 +353,53 @@ TEST_F(EncodingTest, DamagedPngsAreNeverCopied) {
     const Bytes good = MakePng(Png(20, 20, 2, 8), &idat);
     const auto idatAt = static_cast<std::size_t>(
         std::search(good.begin(), good.end(), idat.begin(), idat.end()) - good.begin());
+    // The signature and IHDR, then one IDAT holding `data` with its
+    // checksum right.
+    const auto withData = [&](const Bytes& data) {
+        Bytes png(good.begin(), good.begin() + 33);
+        testing::PutPngChunk(png, "IDAT", data);
+        testing::PutPngChunk(png, "IEND", {});
+        return png;
+    };
+    {
+        // Those chunks around the picture's own stream go in as they are.
+        const auto source = dir / "sound.png";
+        testing::WriteFileBytes(source, withData(idat));
+        result = converter.Convert(source, target, Lossless());
+        ASSERT_TRUE(result.ok);
+        ASSERT_EQ(testing::ConvertedStream(result, source, target), idat);
+    }
     Bytes badCrc = good;
     badCrc[idatAt + idat.size() + 1] ^= 0xFF;
+    Bytes flipped = idat;
+    flipped[idat.size() / 2] ^= 0x55;
     Bytes badData = good;
     badData[idatAt + idat.size() / 2] ^= 0x55;
-    for (const Bytes& png : {badCrc, badData}) {
+    Bytes badChecksum = idat;
+    badChecksum.back() ^= 0x01;
+    Bytes trailing = idat;
+    trailing.insert(trailing.end(), {0, 0, 0});
+    Bytes rowShort;
+    MakePng(Png(20, 19, 2, 8), &rowShort);
+    struct Case {
+        const char* what;
+        Bytes png;
+        Bytes data;  // the IDAT data in it
+    } cases[] = {
+        {"a chunk's checksum wrong", badCrc, idat},
+        {"data damaged, its chunk's checksum wrong", badData, flipped},
+        {"data damaged, its chunk's checksum right", withData(flipped), flipped},
+        {"the stream's checksum wrong", withData(badChecksum), badChecksum},
+        {"bytes after the stream", withData(trailing), trailing},
+        {"a row short", withData(rowShort), rowShort},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         const auto source = dir / "damaged.png";
-        testing::WriteFileBytes(source, png);
+        testing::WriteFileBytes(source, c.png);
         result = converter.Convert(source, target, Lossless());
         if (result.ok)
-            EXPECT_NE(testing::ConvertedStream(result, source, target), idat);
+            EXPECT_NE(testing::ConvertedStream(result, source, target), c.data);
         else
             EXPECT_EQ(result.failure, ConversionFailure::Picture);
     }
