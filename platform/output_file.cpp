@@ -190,6 +190,9 @@ std::unique_ptr<OutputFile> OutputFile::Create(const fs::path& output, FileFailu
     }
     const int fd = file->m_temp.fd();
     file->m_fd = fd;
+    // A streamed output's file is never meant to last: only the one that
+    // takes the target's place is synced as it grows.
+    file->m_sync.Attach(fd);
     KeepOwner(fd, file->m_target);
     if (::fchmod(fd, ModeForOutput(file->m_target)) != 0) {
         failure = Reason(ReasonId::PermissionsNotSet, errno);
@@ -222,6 +225,8 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Discard() {
+    // Before the descriptor goes, lest a sync reach a closed or reused one.
+    m_sync.Stop();
     if (m_fd >= 0 && m_fd != m_temp.fd())
         ::close(m_fd);
     m_fd = -1;
@@ -250,6 +255,7 @@ bool OutputFile::Flush() {
 }
 
 void OutputFile::StartWriteBack() {
+    m_sync.Written(m_written);
 #ifdef SYNC_FILE_RANGE_WRITE
     // Only a hint to the kernel: its failure costs nothing but time later.
     if (m_written - m_syncedUpTo >= kWriteBackStep) {
@@ -294,6 +300,7 @@ bool OutputFile::Rewind(std::uint64_t position) {
         return Fail(ReasonId::NotWritten, errno);
     m_written = position;
     m_syncedUpTo = std::min(m_syncedUpTo, position);
+    m_sync.Written(position);
     return true;
 }
 
@@ -363,6 +370,10 @@ bool OutputFile::Commit() {
         return false;
     if (m_streamed)
         return WriteThrough();
+    // A write-back error that a sync on the way saw is reported to it
+    // alone, and may not show again in the one below.
+    if (const int error = m_sync.Stop(); error != 0)
+        return Fail(ReasonId::NotSaved, error);
     if (::fdatasync(m_fd) != 0)
         return Fail(ReasonId::NotSaved, errno);
     // Renamed while still open, and so still locked: a run starting now

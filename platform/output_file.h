@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdf/pdf_document_writer.h"
+#include "platform/background_sync.h"
 #include "platform/message.h"
 #include "platform/temporary_file.h"
 
@@ -114,6 +115,7 @@ private:
     std::vector<unsigned char> m_buffer;  // appended bytes not yet written
     std::uint64_t m_written = 0;          // bytes in the file
     std::uint64_t m_syncedUpTo = 0;       // write-back started up to here
+    BackgroundSync m_sync;                // of a file to be renamed over the target
     std::vector<unsigned char> m_copyBuffer;
     FileFailure m_failure;
     bool m_committed = false;
