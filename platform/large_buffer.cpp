@@ -45,29 +45,25 @@ void* AllocateLarge(std::size_t size) {
         return nullptr;
     if (size < kMapFrom)
         return FromHeap(size);
-    // Mapped a large page longer than needed and cut down to start on a
+    // Mapped a large page longer than needed and used from its first
     // large-page boundary, so that all but the last part can be large
     // pages; the last part stays in small ones, so nothing beyond `size`
-    // is ever resident.
+    // is ever resident. The rest of the mapping is never touched and costs
+    // only addresses: cutting it off would take the address space's lock
+    // twice more, which every thread's page faults wait for.
     const std::size_t length = RoundUp(kHeader + size, kPage);
     const std::size_t reserved = length + kLargePage;
     void* mapped = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                           -1, 0);
     if (mapped == MAP_FAILED)
         return FromHeap(size);
-    const auto first = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t start = RoundUp(first, kLargePage);
-    if (start > first)
-        ::munmap(mapped, start - first);
-    const std::size_t after = reserved - (start - first) - length;
-    if (after > 0)
-        ::munmap(reinterpret_cast<void*>(start + length), after);
-    auto* block = reinterpret_cast<unsigned char*>(start);
+    auto* block = reinterpret_cast<unsigned char*>(
+        RoundUp(reinterpret_cast<std::uintptr_t>(mapped), kLargePage));
 #ifdef MADV_HUGEPAGE
     // Only advice: without large pages the block works as well.
-    ::madvise(block, length, MADV_HUGEPAGE);
+    ::madvise(block, length / kLargePage * kLargePage, MADV_HUGEPAGE);
 #endif
-    *reinterpret_cast<Header*>(block) = Header{block, length};
+    *reinterpret_cast<Header*>(block) = Header{mapped, reserved};
     return block + kHeader;
 }
 
