@@ -3,6 +3,7 @@
 #include <QIODevice>
 
 #include <isa-l/igzip_lib.h>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -197,36 +198,57 @@ bool UnfilterRow(int type, const unsigned char* in, unsigned char* out, const un
     }
 }
 
-// Inflates the consecutive IDAT chunks at the start of `chunks` (`size`
-// bytes) into `out`, a chunk's payload at a time where it lies: true when
-// their zlib stream, its checksum right, fills `out` exactly.
-bool InflateImageData(const unsigned char* chunks, std::size_t size, unsigned char* out,
-                      std::size_t outSize) {
-    // About 85 KB: too much for a thread's stack to take lightly.
-    const std::unique_ptr<inflate_state> state(new (std::nothrow) inflate_state);
-    if (!state || outSize > UINT32_MAX)
-        return false;
-    isal_inflate_init(state.get());
-    state->crc_flag = ISAL_ZLIB;
-    state->next_out = out;
-    state->avail_out = static_cast<std::uint32_t>(outSize);
-    for (std::size_t at = 0;
-         size - at >= 12 && std::memcmp(chunks + at + 4, "IDAT", 4) == 0 &&
-         state->block_state != ISAL_BLOCK_FINISH;) {
-        const std::uint32_t length = Big32(reinterpret_cast<const char*>(chunks + at));
-        if (length > size - at - 12)
+bool ReadExactly(QIODevice& device, unsigned char* into, qint64 count) {
+    while (count > 0) {
+        const qint64 got = device.read(reinterpret_cast<char*>(into), count);
+        if (got <= 0)
             return false;
-        state->next_in = const_cast<unsigned char*>(chunks + at + 8);
-        state->avail_in = length;
-        if (isal_inflate(state.get()) != ISAL_DECOMP_OK)
-            return false;
-        // Output full before the stream's end: more data than rows.
-        if (state->avail_out == 0 && state->block_state != ISAL_BLOCK_FINISH &&
-            state->avail_in > 0)
-            return false;
-        at += 12 + std::size_t{length};
+        into += got;
+        count -= got;
     }
-    return state->block_state == ISAL_BLOCK_FINISH && state->avail_out == 0;
+    return true;
+}
+
+// What the image data is read through: small enough to stay in the
+// core's cache, so that no buffer the size of the file is ever filled.
+constexpr std::uint32_t kPiece = 256 * 1024;
+
+// Inflates the consecutive IDAT chunks from `device`, which stands at the
+// first one's length, into `out`, a piece of a chunk at a time as it is
+// read: true when their zlib stream, its checksum right, fills `out`
+// exactly. `state` and `piece` (kPiece bytes) are the caller's.
+bool InflateImageData(QIODevice& device, inflate_state& state, unsigned char* piece,
+                      unsigned char* out, std::size_t outSize) {
+    if (outSize > UINT32_MAX)
+        return false;
+    isal_inflate_init(&state);
+    state.crc_flag = ISAL_ZLIB;
+    state.next_out = out;
+    state.avail_out = static_cast<std::uint32_t>(outSize);
+    unsigned char head[8];
+    while (state.block_state != ISAL_BLOCK_FINISH) {
+        if (!ReadExactly(device, head, 8) || std::memcmp(head + 4, "IDAT", 4) != 0)
+            return false;  // the data ends before the stream
+        std::uint32_t left = Big32(reinterpret_cast<const char*>(head));
+        while (left > 0 && state.block_state != ISAL_BLOCK_FINISH) {
+            const std::uint32_t count = std::min(left, kPiece);
+            if (!ReadExactly(device, piece, count))
+                return false;
+            left -= count;
+            state.next_in = piece;
+            state.avail_in = count;
+            if (isal_inflate(&state) != ISAL_DECOMP_OK)
+                return false;
+            // Output full before the stream's end: more data than rows.
+            if (state.avail_out == 0 && state.block_state != ISAL_BLOCK_FINISH &&
+                state.avail_in > 0)
+                return false;
+        }
+        // The chunk's checksum: the stream's own is what counts here.
+        if (state.block_state != ISAL_BLOCK_FINISH && !ReadExactly(device, head, 4))
+            return false;
+    }
+    return state.avail_out == 0;
 }
 
 }  // namespace
@@ -243,24 +265,16 @@ InflatedRows InflatePngRows(QIODevice& device, int width, int height, std::size_
         return notTaken();
     const std::size_t rawBytes = static_cast<std::size_t>(height) * (rowBytes + 1);
 
-    // The rest of the file is read in one call and inflated chunk by chunk
-    // where it lies.
-    const qint64 length = device.size() - start;
-    if (length <= 0 || length >= qint64{1} << 31)
-        return notTaken();
-    LargeBuffer compressed(static_cast<std::size_t>(length));
-    if (!compressed)
-        return InflatedRows::NoMemory;
-    if (device.read(reinterpret_cast<char*>(compressed.data()), length) != length)
-        return notTaken();
-
+    // About 85 KB of inflate state: too much for a thread's stack to take
+    // lightly.
+    const std::unique_ptr<inflate_state> state(new (std::nothrow) inflate_state);
+    const std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[kPiece]);
     LargeBuffer rows(rawBytes);
-    if (!rows)
+    if (!state || !piece || !rows)
         return InflatedRows::NoMemory;
     unsigned char* raw = rows.data();
-    if (!InflateImageData(compressed.data(), compressed.size(), raw, rawBytes))
+    if (!InflateImageData(device, *state, piece.get(), raw, rawBytes))
         return notTaken();
-    compressed.Reset();
 
     std::unique_ptr<unsigned char[]> zeros(new (std::nothrow) unsigned char[rowBytes]());
     if (!zeros)
