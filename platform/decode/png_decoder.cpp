@@ -277,9 +277,10 @@ HeaderInfo ProbePng(QIODevice& device) {
     const auto layout = Arrange(r, false);
     info.bytesPerPixel = layout.bytesPerPixel;
     info.format = layout.format;
-    // The common PNGs are inflated in one call, with their compressed data
-    // read whole beside the image (at most the file's size); libpng's own
-    // reading of the others holds less.
+    // The common PNGs are inflated as they are read, a small piece at a
+    // time, but a lossless copy of one checks its compressed data read
+    // whole beside the rows (at most the file's size), and the estimate
+    // serves both; libpng's own reading of the others holds less.
     if (layout.inflatable) {
         info.workingBytesPerPixel = static_cast<double>(device.size()) /
                                     std::max<double>(1, double(info.width) * info.height);
