@@ -6,8 +6,6 @@
 #include <atomic>
 #include <cerrno>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "platform/stale_files.h"
 
@@ -20,16 +18,6 @@ std::atomic<TemporaryNamedHook> g_namedHook{nullptr};
 
 FileAt WithSuffix(const FileAt& stem, const std::string& suffix) {
     return FileAt(stem.folder, stem.name.string() + suffix, stem.shown.string() + suffix);
-}
-
-// Closes `fd` on a thread of its own: the last descriptor of a file that
-// has lost its name frees its blocks as it closes.
-void CloseAside(int fd) {
-    try {
-        std::thread([fd] { ::close(fd); }).detach();
-    } catch (const std::system_error&) {
-        ::close(fd);
-    }
 }
 
 }  // namespace
@@ -147,22 +135,9 @@ bool TemporaryFile::PutInPlace(const FileAt& target) {
         errno = EBADF;
         return false;
     }
-    // The file replaced is held across the rename, so that the rename only
-    // swaps names and the caller goes on at once: freeing its blocks (12 to
-    // 20 ms for 18 MB on ext4 with online discard) happens as the last
-    // descriptor closes, beside the caller.
-    const int replaced =
-        ::openat(target.folder, target.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (::renameat(m_folder, m_name.c_str(), target.folder, target.name.c_str()) != 0) {
-        const int error = errno;
-        if (replaced >= 0)
-            ::close(replaced);
-        errno = error;
+    if (::renameat(m_folder, m_name.c_str(), target.folder, target.name.c_str()) != 0)
         return false;
-    }
     m_placed = true;
-    if (replaced >= 0)
-        CloseAside(replaced);
     return true;
 }
 
