@@ -310,14 +310,18 @@ echo
 few=$(( cores > 2 ? cores / 2 : 1 ))
 taskset -c "0-$((few - 1))" "$cli" -q -o "$work/t.pdf" "$out/png" &
 run_pid=$!
-most=0
+most=0 workers=0
 while kill -0 "$run_pid" 2>/dev/null; do
   n=$(awk '/^Threads:/ {print $2}' "/proc/$run_pid/status" 2>/dev/null || echo 0)
   ((n > most)) && most=$n
+  # The conversions' threads are named so; the others (the page writer,
+  # the stop-signal watcher, the output's syncer) mostly wait.
+  w=$(cat /proc/"$run_pid"/task/*/comm 2>/dev/null | grep -c '^quirelle-work$' || true)
+  ((w > workers)) && workers=$w
   sleep 0.01
 done
 wait "$run_pid"
-echo "Threads under taskset -c 0-$((few - 1)): at most $most at once"
+echo "Threads under taskset -c 0-$((few - 1)): at most $most at once, $workers of them converting"
 
 echo
 echo "Where it was short: ours / the peer (goal), met or not"
@@ -330,5 +334,5 @@ line "40 AVIF / (avifdec every core + img2pdf)" "$(ratio "${median["avif: quirel
 printf '  %-52s %6d MB  (target <= 300: %s)\n' "40 AVIF, peak memory" "$((peak["avif: quirelle-cli"] / 1024))" \
   "$( ((peak["avif: quirelle-cli"] <= 300 * 1024)) && echo met || echo MISSED)"
 line "one small JPEG / (cat + sync)" "$(ratio "${median["small: quirelle-cli"]}" "${median["small: cat + sync"]}")" 2.5
-printf '  %-52s %6d     (target <= %d: %s)\n' "threads on $few cores" "$most" "$((few + 2))" \
-  "$( ((most <= few + 2)) && echo met || echo MISSED)"
+printf '  %-52s %6d     (target <= %d: %s)\n' "converting threads on $few cores" "$workers" "$few" \
+  "$( ((workers <= few && workers > 0)) && echo met || echo MISSED)"

@@ -1,5 +1,7 @@
 #include "job/preparation_queue.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -30,7 +32,11 @@ PreparationQueue::PreparationQueue(PicturePreparer& preparer, std::size_t count,
     m_workers.reserve(workers);
     for (std::size_t t = 0; t < workers; ++t) {
         try {
-            m_workers.emplace_back([this] { Work(); });
+            m_workers.emplace_back([this] {
+                // Named, for `top -H` and the benchmarks' count of workers.
+                pthread_setname_np(pthread_self(), "quirelle-work");
+                Work();
+            });
         } catch (const std::system_error&) {
             break;  // no more threads to be had: the ones running do it all
         }

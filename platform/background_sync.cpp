@@ -59,6 +59,7 @@ void BackgroundSync::Request(std::uint64_t total) {
 }
 
 void BackgroundSync::Run() {
+    pthread_setname_np(pthread_self(), "quirelle-sync");
     // Stop signals go to the threads that act on them.
     sigset_t all;
     sigfillset(&all);

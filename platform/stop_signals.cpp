@@ -1,6 +1,7 @@
 #include "platform/stop_signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -68,6 +69,7 @@ StopSignals::~StopSignals() {
 }
 
 void StopSignals::Watch() {
+    pthread_setname_np(pthread_self(), "quirelle-signal");
     for (;;) {
         unsigned char number = 0;
         const ssize_t got = read(m_pipe[0], &number, 1);
