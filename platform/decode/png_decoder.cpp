@@ -278,9 +278,11 @@ HeaderInfo ProbePng(QIODevice& device) {
     info.bytesPerPixel = layout.bytesPerPixel;
     info.format = layout.format;
     // The common PNGs are inflated as they are read, a small piece at a
-    // time, but a lossless copy of one checks its compressed data read
-    // whole beside the rows (at most the file's size), and the estimate
-    // serves both; libpng's own reading of the others holds less.
+    // time, and the check of a lossless copy holds only its pieces; the
+    // file's size, counted beside the rows all the same, is the margin
+    // for the encoders' own buffers (a 100 MP picture to JPEG holds 3.10
+    // bytes a pixel against 4.22 counted). libpng's own reading of the
+    // others holds less.
     if (layout.inflatable) {
         info.workingBytesPerPixel = static_cast<double>(device.size()) /
                                     std::max<double>(1, double(info.width) * info.height);

@@ -15,7 +15,6 @@
 #include <optional>
 #include <vector>
 
-#include "platform/large_buffer.h"
 
 namespace quirelle {
 namespace {
@@ -128,36 +127,98 @@ std::vector<unsigned char> Profile(const std::vector<unsigned char>& data, int c
     return profile;
 }
 
-// Whether the IDAT data is whole: one zlib stream, nothing after it,
-// exactly the rows the header promises, each with a known filter type.
-// Inflated by ISA-L in one call, about three times as fast as zlib's
-// stream, into a buffer of the rows' size.
-bool WholeStream(const std::vector<unsigned char>& compressed, std::uint64_t rowBytes,
-                 std::uint64_t rows) {
-    const std::uint64_t stride = rowBytes + 1;
-    const std::uint64_t expected = stride * rows;
-    if (expected > UINT32_MAX || compressed.size() > UINT32_MAX)
-        return false;
-    const std::unique_ptr<inflate_state> state(new inflate_state);
-    LargeBuffer raw(static_cast<std::size_t>(expected));
-    if (!raw)
-        throw std::bad_alloc();
-    isal_inflate_init(state.get());
-    state->crc_flag = ISAL_ZLIB;
-    state->next_in = const_cast<unsigned char*>(compressed.data());
-    state->avail_in = static_cast<std::uint32_t>(compressed.size());
-    state->next_out = raw.data();
-    state->avail_out = static_cast<std::uint32_t>(expected);
-    if (isal_inflate(state.get()) != ISAL_DECOMP_OK ||
-        state->block_state != ISAL_BLOCK_FINISH || state->avail_in != 0 ||
-        state->avail_out != 0)
-        return false;
-    for (std::size_t at = 0; at < raw.size(); at += static_cast<std::size_t>(stride)) {
-        if (raw.data()[at] > 4)
-            return false;
+// What the IDAT data is read through, and inflated into in turn: small
+// enough to stay in the core's cache, so that neither the file's data nor
+// the rows are ever held whole.
+constexpr std::uint32_t kReadPiece = 256 * 1024;
+constexpr std::uint32_t kRowWindow = 256 * 1024;
+
+// Whether the IDAT data is whole: one zlib stream, its checksum right,
+// nothing after it, exactly the rows the header promises, each with a
+// known filter type. Inflated by ISA-L as the data is read, about three
+// times as fast as zlib's stream, into one small window that each step
+// overwrites: the rows are only counted and their filter bytes looked at.
+class StreamCheck {
+public:
+    StreamCheck(std::uint64_t rowBytes, std::uint64_t rows)
+        : m_stride(rowBytes + 1),
+          m_expected(m_stride * rows),
+          m_state(new (std::nothrow) inflate_state),
+          m_window(new (std::nothrow) unsigned char[kRowWindow]) {
+        if (!m_state || !m_window)
+            throw std::bad_alloc();
+        isal_inflate_init(m_state.get());
+        m_state->crc_flag = ISAL_ZLIB;
     }
-    return true;
-}
+
+    // The next `size` bytes of the data; false as soon as they cannot be
+    // the rows.
+    bool Feed(const unsigned char* data, std::uint32_t size) {
+        if (m_state->block_state == ISAL_BLOCK_FINISH)
+            return size == 0;  // data after the stream's end
+        m_state->next_in = const_cast<unsigned char*>(data);
+        m_state->avail_in = size;
+        for (;;) {
+            const std::uint32_t room = Room();
+            const std::uint32_t inBefore = m_state->avail_in;
+            const std::uint64_t outBefore = m_produced;
+            if (!Inflate(room))
+                return false;
+            if (m_state->block_state == ISAL_BLOCK_FINISH)
+                return m_state->avail_in == 0;
+            if (m_state->avail_in == 0 && (m_state->avail_out > 0 || room == 0))
+                return true;  // all taken; the window was not what stopped it
+            // Every row is there and the stream goes on, or it is stuck.
+            if (room == 0 || (m_state->avail_in == inBefore && m_produced == outBefore))
+                return false;
+        }
+    }
+
+    // Once all the data is fed: whether the stream ended there, with the
+    // rows exactly.
+    bool Finish() {
+        m_state->next_in = nullptr;
+        m_state->avail_in = 0;
+        while (m_state->block_state != ISAL_BLOCK_FINISH) {
+            const std::uint64_t before = m_produced;
+            if (!Inflate(Room()))
+                return false;
+            if (m_state->block_state != ISAL_BLOCK_FINISH && m_produced == before)
+                return false;  // the stream is cut short
+        }
+        return m_produced == m_expected;
+    }
+
+private:
+    std::uint32_t Room() const {
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(kRowWindow, m_expected - m_produced));
+    }
+
+    // One step of inflating into the window, which holds `room` bytes;
+    // the filter bytes of the rows that begin in what came out are checked.
+    bool Inflate(std::uint32_t room) {
+        m_state->next_out = m_window.get();
+        m_state->avail_out = room;
+        if (isal_inflate(m_state.get()) != ISAL_DECOMP_OK)
+            return false;
+        const std::uint64_t end = m_produced + (room - m_state->avail_out);
+        for (; m_nextFilter < end; m_nextFilter += m_stride) {
+            if (m_window[m_nextFilter - m_produced] > 4)
+                return false;
+        }
+        m_produced = end;
+        return true;
+    }
+
+    const std::uint64_t m_stride;
+    const std::uint64_t m_expected;
+    // About 85 KB of inflate state: too much for a thread's stack to take
+    // lightly.
+    const std::unique_ptr<inflate_state> m_state;
+    const std::unique_ptr<unsigned char[]> m_window;
+    std::uint64_t m_produced = 0;    // bytes of rows inflated so far
+    std::uint64_t m_nextFilter = 0;  // where the next row's filter byte lies
+};
 
 PngPassthrough Unsuitable() {
     return {};
@@ -182,7 +243,12 @@ PngPassthrough PassPngThrough(QIODevice& device, std::uint64_t pixelLimit,
     double dpiX = 0;
     double dpiY = 0;
     std::vector<ConversionResult::ByteRange> ranges;
-    std::vector<unsigned char> compressed;
+    std::unique_ptr<StreamCheck> check;
+    std::uint64_t dataLength = 0;
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(std::max<qint64>(device.size(), 0));
+    const std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[kReadPiece]);
+    if (!piece)
+        throw std::bad_alloc();
     bool idatDone = false;
     std::vector<unsigned char> data;
     for (bool first = true;; first = false) {
@@ -220,21 +286,23 @@ PngPassthrough PassPngThrough(QIODevice& device, std::uint64_t pixelLimit,
                             (!chromaticities.empty() && !IsSrgbChromaticities(chromaticities)))) {
                     return Unsuitable();
                 }
-                // The data is checked whole once it is in: room for all of
-                // it at once, as the file cannot hold more.
-                compressed.reserve(static_cast<std::size_t>(std::max<qint64>(device.size(), 0)));
+                check = std::make_unique<StreamCheck>(header->rowBytes(), header->height);
             }
-            // A length past the end of the file is damage, not a reason to
-            // take memory.
+            // A length past the end of the file is damage.
             const auto offset = static_cast<std::uint64_t>(device.pos());
-            if (offset + length > static_cast<std::uint64_t>(std::max<qint64>(device.size(), 0)))
+            if (offset + length > fileSize)
                 return Unsuitable();
             ranges.push_back({offset, length});
-            const std::size_t at = compressed.size();
-            compressed.resize(at + length);
-            if (!ReadExactly(device, compressed.data() + at, length))
-                return Unsuitable();
-            crc = libdeflate_crc32(crc, compressed.data() + at, length);
+            dataLength += length;
+            for (std::uint32_t left = length; left > 0;) {
+                const std::uint32_t count = std::min(left, kReadPiece);
+                if (!ReadExactly(device, piece.get(), count))
+                    return Unsuitable();
+                crc = libdeflate_crc32(crc, piece.get(), count);
+                if (!check->Feed(piece.get(), count))
+                    return Unsuitable();
+                left -= count;
+            }
         } else {
             if (length > kMaxReadChunk)
                 return Unsuitable();
@@ -285,7 +353,7 @@ PngPassthrough PassPngThrough(QIODevice& device, std::uint64_t pixelLimit,
             return Unsuitable();  // a critical chunk this file does not know
         }
     }
-    if (ranges.empty() || !WholeStream(compressed, header->rowBytes(), header->height))
+    if (ranges.empty() || !check->Finish())
         return Unsuitable();
     PngPassthrough passed;
     passed.outcome = PassthroughOutcome::Taken;
@@ -301,7 +369,7 @@ PngPassthrough PassPngThrough(QIODevice& device, std::uint64_t pixelLimit,
     if (header->colourType == 3)
         image.palette = std::move(palette);
     image.iccProfile = std::move(profile);
-    image.length = compressed.size();
+    image.length = dataLength;
     passed.result.dpiX = dpiX;
     passed.result.dpiY = dpiY;
     return passed;

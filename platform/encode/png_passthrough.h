@@ -29,9 +29,9 @@ struct PngPassthrough {
 // without tRNS, without EXIF data (which may turn the picture), and in
 // sRGB (no gAMA/cHRM saying otherwise) or with an ICC profile of its own,
 // which `result.image.iccProfile` then carries (palette pictures with a
-// profile are decoded instead). The chunks' CRCs are checked on the way
-// and the data is inflated once it is all read (it is held whole, beside
-// its rows), so a damaged PNG is Unsuitable, never copied.
+// profile are decoded instead). The chunks' CRCs are checked and the data
+// is inflated as it is read, a piece at a time (neither it nor its rows is
+// held whole), so a damaged PNG is Unsuitable, never copied.
 // A PNG of more than `pixelLimit` pixels is Unsuitable too, so that the
 // decoder refuses it as it refuses every other picture of that size. A
 // PNG of two colours (1-bit grey, a palette of two) is Unsuitable, for

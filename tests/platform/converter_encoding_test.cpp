@@ -282,6 +282,10 @@ TEST_F(EncodingTest, LosslessPngsGoInWithTheirDataUnchangedWhenAReaderShowsItAsI
                                        static_cast<unsigned char>(255 - i * 16)});
     PngRecipe split = Png(50, 40, 2, 8);
     split.idatChunks = 3;
+    // Rows of more than a quarter megabyte: checked a window at a time.
+    PngRecipe large = Png(700, 200, 2, 8);
+    PngRecipe largeSplit = large;
+    largeSplit.idatChunks = 9;
     QImage adobe = Solid(4, 4, Qt::red);
     adobe.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
     const QByteArray profile = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
@@ -295,6 +299,8 @@ TEST_F(EncodingTest, LosslessPngsGoInWithTheirDataUnchangedWhenAReaderShowsItAsI
         bool passes;
     } cases[] = {
         {"rgb in three IDATs", split, true},
+        {"larger than the window, in one IDAT", large, true},
+        {"larger than the window, in nine IDATs", largeSplit, true},
         {"grey 2 bits", Png(37, 9, 0, 2), true},
         {"grey 4 bits", Png(37, 9, 0, 4), true},
         {"grey 8 bits", Png(37, 9, 0, 8), true},
@@ -353,10 +359,10 @@ TEST_F(EncodingTest, DamagedPngsAreNeverCopied) {
     const Bytes good = MakePng(Png(20, 20, 2, 8), &idat);
     const auto idatAt = static_cast<std::size_t>(
         std::search(good.begin(), good.end(), idat.begin(), idat.end()) - good.begin());
-    // The signature and IHDR, then one IDAT holding `data` with its
-    // checksum right.
-    const auto withData = [&](const Bytes& data) {
-        Bytes png(good.begin(), good.begin() + 33);
+    // The signature and IHDR of `header`, then one IDAT holding `data`
+    // with its checksum right.
+    const auto withData = [&](const Bytes& data, const Bytes& header) {
+        Bytes png(header.begin(), header.begin() + 33);
         testing::PutPngChunk(png, "IDAT", data);
         testing::PutPngChunk(png, "IEND", {});
         return png;
@@ -364,7 +370,7 @@ TEST_F(EncodingTest, DamagedPngsAreNeverCopied) {
     {
         // Those chunks around the picture's own stream go in as they are.
         const auto source = dir / "sound.png";
-        testing::WriteFileBytes(source, withData(idat));
+        testing::WriteFileBytes(source, withData(idat, good));
         result = converter.Convert(source, target, Lossless());
         ASSERT_TRUE(result.ok);
         ASSERT_EQ(testing::ConvertedStream(result, source, target), idat);
@@ -381,6 +387,18 @@ TEST_F(EncodingTest, DamagedPngsAreNeverCopied) {
     trailing.insert(trailing.end(), {0, 0, 0});
     Bytes rowShort;
     MakePng(Png(20, 19, 2, 8), &rowShort);
+    // A large picture whose rows are stored unfiltered, but for one far
+    // past the first window, whose filter type does not exist.
+    const PngRecipe large = Png(700, 200, 2, 8);
+    const Bytes largeHeader = MakePng(large);
+    Bytes rows;
+    const std::size_t rowBytes = 700 * 3;
+    for (std::size_t y = 0; y < 200; ++y) {
+        rows.push_back(y == 190 ? 5 : 0);
+        rows.insert(rows.end(), large.samples.begin() + y * rowBytes,
+                    large.samples.begin() + (y + 1) * rowBytes);
+    }
+    const Bytes unknownFilter = testing::Compressed(rows);
     struct Case {
         const char* what;
         Bytes png;
@@ -388,10 +406,11 @@ TEST_F(EncodingTest, DamagedPngsAreNeverCopied) {
     } cases[] = {
         {"a chunk's checksum wrong", badCrc, idat},
         {"data damaged, its chunk's checksum wrong", badData, flipped},
-        {"data damaged, its chunk's checksum right", withData(flipped), flipped},
-        {"the stream's checksum wrong", withData(badChecksum), badChecksum},
-        {"bytes after the stream", withData(trailing), trailing},
-        {"a row short", withData(rowShort), rowShort},
+        {"data damaged, its chunk's checksum right", withData(flipped, good), flipped},
+        {"the stream's checksum wrong", withData(badChecksum, good), badChecksum},
+        {"bytes after the stream", withData(trailing, good), trailing},
+        {"a row short", withData(rowShort, good), rowShort},
+        {"a late row's filter type unknown", withData(unknownFilter, largeHeader), unknownFilter},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
