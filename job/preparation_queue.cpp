@@ -29,6 +29,7 @@ PreparationQueue::PreparationQueue(PicturePreparer& preparer, std::size_t count,
     m_window = std::max(kLeastAhead, workers * kAheadPerThread);
     if (workers <= 1)
         return;
+    m_threads = workers;
     m_workers.reserve(workers);
     for (std::size_t t = 0; t < workers; ++t) {
         try {
@@ -41,6 +42,8 @@ PreparationQueue::PreparationQueue(PicturePreparer& preparer, std::size_t count,
             break;  // no more threads to be had: the ones running do it all
         }
     }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_threads = std::max<std::size_t>(m_workers.size(), 1);
 }
 
 PreparationQueue::~PreparationQueue() {
@@ -51,7 +54,9 @@ void PreparationQueue::Work() {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_room.wait(lock, [this] {
-            return m_stopping || m_next >= m_count || m_next < m_taken + m_window;
+            return m_stopping || m_next >= m_count ||
+                   (m_next < m_taken + m_window &&
+                    m_preparing + (m_writerBusy ? 1 : 0) < m_threads);
         });
         if (m_stopping || m_next >= m_count) {
             if (!m_stopping && m_preparing > 0) {
@@ -75,6 +80,10 @@ void PreparationQueue::Work() {
         m_slots[index] = std::move(prepared);
         m_done[index] = 1;
         --m_preparing;
+        // The writer waits for this one: it is at work as soon as it wakes,
+        // before this thread would look for its next picture.
+        if (index == m_taken)
+            m_writerBusy = true;
         m_ready.notify_all();
     }
 }
@@ -90,9 +99,11 @@ Preparation PreparationQueue::Take(std::size_t index) {
     }
     std::unique_lock<std::mutex> lock(m_mutex);
     m_taken = index;
+    m_writerBusy = false;
     m_room.notify_all();
     // Once the workers are gone nobody fills a slot any more.
     m_ready.wait(lock, [&] { return m_done[index] != 0 || m_finished; });
+    m_writerBusy = true;
     return m_done[index] ? std::move(m_slots[index]) : Preparation{};
 }
 

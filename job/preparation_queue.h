@@ -56,6 +56,13 @@ private:
     std::size_t m_next = 0;   // the next picture a worker takes
     std::size_t m_taken = 0;  // the picture the writer waits for
     std::size_t m_preparing = 0;  // pictures taken by workers and not yet ready
+    // The workers there are, and whether the writer is at work on a page
+    // (from the return of one Take to the next call): while it is, one
+    // picture fewer is prepared at once, so that the writer has a core of
+    // its own. Where the pages are copied (kept JPEGs, PNGs as they are)
+    // the writer is the slowest step, and a worker sharing its core halves it.
+    std::size_t m_threads = 1;
+    bool m_writerBusy = false;
     bool m_stopping = false;
     bool m_finished = false;  // the workers are gone
     std::mutex m_mutex;
