@@ -16,6 +16,18 @@ namespace {
 constexpr std::size_t kAheadPerThread = 4;
 constexpr std::size_t kLeastAhead = 32;
 
+// How many pictures are prepared at once while the writer is at work on a
+// page. Where the pages are copied (PNGs as they are, kept JPEGs) the
+// writer is the slowest step: a worker sharing its core halves its speed,
+// and every worker reading and inflating beside it slows its copying
+// through the caches they share. Half the threads still check pictures
+// faster than one writer copies them (40 PNGs --lossless on 8 cores:
+// 415 ms with all but one preparing, 357 ms with half), and where
+// pictures are converted the writer is at work too seldom for it to show.
+std::size_t WhileWriting(std::size_t threads) {
+    return std::max<std::size_t>(1, threads / 2);
+}
+
 }  // namespace
 
 PreparationQueue::PreparationQueue(PicturePreparer& preparer, std::size_t count, unsigned threads)
@@ -56,7 +68,7 @@ void PreparationQueue::Work() {
         m_room.wait(lock, [this] {
             return m_stopping || m_next >= m_count ||
                    (m_next < m_taken + m_window &&
-                    m_preparing + (m_writerBusy ? 1 : 0) < m_threads);
+                    m_preparing < (m_writerBusy ? WhileWriting(m_threads) : m_threads));
         });
         if (m_stopping || m_next >= m_count) {
             if (!m_stopping && m_preparing > 0) {

@@ -57,10 +57,9 @@ private:
     std::size_t m_taken = 0;  // the picture the writer waits for
     std::size_t m_preparing = 0;  // pictures taken by workers and not yet ready
     // The workers there are, and whether the writer is at work on a page
-    // (from the return of one Take to the next call): while it is, one
-    // picture fewer is prepared at once, so that the writer has a core of
-    // its own. Where the pages are copied (kept JPEGs, PNGs as they are)
-    // the writer is the slowest step, and a worker sharing its core halves it.
+    // (from the return of one Take to the next call): while it is, fewer
+    // pictures are prepared at once, so that the writer has a core and the
+    // caches mostly to itself.
     std::size_t m_threads = 1;
     bool m_writerBusy = false;
     bool m_stopping = false;

@@ -1,5 +1,5 @@
 // The job's passes running together: pages written while later pictures
-// still convert, a core left to the writer, the threads the process may
+// still convert, the writer's own core, the threads the process may
 // use, and the memory budget that a picture retried alone must not wait
 // on for ever.
 #include <gtest/gtest.h>
@@ -74,29 +74,28 @@ TEST_F(JobTest, APageIsWrittenWhileLaterPicturesStillConvert) {
     EXPECT_TRUE(ScratchGone());
 }
 
-// Lets the first picture through and holds every other until the test
-// opens the gate, counting the conversions under way.
+// Counts the conversions under way. The first picture goes through once
+// `threads` conversions have begun; every other waits until the test
+// opens the gate.
 class CountingConverter : public FakeConverter {
 public:
-    explicit CountingConverter(fs::path first) : m_first(std::move(first)) {}
+    CountingConverter(fs::path first, int threads) : m_first(std::move(first)), m_threads(threads) {}
 
     ConversionResult Convert(const fs::path& source, const FileAt& target,
                              const ConversionOptions& options) override {
-        if (source != m_first) {
+        {
             std::unique_lock<std::mutex> lock(m_mutex);
             ++m_running;
             m_changed.notify_all();
-            m_changed.wait_for(lock, 20s, [&] { return m_open; });
+            if (source == m_first)
+                m_changed.wait_for(lock, 20s, [&] { return m_running >= m_threads; });
+            else
+                m_changed.wait_for(lock, 20s, [&] { return m_open; });
             --m_running;
         }
         return FakeConverter::Convert(source, target, options);
     }
 
-    // Waits (up to 20 s) until `count` conversions are under way.
-    bool ReachesRunning(int count) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, 20s, [&] { return m_running >= count; });
-    }
     int Running() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_running;
@@ -109,30 +108,31 @@ public:
 
 private:
     fs::path m_first;
+    int m_threads;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_running = 0;
     bool m_open = false;
 };
 
-TEST_F(JobTest, WhileAPageIsWrittenOneConversionFewerRuns) {
+TEST_F(JobTest, WhileAPageIsWrittenNoMoreThanHalfTheThreadsBeginAPicture) {
     std::vector<fs::path> list;
     for (int i = 0; i < 8; ++i)
         list.push_back(Fake("f" + std::to_string(i) + ".png", 8, 8 + i));
     CreatePdfRequest request = Request(list);
     request.threads = 4;
-    CountingConverter counting(list[0]);
+    CountingConverter counting(list[0], 4);
     bool held = false;
     int runningWhileWriting = -1;
     // The progress of the first page comes from the writer between two
-    // pages: the writer is at work there, and three of the four threads
-    // may convert. Given time, a fourth would have started.
+    // pages: the writer is at work there, and the three conversions still
+    // held are more than half the threads, so no other may begin. Given
+    // time, the thread that converted the first would have begun one.
     const CreatePdfResult result =
         CreatePdf(request, prompts, counting, [&](ProgressPass pass, int position, int) {
             if (pass == ProgressPass::Pages && position == 1 && !held) {
                 held = true;
-                if (counting.ReachesRunning(3))
-                    std::this_thread::sleep_for(200ms);
+                std::this_thread::sleep_for(200ms);
                 runningWhileWriting = counting.Running();
                 counting.Open();
             }
