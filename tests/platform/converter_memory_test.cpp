@@ -29,8 +29,9 @@ ConversionOptions JpegOnly() {
 using testing::Bytes;
 
 // A black RGB PNG of any size, compressed a row at a time so that even a
-// large one costs the test little memory.
-Bytes BlackPng(std::uint32_t width, std::uint32_t height) {
+// large one costs the test little memory. (This and the next are unused
+// where AddressSanitizer leaves their test out.)
+[[maybe_unused]] Bytes BlackPng(std::uint32_t width, std::uint32_t height) {
     Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     Bytes ihdr;
     testing::PutBig32(ihdr, width);
@@ -68,8 +69,10 @@ std::uint64_t AddressSpaceInUse() {
 
 // Converts in a child process whose address space may grow by `headroom`
 // bytes only; the child's exit code is the failure kind (-1: it crashed).
-int FailureWithHeadroom(QtImageConverter& converter, const std::filesystem::path& source,
-                        const std::filesystem::path& target, std::uint64_t headroom) {
+[[maybe_unused]] int FailureWithHeadroom(QtImageConverter& converter,
+                                         const std::filesystem::path& source,
+                                         const std::filesystem::path& target,
+                                         std::uint64_t headroom) {
     const pid_t child = fork();
     if (child == 0) {
         const rlimit limit{AddressSpaceInUse() + headroom, RLIM_INFINITY};

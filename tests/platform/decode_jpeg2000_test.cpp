@@ -292,8 +292,9 @@ TEST(DecodeJpeg2000, DamagedAndTooLargePictures) {
         recipe.tileSide = 64;
         recipe.components = c.components;
         const Bytes codestream = testing::HandMadeCodestream(recipe);
-        if (!c.opens)
+        if (!c.opens) {
             ASSERT_LT(codestream.size(), 16u * c.components);
+        }
         // Alone, and in a JPX file, which JP2 readers do not show.
         testing::Jp2Recipe jpx;
         jpx.brand = "jpx ";
