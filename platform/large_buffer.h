@@ -1,4 +1,4 @@
-// Memory for one picture's data: its file read whole, its rows.
+// Memory for one picture's rows.
 #pragma once
 
 #include <cstddef>
@@ -32,12 +32,6 @@ public:
     explicit operator bool() const { return m_data != nullptr; }
     unsigned char* data() const { return static_cast<unsigned char*>(m_data); }
     std::size_t size() const { return m_size; }
-    // Frees the block now.
-    void Reset() {
-        FreeLarge(m_data);
-        m_data = nullptr;
-        m_size = 0;
-    }
     // Gives the block up, to be freed by FreeLarge.
     void* Release() {
         void* block = m_data;

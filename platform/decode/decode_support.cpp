@@ -50,6 +50,18 @@ std::uint64_t LeastFileBytes(std::uint64_t width, std::uint64_t height) {
     return width * height >> 20;
 }
 
+bool ReadExactly(QIODevice& device, void* into, std::size_t count) {
+    auto* bytes = static_cast<char*>(into);
+    while (count > 0) {
+        const qint64 got = device.read(bytes, static_cast<qint64>(count));
+        if (got <= 0)
+            return false;
+        bytes += got;
+        count -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 QByteArray Head(QIODevice& device, qint64 count) {
     if (!device.seek(0))
         return {};
@@ -69,14 +81,7 @@ DecodeResult ReadAll(QIODevice& device, QByteArray& bytes) {
     } catch (const std::bad_alloc&) {
         return OutOfMemory();
     }
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 got = device.read(bytes.data() + done, size - done);
-        if (got <= 0)
-            break;
-        done += got;
-    }
-    if (done != size)
+    if (!ReadExactly(device, bytes.data(), static_cast<std::size_t>(size)))
         return Refused(kUnreadable);
     DecodeResult result;
     result.ok = true;

@@ -1,11 +1,12 @@
 // What the format decoders behind DecodePicture share: their reasons, the
-// pixel-limit check and reading a device whole.
+// pixel-limit check and reading a device.
 #pragma once
 
 #include <QByteArray>
 #include <QImage>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -46,6 +47,10 @@ DecodeResult CheckSize(std::uint64_t width, std::uint64_t height, std::uint64_t 
 // (run-length BMPs, flat GIFs and JPEG XL groups come nowhere near it), for
 // formats without a tighter one of their own.
 std::uint64_t LeastFileBytes(std::uint64_t width, std::uint64_t height);
+
+// Reads the next `count` bytes of the device into `into`: false when it
+// ends or fails first.
+bool ReadExactly(QIODevice& device, void* into, std::size_t count);
 
 // The first `count` bytes of the device (fewer when it is shorter), read
 // from its start.

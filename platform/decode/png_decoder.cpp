@@ -50,14 +50,8 @@ void OnFree(png_structp, png_voidp memory) {
 
 void OnRead(png_structp png, png_bytep data, png_size_t length) {
     auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
-    png_size_t done = 0;
-    while (done < length) {
-        const qint64 got = reader->device->read(reinterpret_cast<char*>(data) + done,
-                                                static_cast<qint64>(length - done));
-        if (got <= 0)
-            png_error(png, "file ends early");
-        done += static_cast<png_size_t>(got);
-    }
+    if (!ReadExactly(*reader->device, data, length))
+        png_error(png, "file ends early");
 }
 
 class ReaderScope {

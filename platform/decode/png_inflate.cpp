@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/decode/decode_support.h"
 #include "platform/large_buffer.h"
 
 #if defined(__SSE2__)
@@ -196,17 +197,6 @@ bool UnfilterRow(int type, const unsigned char* in, unsigned char* out, const un
         default:
             return false;
     }
-}
-
-bool ReadExactly(QIODevice& device, unsigned char* into, qint64 count) {
-    while (count > 0) {
-        const qint64 got = device.read(reinterpret_cast<char*>(into), count);
-        if (got <= 0)
-            return false;
-        into += got;
-        count -= got;
-    }
-    return true;
 }
 
 // What the image data is read through: small enough to stay in the

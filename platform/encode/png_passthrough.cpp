@@ -15,9 +15,12 @@
 #include <optional>
 #include <vector>
 
+#include "platform/decode/decode_support.h"
 
 namespace quirelle {
 namespace {
+
+using decode::ReadExactly;
 
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 // Chunks other than IDAT are read whole; real ones are far smaller, and a
@@ -29,17 +32,6 @@ constexpr std::size_t kPiece = 64 * 1024;
 std::uint32_t Big32(const unsigned char* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
            p[3];
-}
-
-bool ReadExactly(QIODevice& device, unsigned char* bytes, std::size_t count) {
-    while (count > 0) {
-        const qint64 got = device.read(reinterpret_cast<char*>(bytes), static_cast<qint64>(count));
-        if (got <= 0)
-            return false;
-        bytes += got;
-        count -= static_cast<std::size_t>(got);
-    }
-    return true;
 }
 
 struct Header {
